@@ -151,6 +151,11 @@ BOOL WaveRenderer::Finish() {
 BOOL WaveRenderer::Stop() {
     if (!m_bPrepared)
         return 0;
+    // A recording until stopped ends at this moment of its stream: what wave in recorded up to here
+    // may still be on its way to the file (on a busy machine the capture stream's thread runs behind
+    // the clock), and stopping the graph at once would lose it.
+    if (m_length == 0 && m_dwStartTick)
+        EndCaptureAt(static_cast<LONGLONG>(::timeGetTime() - m_dwStartTick) * 10000);
     return Finish();
 }
 

@@ -5,6 +5,7 @@
 
 #include "capture/DeviceEnumerator.h"
 #include "control.h"
+#include "evcode.h"
 #include "media/MediaTypes.h"
 #include "objbase.h"
 #include "streams.h"
@@ -99,6 +100,31 @@ BOOL AudioCaptureGraph::StartCapture(LONGLONG stopTime) {
         m_bRunning = TRUE;
     }
     return TRUE;
+}
+
+BOOL AudioCaptureGraph::EndCaptureAt(LONGLONG stopTime) {
+    if (!m_bRunning || !m_pBuilder || !m_graph.Get())
+        return FALSE;
+    REFERENCE_TIME stop = stopTime;
+    if (CheckHResult(m_pBuilder->ControlStream(&PIN_CATEGORY_CAPTURE, m_audioFilter.Get(), nullptr, &stop, 0, 0),
+                     "ControlStream (end)", FALSE))
+        return FALSE;
+    IMediaEvent* events = nullptr;
+    if (FAILED(m_graph.Get()->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events))) || !events)
+        return FALSE;
+    // The stream ends with the wave in buffer that holds the stop time, which comes back once the
+    // clock has passed it: between looks for the end the wait sleeps, which moves a held clock on.
+    BOOL ended = FALSE;
+    for (int round = 0; round < 200 && !ended; round++) {
+        long code = 0;
+        LONG_PTR a = 0, b = 0;
+        while (!ended && events->GetEvent(&code, &a, &b, 10) == S_OK)
+            ended = code == EC_COMPLETE;
+        if (!ended)
+            ::Sleep(10);
+    }
+    events->Release();
+    return ended;
 }
 
 BOOL AudioCaptureGraph::Preview(BOOL on) {

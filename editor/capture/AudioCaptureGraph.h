@@ -27,6 +27,9 @@ public:
     BOOL StartCapture(LONGLONG stopTime);
     // Runs (on) or stops (off) the graph; off answers 0 before Create.
     BOOL Preview(BOOL on);
+    // Ends the capture stream at the stream time stopTime and waits, a few seconds of real time at
+    // most, for that end to reach the file; the graph keeps running. 0 when it did not get there.
+    BOOL EndCaptureAt(LONGLONG stopTime);
     // Stops the graph and waits for it; 0 when not built.
     BOOL StopCapture();
     // Stops a built graph and lets go of everything; Create may run again.

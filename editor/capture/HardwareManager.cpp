@@ -269,6 +269,8 @@ int HardwareManager::GetSourceStatus(int* position, int* state) {
     Deck* deck = GetSourceDeck(FALSE, TRUE);
     if (!deck)
         return 0;
+    // The position and the time it is taken at go into the interpolation as one reading.
+    std::lock_guard<std::mutex> lock(m_deckTimeLock);
     const int now = deck->GetStatus(position, state);
     if (position && now == 2)
         if (LancDeck* lanc = dynamic_cast<LancDeck*>(deck))
@@ -299,6 +301,7 @@ int HardwareManager::RecordCommand(int command) {
         ReportRecordDeckError();
     if (IRRecordDeck* ir = dynamic_cast<IRRecordDeck*>(deck)) {
         const int time = ir->SendIrCommand(0);
+        std::lock_guard<std::mutex> lock(m_deckTimeLock);
         if (time > 0)
             m_nIrSendTime += time;
         m_nIrSendCount++;
@@ -350,7 +353,14 @@ int HardwareManager::ReadIrRecordSettings() {
     return 1;
 }
 
-DWORD HardwareManager::GetIrSendDeadline() const { return ::timeGetTime() + static_cast<DWORD>(m_nIrSendTime); }
+DWORD HardwareManager::GetIrSendDeadline() const {
+    int sent = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_deckTimeLock);
+        sent = m_nIrSendTime;
+    }
+    return ::timeGetTime() + static_cast<DWORD>(sent);
+}
 
 BOOL HardwareManager::InterpolateLancTimecode(LancDeck* deck, int* position) {
     const int now = static_cast<int>(::timeGetTime() + static_cast<DWORD>(m_nIrSendTime));

@@ -10,6 +10,7 @@
 #include <afx.h>
 
 #include <atomic>
+#include <mutex>
 
 class Kestor;
 class Deck;
@@ -59,7 +60,6 @@ public:
     int ApplyIrRecordSettings();
     int ReadIrRecordSettings();
     DWORD GetIrSendDeadline() const;
-    BOOL InterpolateLancTimecode(LancDeck* deck, int* position);
     static CString GetDeckCommandName(int command);
 
     // ---- the box ----
@@ -111,12 +111,21 @@ public:
     Deck* m_pRecordDeck = NULL;
     Kestor* m_pKestor = NULL;
     int m_nPortState = 0;
+    // Written by whoever sends to the record deck (a tape run's worker), read by every source status
+    // read: under m_deckTimeLock.
     int m_nIrSendTime = 0;   // ms
     int m_nIrSendCount = 0;
     int m_nKestorTouches = 0;  // TouchKestor calls, for inspection
 
 private:
     BOOL Connect();
+    // A source status read (the position, its time and a LANC deck's interpolation, which keeps the
+    // readings before it) and the infrared send bookkeeping: a tape run's worker and the deck panels'
+    // polls on the user interface thread read the source deck at the same time.
+    mutable std::mutex m_deckTimeLock;
+    // A playing LANC deck's position corrected for the infrared sends since the last reading; under
+    // m_deckTimeLock.
+    BOOL InterpolateLancTimecode(LancDeck* deck, int* position);
     Deck* OpenDeck(int channel, int deckType, BOOL report);
     BOOL CloseDeck(int channel);
 };

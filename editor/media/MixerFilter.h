@@ -100,7 +100,8 @@ private:
     bool m_bWakeSignalled = true;
     bool m_bGateClosed = false;
     bool m_bStopped = false;
-    bool m_bNewSegment = false;
+    // Also cleared by a stop, on the thread that changes the filter's state.
+    std::atomic<bool> m_bNewSegment{false};
     REFERENCE_TIME m_segmentStart = 0, m_segmentStop = 0;
     double m_dSegmentRate = 1.0;
 };

@@ -5,6 +5,8 @@
 #pragma once
 #include <windows.h>
 
+#include <atomic>
+
 #include "streams.h"
 
 class ASourcePosition : public IMediaSeeking, public CMediaPosition {
@@ -60,8 +62,8 @@ public:
     LONGLONG GetStop() const { return m_llStop; }
     double Rate() const { return m_dRate; }
 
-    // Written by the stream as it delivers.
-    LONGLONG m_llCurrent = 0;
+    // Written by the stream as it delivers, read by the graph's position polls on other threads.
+    std::atomic<LONGLONG> m_llCurrent{0};
 
 protected:
     CSourceStream* m_pStream;

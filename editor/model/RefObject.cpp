@@ -126,7 +126,7 @@ RefObject::~RefObject() {
     if (!(m_dwFlags & flagHeap))
         m_nRefCount--;
     if (m_nRefCount != 0)
-        REF_TRACE("RefObject: destroying object with %d references\n", m_nRefCount);
+        REF_TRACE("RefObject: destroying object with %d references\n", m_nRefCount.load());
 }
 
 int RefObject::AddRef() {

@@ -12,6 +12,8 @@
 #include <afx.h>
 #include <afxtempl.h>
 
+#include <atomic>
+
 #include "model/RefPtr.h"
 
 class RefObject : public CObject {
@@ -52,7 +54,9 @@ public:
     enum { flagOrphan = 0x1, flagHeap = 0x2 };
 
 protected:
-    int m_nRefCount;
+    // Worker threads (the time line's builder among them) take and drop references to objects the
+    // user interface thread holds too.
+    std::atomic<int> m_nRefCount;
     DWORD m_dwFlags;
 
 private:

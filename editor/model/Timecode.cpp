@@ -9,9 +9,9 @@
 
 #include "shell/MessageLog.h"
 
-int Timecode::s_nFramesPerSecond = 30;
-int Timecode::s_nFramesPerSample = 2;
-double Timecode::s_dVideoRate = 14.985;
+std::atomic<int> Timecode::s_nFramesPerSecond{30};
+std::atomic<int> Timecode::s_nFramesPerSample{2};
+std::atomic<double> Timecode::s_dVideoRate{14.985};
 
 namespace {
 
@@ -106,7 +106,10 @@ int Timecode::MillisecondsToFrames(int milliseconds) {
     return Wrap(static_cast<long long>(milliseconds) * s_nFramesPerSecond / 1000);
 }
 
-int Timecode::GetSamples() const { return s_nFramesPerSample ? m_nFrames / s_nFramesPerSample : 0; }
+int Timecode::GetSamples() const {
+    const int perSample = s_nFramesPerSample;
+    return perSample ? m_nFrames / perSample : 0;
+}
 
 void Timecode::SetSamples(int samples) {
     m_nFrames = Wrap(static_cast<long long>(samples) * s_nFramesPerSample);
@@ -192,9 +195,10 @@ void Timecode::Serialize(CArchive& ar) {
 }
 
 void Timecode::SetVideoStandard(int standard) {
-    s_nFramesPerSecond = standard == 1 ? 25 : 30;
-    if (s_nFramesPerSample > 0)
-        s_dVideoRate = static_cast<double>(s_nFramesPerSecond) / s_nFramesPerSample;
+    const int fps = standard == 1 ? 25 : 30, perSample = s_nFramesPerSample;
+    s_nFramesPerSecond = fps;
+    if (perSample > 0)
+        s_dVideoRate = static_cast<double>(fps) / perSample;
 }
 
 void Timecode::SetVideoRate(double rate) {

@@ -4,6 +4,8 @@
 #pragma once
 #include <afx.h>
 
+#include <atomic>
+
 class Timecode {
 public:
     Timecode() : m_nFrames(0) {}
@@ -104,14 +106,19 @@ public:
 
 private:
     static int Wrap(long long value) { return static_cast<int>(static_cast<unsigned int>(value)); }
-    static int Fps() { return s_nFramesPerSecond > 0 ? s_nFramesPerSecond : 1; }
+    static int Fps() {
+        const int fps = s_nFramesPerSecond;
+        return fps > 0 ? fps : 1;
+    }
     void FormatWith(CString& out, const char* format) const;
 
     int m_nFrames;
 
-    static int s_nFramesPerSecond;
-    static int s_nFramesPerSample;
-    static double s_dVideoRate;
+    // Set on the user interface thread while the media graph's streaming threads turn their
+    // stream times into frames.
+    static std::atomic<int> s_nFramesPerSecond;
+    static std::atomic<int> s_nFramesPerSample;
+    static std::atomic<double> s_dVideoRate;
 };
 
 CArchive& AFXAPI operator<<(CArchive& ar, const Timecode& time);

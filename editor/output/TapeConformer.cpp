@@ -183,8 +183,7 @@ void TapeConformer::OnTimer(UINT_PTR id) {
 void TapeConformer::UpdateProgress() {
     if (!m_pTapeMaker || !m_pTapeMaker->IsRecording())
         return;
-    ClipMaker* primary = m_pTapeMaker->GetPrimary();
-    if (!primary)
+    if (!m_pTapeMaker->HasPrimary())
         return;
     const Timecode position = m_pTapeMaker->GetLastPosition();
     Player* player = GetPlayer();

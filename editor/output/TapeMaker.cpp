@@ -158,6 +158,7 @@ DWORD TapeMaker::GetPollTimeout() { return g_pollTimeout.load(); }
 void TapeMaker::SetPollTimeout(DWORD ms) { g_pollTimeout.store(ms); }
 
 void TapeMaker::Reset() {
+    m_hasPrimary.store(0);
     m_primary = m_primaryIn = m_primaryOut = NULL;
     m_overlay = m_overlayIn = m_overlayOut = NULL;
     m_fbufClip = m_abufClip = m_effectClip = m_fbufGraphic = NULL;
@@ -565,6 +566,7 @@ ClipMaker* TapeMaker::MakePrimaryMaker(Clip* clip) {
 }
 
 BOOL TapeMaker::LoadNextSegment() {
+    m_hasPrimary.store(0);
     m_primary = m_primaryIn = m_primaryOut = NULL;
     const Timecode at = GetSegmentStart();
     Clip* graphic = m_madeList->FindClipAt(at, 0, Asset::typeGraphic, 0);
@@ -579,6 +581,7 @@ BOOL TapeMaker::LoadNextSegment() {
         clip = transition->GetNext();
     SetSegmentEnd(SegmentEnd(clip, at));
     m_primary = MakePrimaryMaker(clip);
+    m_hasPrimary.store(1);
 
     Clip* before = clip->GetPrev();
     if (before && before->GetAssetType() == Asset::typeTransition && before->GetEnd() > at)

@@ -142,6 +142,8 @@ public:
 
     // ---- the segment's makers ----
     ClipMaker* GetPrimary() const { return m_primary; }
+    // Whether the segment has its primary maker yet, for the panel's progress on its own thread.
+    BOOL HasPrimary() const { return m_hasPrimary.load(); }
     ClipMaker* GetPrimaryIn() const { return m_primaryIn; }
     ClipMaker* GetPrimaryOut() const { return m_primaryOut; }
     ClipMaker* GetOverlay() const { return m_overlay; }
@@ -216,6 +218,7 @@ protected:
     std::atomic<int> m_lastSourcePosition{0};
     std::atomic<int> m_lastMakePosition{0};
     RefPtr<ClipMaker> m_primary, m_primaryIn, m_primaryOut, m_overlay, m_overlayIn, m_overlayOut;
+    std::atomic<int> m_hasPrimary{0};  // m_primary is set
     RefPtr<Clip> m_fbufClip, m_abufClip, m_effectClip, m_fbufGraphic;
     BOOL m_fbufHeld = FALSE, m_abufHeld = FALSE, m_effectHeld = FALSE, m_effectRanIn = FALSE;
     std::atomic<int> m_completed{0};

@@ -1,6 +1,7 @@
 // The audio renderer: PCM through wave out, each sample written when its time comes, with the
 // volume and balance of IBasicAudio applied to the samples.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -19,6 +20,9 @@ namespace {
 struct Buffer {
     WAVEHDR header{};
     std::vector<BYTE> data;
+
+    // Wave out's thread marks it done while the renderer's looks.
+    bool Done() { return std::atomic_ref<DWORD>(header.dwFlags).load(std::memory_order_acquire) & WHDR_DONE; }
 };
 
 class AudioRenderer final : public SoundRenderer {
@@ -98,7 +102,7 @@ protected:
 
     bool Drained() override {
         for (const auto& b : m_queue)
-            if (!(b->header.dwFlags & WHDR_DONE))
+            if (!b->Done())
                 return false;
         return true;
     }
@@ -106,7 +110,7 @@ protected:
     uint64_t HeldMs() override {
         uint64_t bytes = 0;
         for (const auto& b : m_queue)
-            if (!(b->header.dwFlags & WHDR_DONE))
+            if (!b->Done())
                 bytes += b->data.size();
         const uint64_t rate = std::max<DWORD>(m_format.nAvgBytesPerSec, 1);
         return (bytes * 1000 + rate - 1) / rate;
@@ -127,7 +131,7 @@ private:
     }
 
     void Reclaim() {
-        while (!m_queue.empty() && (m_queue.front()->header.dwFlags & WHDR_DONE)) {
+        while (!m_queue.empty() && m_queue.front()->Done()) {
             waveOutUnprepareHeader(m_device, &m_queue.front()->header, sizeof(WAVEHDR));
             m_queue.pop_front();
         }

@@ -1,6 +1,7 @@
 // CArchive: buffering over any CFile (directly in the block of a memory file), the string and
 // count forms, and the object and class records with their shared numbering.
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <climits>
 #include <cstdint>
@@ -718,7 +719,7 @@ CArchive& AFXAPI operator>>(CArchive& ar, CString& string) {
                 AfxThrowMemoryException();
             const int nLen = static_cast<int>(n);
             CStringData* data = string.GetData();
-            if (data->nRefs > 1 || data->nAllocLength < nLen)
+            if (std::atomic_ref<long>(data->nRefs).load(std::memory_order_relaxed) > 1 || data->nAllocLength < nLen)
                 string.Empty();  // a fresh buffer, with nothing of the old text to keep
             LPTSTR p = string.GetBuffer(nLen);
             if (ar.Read(p, n) != n) {

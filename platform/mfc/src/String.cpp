@@ -31,6 +31,10 @@ long AddRef(CStringData* p) {
 long DropRef(CStringData* p) {
     return std::atomic_ref<long>(p->nRefs).fetch_sub(1, std::memory_order_acq_rel) - 1;
 }
+// The count of a buffer that other threads' copies may be sharing, and so changing, meanwhile.
+long Refs(const CStringData* p) {
+    return std::atomic_ref<long>(const_cast<long&>(p->nRefs)).load(std::memory_order_relaxed);
+}
 
 // Allocations of strings: whole-size checked, failures are the framework's memory exception.
 CStringData* NewData(int nLen) {
@@ -96,7 +100,7 @@ CString::CString() { Init(); }
 
 CString::CString(const CString& stringSrc) {
     CStringData* src = stringSrc.GetData();
-    if (src->nRefs >= 0) {
+    if (Refs(src) >= 0) {
         m_pchData = stringSrc.m_pchData;
         AddRef(src);
     } else {
@@ -107,7 +111,7 @@ CString::CString(const CString& stringSrc) {
 
 CString::CString(CString&& stringSrc) noexcept {
     CStringData* src = stringSrc.GetData();
-    if (src->nRefs >= 0 || src == Nil()) {
+    if (Refs(src) >= 0 || src == Nil()) {
         m_pchData = stringSrc.m_pchData;
         stringSrc.Init();
     } else {
@@ -171,7 +175,7 @@ void CString::FreeData(CStringData* pData) { ::operator delete(pData); }
 void CString::Release(CStringData* pData) {
     if (pData == Nil())
         return;
-    if (pData->nRefs < 0 || DropRef(pData) <= 0)
+    if (Refs(pData) < 0 || DropRef(pData) <= 0)
         FreeData(pData);
 }
 
@@ -184,7 +188,7 @@ void CString::Empty() {
     CStringData* data = GetData();
     if (data->nDataLength == 0)
         return;
-    if (data->nRefs >= 0) {
+    if (Refs(data) >= 0) {
         Release();
     } else {
         // A locked buffer stays; only its text goes.
@@ -204,7 +208,7 @@ int CString::SafeStrlen(LPCTSTR lpsz) {
 
 void CString::CopyBeforeWrite() {
     CStringData* data = GetData();
-    if (data->nRefs > 1) {
+    if (Refs(data) > 1) {
         CStringData* fresh = NewData(data->nDataLength);
         std::memcpy(fresh->data(), data->data(), static_cast<size_t>(data->nDataLength));
         Release(data);
@@ -214,7 +218,7 @@ void CString::CopyBeforeWrite() {
 
 void CString::AllocBeforeWrite(int nLen) {
     CStringData* data = GetData();
-    if (data->nRefs > 1 || nLen > data->nAllocLength || data == Nil()) {
+    if (Refs(data) > 1 || nLen > data->nAllocLength || data == Nil()) {
         Release();
         AllocBuffer(nLen);
     }
@@ -223,7 +227,7 @@ void CString::AllocBeforeWrite(int nLen) {
 void CString::AssignCopy(int nSrcLen, LPCTSTR lpszSrcData) {
     CStringData* data = GetData();
     if (nSrcLen == 0) {
-        if (data->nRefs == 1 || (data->nRefs < 0 && data != Nil())) {
+        if (Refs(data) == 1 || (Refs(data) < 0 && data != Nil())) {
             data->nDataLength = 0;
             m_pchData[0] = '\0';
         } else {
@@ -231,7 +235,7 @@ void CString::AssignCopy(int nSrcLen, LPCTSTR lpszSrcData) {
         }
         return;
     }
-    if (data->nRefs > 1 || nSrcLen > data->nAllocLength || data == Nil()) {
+    if (Refs(data) > 1 || nSrcLen > data->nAllocLength || data == Nil()) {
         // The source may live in the old buffer: copy before letting it go.
         CStringData* fresh = NewData(nSrcLen);
         std::memcpy(fresh->data(), lpszSrcData, static_cast<size_t>(nSrcLen));
@@ -273,7 +277,7 @@ void CString::ConcatInPlace(int nSrcLen, LPCTSTR lpszSrcData) {
     if (len > INT_MAX / 2 - nSrcLen)
         AfxThrowMemoryException();
     int need = len + nSrcLen;
-    if (data->nRefs > 1 || need > data->nAllocLength || data == Nil()) {
+    if (Refs(data) > 1 || need > data->nAllocLength || data == Nil()) {
         // Growing in steps keeps repeated appends linear.
         int room = std::max(need, std::min(INT_MAX / 2, len + len / 2));
         CStringData* fresh = NewData(room);
@@ -294,7 +298,7 @@ LPTSTR CString::GetBuffer(int nMinBufLength) {
     if (nMinBufLength < 0)
         nMinBufLength = 0;
     CStringData* data = GetData();
-    if (data->nRefs > 1 || nMinBufLength > data->nAllocLength) {
+    if (Refs(data) > 1 || nMinBufLength > data->nAllocLength) {
         int len = data->nDataLength;
         int room = std::max(nMinBufLength, len);
         if (room == 0)
@@ -343,7 +347,7 @@ void CString::FreeExtra() {
     }
     CStringData* fresh = NewData(len);
     std::memcpy(fresh->data(), m_pchData, static_cast<size_t>(len));
-    long refs = data->nRefs;
+    long refs = Refs(data);
     Release(data);
     if (refs < 0)
         fresh->nRefs = refs;
@@ -369,7 +373,7 @@ const CString& CString::operator=(const CString& stringSrc) {
         return *this;
     CStringData* mine = GetData();
     CStringData* src = stringSrc.GetData();
-    if ((mine->nRefs < 0 && mine != Nil()) || src->nRefs < 0) {
+    if ((Refs(mine) < 0 && mine != Nil()) || Refs(src) < 0) {
         AssignCopy(src->nDataLength, stringSrc.m_pchData);
     } else {
         AddRef(src);
@@ -384,7 +388,7 @@ const CString& CString::operator=(CString&& stringSrc) noexcept {
         return *this;
     CStringData* mine = GetData();
     CStringData* src = stringSrc.GetData();
-    if ((mine->nRefs < 0 && mine != Nil()) || src->nRefs < 0) {
+    if ((Refs(mine) < 0 && mine != Nil()) || Refs(src) < 0) {
         try {
             AssignCopy(src->nDataLength, stringSrc.m_pchData);
         } catch (...) {

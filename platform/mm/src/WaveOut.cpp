@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <cstdlib>
@@ -26,6 +27,12 @@
 #include "winuser.h"
 
 namespace {
+
+// A buffer goes back to its owner, who may be polling its flags on another thread meanwhile.
+void MarkDone(WAVEHDR* header) {
+    std::atomic_ref<DWORD>(header->dwFlags).store((header->dwFlags & ~DWORD(WHDR_INQUEUE)) | WHDR_DONE,
+                                                  std::memory_order_release);
+}
 
 std::mutex g_playedLock;
 std::vector<plat::PlayedSound>& Played() {
@@ -235,7 +242,7 @@ struct WaveOut {
             Queued q = queue.front();
             queue.pop_front();
             Record(q, q.end - q.start);
-            q.header->dwFlags = (q.header->dwFlags & ~DWORD(WHDR_INQUEUE)) | WHDR_DONE;
+            MarkDone(q.header);
             notices.push_back({WOM_DONE, q.header});
         }
     }
@@ -459,7 +466,7 @@ MMRESULT WINAPI waveOutReset(HWAVEOUT hwo) {
         w->queue.pop_front();
         if (played > q.start)
             w->Record(q, played - q.start);
-        q.header->dwFlags = (q.header->dwFlags & ~DWORD(WHDR_INQUEUE)) | WHDR_DONE;
+        MarkDone(q.header);
         w->notices.push_back({WOM_DONE, q.header});
     }
     // The position starts again at zero; a paused device stays paused.

@@ -1,6 +1,8 @@
 // A filter with one input and one output whose Transform writes each input sample into a fresh
 // output sample. Seeking passes upstream through the output pin.
 #pragma once
+#include <atomic>
+
 #include "dshow/CBaseInputPin.h"
 #include "dshow/CBaseOutputPin.h"
 #include "dshow/CMediaPosition.h"
@@ -93,8 +95,9 @@ protected:
     virtual HRESULT InitializeOutputSample(IMediaSample* pSample, IMediaSample** ppOutSample);
 
     bool m_bEOSDelivered = false;
-    bool m_bSampleSkipped = false;
-    bool m_bQualityChanged = false;
+    // The streaming thread's, cleared by a pause on the thread that changes the state.
+    std::atomic<bool> m_bSampleSkipped{false};
+    std::atomic<bool> m_bQualityChanged{false};
     CCritSec m_csFilter;   // state changes and connections
     CCritSec m_csReceive;  // the streaming path
 };
