@@ -581,7 +581,7 @@ BOOL TapeMaker::LoadNextSegment() {
         clip = transition->GetNext();
     SetSegmentEnd(SegmentEnd(clip, at));
     m_primary = MakePrimaryMaker(clip);
-    m_hasPrimary.store(1);
+    m_hasPrimary.store(m_primary.Get() ? 1 : 0);
 
     Clip* before = clip->GetPrev();
     if (before && before->GetAssetType() == Asset::typeTransition && before->GetEnd() > at)
