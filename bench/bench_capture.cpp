@@ -2,25 +2,24 @@
 // tape of changing scenes into the simulated box, the box's capture device grabs and encodes each
 // frame, scene detection looks at it, and the multiplexer and the file writer store it in an AVI.
 // Beside it, in the same run, libavformat muxes the same frames (read back from the captured file)
-// into an AVI of its own. A third measure, the grabs alone (the same number of frames grabbed and
-// read from the box over the simulated printer port as the capture device reads them, with no
-// graph), is the floor the simulated hardware sets: the box simulator, the port layer and the
-// hardware library reading the frame, which a real box mostly does by itself. It reads every frame
-// into one picture, as the device does, not into a fresh one per frame: a read into memory no cache
-// holds cost a tenth more than the device's read into memory it reuses, and that surplus came off
-// the graph's own work, making it look smaller than it is. The graph's own work is the capture less
-// that floor, round by round. A fourth measure is the floor of that own work: what the graph must
-// do with every frame, done in a plain loop on one thread over the pictures the grabs read: the
-// capture device's encoding, the scene detector, the preview's decoding, colour conversion and the
-// renderer's copy, and the multiplexer's AVI writes; what the graph does beyond it is hand-overs
-// between its threads, samples and allocators, the clock, and the preview window's painting. The
-// floors do what the graph does to every frame, no more and no less: the box is opened and closed
-// and its frames grabbed a frame time apart as the device does it, and the stream format is the
-// same in every round ("YVU9"). Processor seconds of the whole process (the graph's threads
-// included), medians of 15 alternating rounds; goals: the graph's own work at most 1.5x its plain
-// loop, and at most 2x libavformat's. The floors run on threads started for them, as the graph's
-// threads are started for each capture, so that where the system puts new threads (processors of
-// unequal speed for the moment) falls alike on both.
+// into an AVI of its own.
+// Of the capture's processor time, the calls into the box's library (the box simulator, the port
+// layer and the hardware library reading the frame, which a real box mostly does by itself) are
+// the simulated hardware's: the capture driver counts them on the threads that make them. The
+// graph's own work is the rest. Its floor is a plain loop on one thread doing what the graph must
+// do with every frame: the capture device's encoding, the scene detector, the preview's decoding,
+// colour conversion and the renderer's copy, and the multiplexer's AVI writes; what the graph does
+// beyond it is hand-overs between its threads, samples and allocators, the clock, and the preview
+// window's painting. The loop does that work on each frame right after grabbing it from the box
+// as the device grabs it (the box opened and closed as the device does, a frame time apart, the
+// stream format the same in every round: "YVU9"), so that the caches hold what they hold in the
+// capture; those grabs, counted alone, are the same work as the box's part of the capture.
+// Processor seconds, medians of 15 alternating rounds. This machine's speed changes from one
+// moment to the next by as much as a half, which moved a ratio of two runs taken a second apart
+// by as much: each round's ratio takes either side over the box's work in its own run. Goals: the
+// graph's own work at most 1.5x its plain loop, and at most 2x libavformat's. The floors run on a
+// thread started for them, as the graph's threads are started for each capture, so that where the
+// system puts new threads (processors of unequal speed for the moment) falls alike on both.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -59,8 +58,7 @@ extern "C" {
 namespace {
 
 constexpr int kSeconds = 60;
-// The graph's own work is the difference of two figures that each swing by a tenth from round to
-// round on a virtual machine: fifteen rounds, and the goal read from the rounds' own ratios.
+// Fifteen rounds, and the goal read from the rounds' own ratios.
 constexpr int kRounds = 15;
 
 struct Machine {
@@ -117,10 +115,11 @@ struct Machine {
     }
 };
 
-// Processor seconds of a minute captured into `file`; 0 when the capture did not get through it.
-double Capture(Machine& m, const char* file, long* frames) {
+// Processor seconds of a minute captured into `file`, and of them those the calls into the box's
+// library took (`box`); 0 when the capture did not get through it.
+double Capture(Machine& m, const char* file, long* frames, double* box) {
     m.Play();
-    const double start = bench_kit::ProcessSeconds();
+    const double start = bench_kit::ProcessSeconds(), boxStart = capdriver::CaptureDriver::BoxSeconds();
     const CRect preview(0, 0, 160, 120);
     long captured = 0, dropped = 0;
     {
@@ -149,49 +148,8 @@ double Capture(Machine& m, const char* file, long* frames) {
         graph.GetFrameCounts(&captured, &dropped);
     }
     *frames = captured;
+    *box = capdriver::CaptureDriver::BoxSeconds() - boxStart;
     return captured + dropped >= kSeconds * 30 ? bench_kit::ProcessSeconds() - start : 0;
-}
-
-// The capture device's grabs alone: the same frames read from the box as the device reads them,
-// into one picture kept from frame to frame as the device keeps its own, and each then copied,
-// uncounted, into a picture of its own (made beforehand) for the plain loop: read straight into
-// 1,800 pictures, the frames would go to memory no cache holds, which costs the read a tenth
-// more than the device's (its clearing and its rows) and so took that much off the graph's own
-// work. The box is opened and closed as the device opens it when the graph is built and closes
-// it when the graph goes, and each frame is grabbed at the moment the device grabs it (the
-// graph's frame time apart), so that the deck and the box simulate the same stretch of tape as
-// during the capture.
-double GrabsAlone(Machine& m, std::vector<std::vector<uint8_t>>& pictures) {
-    m.Play();
-    const double start = bench_kit::ProcessSeconds();
-    capdriver::CaptureDriver driver;
-    if (!driver.Load())
-        return 0;
-    // Opened as the capture device opens it: handed over by the editor (as the graph's capture
-    // wrapper does, so that the driver keeps the stream format of the settings), with the
-    // driver's standard, format and port.
-    m.settings->SetOpenFromZandor();
-    const int standard = driver.ReadSetting(1), format = driver.ReadSetting(2), port = driver.ReadSetting(3);
-    const uint16_t base = port >= 0 && port < 4 ? plat::ParallelPortAddress("LPT" + std::to_string(port + 1)) : 0;
-    if (!base || driver.Create(standard, format) != 1 || driver.SetPort(base, port) != 1 || driver.Open() != 1)
-        return 0;
-    const uint64_t period = uint64_t(capdriver::SampleTime(standard));
-    const uint64_t began = plat::Clock::PeekMs();
-    std::vector<uint8_t> picture;
-    double copying = 0;
-    for (size_t n = 0; n < pictures.size(); ++n) {
-        const uint64_t due = began + (n * period + 9999) / 10000, now = plat::Clock::PeekMs();
-        if (due > now)
-            plat::Clock::Advance(due - now);
-        if (driver.Command(14, 1) != 1 || driver.ReadFrame(160, 120, 1, 0, picture) != 1)
-            break;
-        const double mark = bench_kit::ThreadSeconds();
-        pictures[n].assign(picture.begin(), picture.end());
-        copying += bench_kit::ThreadSeconds() - mark;
-    }
-    driver.Close();
-    driver.Destroy();
-    return bench_kit::ProcessSeconds() - start - copying;
 }
 
 // Processor seconds of the plain loop and of its parts (0 when a part refused).
@@ -199,12 +157,49 @@ struct PlainSeconds {
     double total = 0, encoding = 0, scenes = 0, preview = 0, writes = 0;
 };
 
-// The graph's work on every frame, done in a plain loop on this thread: the device's encoding and
-// frame number, the scene detector, the preview's decoding, its conversion (24-bit rows to 24-bit
-// rows: a copy) and the renderer's hash and copy, and the frame written into an AVI file. Each
-// picture is first copied out of the kept ones, uncounted, so that it is fresh in the cache as the
-// device has it after its read.
-PlainSeconds PlainLoop(const std::vector<std::vector<uint8_t>>& pictures, DWORD fourcc, const char* file) {
+// The two floors of a round, on one thread started for them.
+struct Floors {
+    double grabs = 0;  // the box's part: the calls into its library
+    PlainSeconds plain;
+};
+
+// The capture device's grabs alone, with the graph's work on every frame done in a plain loop
+// right after the frame's grab, as the device encodes a frame right after reading it, so that the
+// caches hold what they hold during the capture (the box's simulation between two frames goes
+// through far more memory than the caches keep).
+// The grabs: the same frames read from the box as the device reads them, into one picture kept
+// from frame to frame as the device keeps its own; the box is opened and closed as the device
+// opens it when the graph is built and closes it when the graph goes, and each frame is grabbed
+// at the moment the device grabs it (the graph's frame time apart), so that the deck and the box
+// simulate the same stretch of tape as during the capture. Their figure is the processor time of
+// the calls into the box's library, measured as the capture's own share of it is.
+// The plain loop: the device's encoding and frame number, the scene detector, the preview's
+// decoding, its conversion (24-bit rows to 24-bit rows: a copy) and the renderer's hash and copy,
+// and the frame written into an AVI file; its figure is this thread's processor time in that
+// work, opening and closing its encoder, decoder and file included.
+Floors GrabsAndPlainLoop(Machine& m, size_t frames, DWORD fourcc, const char* file) {
+    m.Play();
+    const double boxStart = capdriver::CaptureDriver::BoxSeconds();
+    auto owned = std::make_unique<capdriver::CaptureDriver>();
+    capdriver::CaptureDriver& driver = *owned;
+    if (!driver.Load())
+        return {};
+    // Opened as the capture device opens it: handed over by the editor (as the graph's capture
+    // wrapper does, so that the driver keeps the stream format of the settings), with the
+    // driver's standard, format and port.
+    m.settings->SetOpenFromZandor();
+    const int standard = driver.ReadSetting(1), format = driver.ReadSetting(2), port = driver.ReadSetting(3);
+    const uint16_t base = port >= 0 && port < 4 ? plat::ParallelPortAddress("LPT" + std::to_string(port + 1)) : 0;
+    if (!base || driver.Create(standard, format) != 1 || driver.SetPort(base, port) != 1 || driver.Open() != 1)
+        return {};
+
+    PlainSeconds parts;
+    double mark = bench_kit::ThreadSeconds();
+    const auto lap = [&mark](double& part) {
+        const double now = bench_kit::ThreadSeconds();
+        part += now - mark;
+        mark = now;
+    };
     capdriver::FrameEncoder encoder;
     BITMAPINFOHEADER coded = capdriver::SampleHeader(fourcc);
     BITMAPINFOHEADER rgb = coded;
@@ -231,34 +226,33 @@ PlainSeconds PlainLoop(const std::vector<std::vector<uint8_t>>& pictures, DWORD 
     si.dwRate = 10000000;
     si.dwSuggestedBufferSize = coded.biSizeImage;
     si.rcFrame = {0, 0, 160, 120};
-    const double start = bench_kit::ProcessSeconds();
     bool ok = encoder.Open() && decoder && ICDecompressBegin(decoder, &coded, &rgb) == ICERR_OK &&
               SUCCEEDED(hr) && detector->CheckInputType(&type) == S_OK && detector->Start() == S_OK &&
               AVIFileOpenA(&avi, file, OF_CREATE | OF_WRITE, nullptr) == AVIERR_OK &&
               AVIFileCreateStreamA(avi, &stream, &si) == AVIERR_OK &&
               AVIStreamSetFormat(stream, 0, &coded, sizeof coded) == AVIERR_OK;
-    std::vector<uint8_t> frame, decoded(rgb.biSizeImage), converted(rgb.biSizeImage), shown;
-    std::vector<uint8_t> fresh(160 * 120 * 3);
+    std::vector<uint8_t> picture, frame, decoded(rgb.biSizeImage), converted(rgb.biSizeImage), shown;
     uint64_t hashes = 0;
-    PlainSeconds parts;
-    double reading = 0;
-    double mark = bench_kit::ThreadSeconds();
-    const auto lap = [&mark](double& part) {
-        const double now = bench_kit::ThreadSeconds();
-        part += now - mark;
-        mark = now;
-    };
-    for (size_t n = 0; ok && n < pictures.size(); ++n) {
-        std::memcpy(fresh.data(), pictures[n].data(), std::min(fresh.size(), pictures[n].size()));
-        lap(reading);
-        ok = encoder.Encode(fourcc, fresh.data(), frame);
+    double opening = 0, closing = 0, grabbing = 0;
+    lap(opening);
+
+    const uint64_t period = uint64_t(capdriver::SampleTime(standard));
+    const uint64_t began = plat::Clock::PeekMs();
+    for (size_t n = 0; ok && n < frames; ++n) {
+        const uint64_t due = began + (n * period + 9999) / 10000, now = plat::Clock::PeekMs();
+        if (due > now)
+            plat::Clock::Advance(due - now);
+        if (driver.Command(14, 1) != 1 || driver.ReadFrame(160, 120, 1, 0, picture) != 1)
+            break;
+        lap(grabbing);
+        ok = encoder.Encode(fourcc, picture.data(), frame);
         const uint8_t number[4] = {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
         frame.insert(frame.end(), number, number + 4);
         lap(parts.encoding);
         BITMAPINFO header{};
         header.bmiHeader = coded;
-        Dib picture(&header, frame.data());
-        detector->ProcessFrame(picture, DWORD(n * 1001 / 30));
+        Dib scenePicture(&header, frame.data());
+        detector->ProcessFrame(scenePicture, DWORD(n * 1001 / 30));
         lap(parts.scenes);
         coded.biSizeImage = DWORD(frame.size());
         ok = ok && LONG(ICDecompress(decoder, 0, &coded, frame.data(), &rgb, decoded.data())) >= 0;
@@ -280,9 +274,15 @@ PlainSeconds PlainLoop(const std::vector<std::vector<uint8_t>>& pictures, DWORD 
         ICClose(decoder);
     }
     detector->NonDelegatingRelease();
-    parts.total = bench_kit::ProcessSeconds() - start - reading;
+    lap(closing);
     benchmark::DoNotOptimize(hashes);
-    return ok ? parts : PlainSeconds{};
+    driver.Close();
+    driver.Destroy();
+    owned.reset();
+    if (!ok)
+        return {};
+    parts.total = opening + parts.encoding + parts.scenes + parts.preview + parts.writes + closing;
+    return {capdriver::CaptureDriver::BoxSeconds() - boxStart, parts};
 }
 
 // The video packets of an AVI file and its stream's parameters, read with libavformat.
@@ -352,17 +352,20 @@ int main(int argc, char** argv) {
     Machine machine;
     const std::string captured = machine.root.path + "/drive_c/Video/minute.avi";
     const std::string anchorFile = machine.root.path + "/drive_c/Video/anchor.avi";
-    std::vector<double> whole, grabs, own, anchor, plain, encoding, scenes, preview, writes;
-    std::vector<std::vector<uint8_t>> pictures;
+    std::vector<double> whole, box, grabs, own, anchor, plain, encoding, scenes, preview, writes;
     long frames = 0;
     std::vector<double> ratio;  // each round's own work over the same round's plain loop
+    capdriver::CaptureDriver::CountBoxTime(true);
     for (int round = 0; round < kRounds; ++round) {
-        const double seconds = Capture(machine, "C:\\Video\\minute.avi", &frames);
+        double boxPart = 0;
+        const double seconds = Capture(machine, "C:\\Video\\minute.avi", &frames, &boxPart);
         if (seconds <= 0) {
             std::fprintf(stderr, "the capture did not get through a minute\n");
             return 1;
         }
         whole.push_back(seconds);
+        box.push_back(boxPart);
+        own.push_back(std::max(0.0, seconds - boxPart));
         Packets packets;
         if (!packets.Read(captured)) {
             std::fprintf(stderr, "libavformat cannot read the captured file\n");
@@ -374,44 +377,51 @@ int main(int argc, char** argv) {
             return 1;
         }
         anchor.push_back(muxing);
-        pictures.resize(packets.packets.size(), std::vector<uint8_t>(160 * 120 * 3));
-        grabs.push_back(bench_kit::OnANewThread([&] { return GrabsAlone(machine, pictures); }));
-        own.push_back(std::max(0.0, seconds - grabs.back()));
-        const PlainSeconds parts = bench_kit::OnANewThread(
-            [&] { return PlainLoop(pictures, packets.parameters->codec_tag, "C:\\Video\\plain.avi"); });
+        const Floors floors = bench_kit::OnANewThread([&] {
+            return GrabsAndPlainLoop(machine, packets.packets.size(), packets.parameters->codec_tag,
+                                     "C:\\Video\\plain.avi");
+        });
+        const PlainSeconds& parts = floors.plain;
+        if (floors.grabs <= 0 || parts.total <= 0) {
+            std::fprintf(stderr, "the box, or the plain loop's encoder, scene detector, decoder or AVI file, refused\n");
+            return 1;
+        }
+        grabs.push_back(floors.grabs);
         plain.push_back(parts.total);
-        if (parts.total > 0)
-            ratio.push_back(own.back() / parts.total);
+        // The capture and the floors run one after the other, and this machine's speed changes
+        // from one moment to the next by as much as a half: each side is taken relative to the
+        // box's work in its own run (the same grabs in both), so that the change cancels.
+        ratio.push_back((own.back() / boxPart) / (parts.total / floors.grabs));
         encoding.push_back(parts.encoding);
         scenes.push_back(parts.scenes);
         preview.push_back(parts.preview);
         writes.push_back(parts.writes);
-        if (parts.total <= 0) {
-            std::fprintf(stderr, "the plain loop's encoder, scene detector, decoder or AVI file refused\n");
-            return 1;
-        }
         if (round == 0)
             std::printf("captured %ld frames of %d; libavformat read %zu packets back\n", frames, kSeconds * 30,
                         packets.packets.size());
+        std::printf("round %2d: whole %.3f, box %.3f, own work %.3f; grabs alone %.3f, plain loop %.3f; paired ratio %.2f\n",
+                    round + 1, seconds, boxPart, own.back(), floors.grabs, parts.total, ratio.back());
     }
-    const double capture = bench_kit::Median(whole), floor = bench_kit::Median(grabs);
+    const double capture = bench_kit::Median(whole), inCapture = bench_kit::Median(box);
+    const double floor = bench_kit::Median(grabs);
     const double system = bench_kit::Median(own), lib = bench_kit::Median(anchor);
     const double loop = bench_kit::Median(plain), paired = bench_kit::Median(ratio);
     std::printf("\nA minute of capture (box, capture device, scene detection, multiplexer, file) on the held clock,\n"
                 "beside libavformat muxing the same frames into an AVI (processor seconds, medians of %d\n"
                 "alternating rounds):\n"
                 "  whole capture                                                      %.3f\n"
-                "  floor of the simulated hardware (box, port, library's frame read)  %.3f\n"
-                "  the graph's own work (whole less floor, round by round)            %.3f\n"
+                "  of it the simulated hardware (box, port, library's frame read)     %.3f\n"
+                "  the same grabs alone                                               %.3f\n"
+                "  the graph's own work (whole less the hardware, round by round)     %.3f\n"
                 "  its floor: the same per-frame work in a plain loop                 %.3f\n"
                 "    (no threads, samples or painting) of which: the device's encoding %.3f,\n"
                 "    scene detection %.3f, the preview's decoding, conversion and renderer's copy\n"
                 "    %.3f, AVI writes %.3f\n"
                 "  libavformat                                                        %.4f\n"
                 "Ratio of the graph's own work to libavformat %.1f (goal: at most 2); of the whole capture %.1f\n"
-                "The graph's own work is %.1fx its plain loop (goal: at most 1.5; the median of the rounds' ratios, "
-                "the ratio of the medians %.1fx); the plain loop is %.1fx libavformat\n",
-                kRounds, capture, floor, system, loop, bench_kit::Median(encoding), bench_kit::Median(scenes),
+                "The graph's own work is %.2fx its plain loop (goal: at most 1.5; the median of the rounds' ratios, each\n"
+                "side over the box's work in its run; the ratio of the medians %.2fx); the plain loop is %.1fx libavformat\n",
+                kRounds, capture, inCapture, floor, system, loop, bench_kit::Median(encoding), bench_kit::Median(scenes),
                 bench_kit::Median(preview), bench_kit::Median(writes), lib, lib > 0 ? system / lib : 0.0,
                 lib > 0 ? capture / lib : 0.0,
                 paired, loop > 0 ? system / loop : 0.0, lib > 0 ? loop / lib : 0.0);

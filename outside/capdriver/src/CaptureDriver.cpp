@@ -1,6 +1,8 @@
 #include "capdriver/CaptureDriver.h"
 
+#include <atomic>
 #include <cstring>
+#include <ctime>
 
 #include "plat/Wow.h"
 
@@ -18,6 +20,35 @@ private:
     DWORD vp_;
 };
 
+std::atomic<bool> g_countBoxTime{false};
+std::atomic<long long> g_boxNanoseconds{0};
+
+long long ThreadNanoseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+// Adds the processor time of a call into the box's library to the count; calls within it are
+// part of it.
+class BoxTime {
+public:
+    BoxTime() : start_(depth_++ == 0 && g_countBoxTime.load(std::memory_order_relaxed) ? ThreadNanoseconds() : -1) {}
+    ~BoxTime() {
+        --depth_;
+        if (start_ >= 0)
+            g_boxNanoseconds.fetch_add(ThreadNanoseconds() - start_, std::memory_order_relaxed);
+    }
+    BoxTime(const BoxTime&) = delete;
+    BoxTime& operator=(const BoxTime&) = delete;
+
+private:
+    static thread_local int depth_;
+    long long start_;
+};
+
+thread_local int BoxTime::depth_ = 0;
+
 size_t Stride(int width, int bits) { return (size_t(width) * size_t(bits) / 8 + 3) & ~size_t(3); }
 
 }  // namespace
@@ -25,15 +56,21 @@ size_t Stride(int width, int bits) { return (size_t(width) * size_t(bits) / 8 + 
 CaptureDriver::CaptureDriver() = default;
 
 CaptureDriver::~CaptureDriver() {
+    BoxTime counted;
     if (callback16_)
         plat::WowUnregisterFunction(callback16_);
     if (module_)
         FreeLibrary(module_);
 }
 
+void CaptureDriver::CountBoxTime(bool on) { g_countBoxTime = on; }
+
+double CaptureDriver::BoxSeconds() { return static_cast<double>(g_boxNanoseconds.load()) * 1e-9; }
+
 bool CaptureDriver::Load() {
     if (module_)
         return true;
+    BoxTime counted;
     module_ = LoadLibraryA("Vmra32.dll");
     if (!module_)
         return false;
@@ -51,9 +88,15 @@ bool CaptureDriver::Load() {
     return true;
 }
 
-int CaptureDriver::Command(int code, int a, int b, int c) { return command_ ? command_(code, a, b, c) : 0; }
+int CaptureDriver::Command(int code, int a, int b, int c) {
+    BoxTime counted;
+    return command_ ? command_(code, a, b, c) : 0;
+}
 
-int CaptureDriver::Effect(int code, int a, int b, int c, int d) { return effect_ ? effect_(code, a, b, c, d) : 0; }
+int CaptureDriver::Effect(int code, int a, int b, int c, int d) {
+    BoxTime counted;
+    return effect_ ? effect_(code, a, b, c, d) : 0;
+}
 
 int CaptureDriver::SetupDetection(int threshold, int darkLevel, int clip, FrameHandler onFrame) {
     onFrame_ = std::move(onFrame);
@@ -91,6 +134,7 @@ std::vector<uint8_t> CaptureDriver::Header(int width, int height, int bits) cons
 }
 
 int CaptureDriver::ReadFrame(int width, int height, int scale, int luminance, std::vector<uint8_t>& pixels) {
+    BoxTime counted;
     std::vector<uint8_t> header = Header(width, height, 24);
     pixels.assign(Stride(width, 24) * size_t(height), 0);
     Segment h(header.data(), header.size()), b(pixels.data(), pixels.size());
@@ -98,6 +142,7 @@ int CaptureDriver::ReadFrame(int width, int height, int scale, int luminance, st
 }
 
 int CaptureDriver::WriteFrame(int width, int height, int scale, const std::vector<uint8_t>& pixels) {
+    BoxTime counted;
     std::vector<uint8_t> header = Header(width, height, 24);
     if (pixels.size() < Stride(width, 24) * size_t(height))
         return 0;
@@ -107,6 +152,7 @@ int CaptureDriver::WriteFrame(int width, int height, int scale, const std::vecto
 }
 
 int CaptureDriver::WriteAlpha(int width, int height, int scale, const std::vector<uint8_t>& levels) {
+    BoxTime counted;
     std::vector<uint8_t> header = Header(width, height, 8);
     if (levels.size() < Stride(width, 8) * size_t(height))
         return 0;

@@ -46,6 +46,14 @@ public:
     int WriteFrame(int width, int height, int scale, const std::vector<uint8_t>& pixels);
     int WriteAlpha(int width, int height, int scale, const std::vector<uint8_t>& levels);
 
+    // Processor seconds the calls into the box's library (loading it, its commands and picture
+    // transfers) have taken on the threads that made them, summed over every driver of the process
+    // while counting is on (it is off until switched on, and then costs two reads of the thread's
+    // processor clock a call). For measuring: what the box costs a capture, told apart from the
+    // capture's own work on the same threads.
+    static void CountBoxTime(bool on);
+    static double BoxSeconds();
+
 private:
     using CommandFn = int (*)(int, int, int, int);
     using EffectFn = int (*)(int, int, int, int, int);
