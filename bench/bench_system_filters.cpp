@@ -497,8 +497,9 @@ struct Usage {
     }
 };
 
-// The graph and the loop in alternating rounds, each round the two side by side in alternating
-// order (a busy spell of the machine falls on both alike); medians per frame of the wall clock and
+// The graph and the loop in alternating rounds, each round the two side by side twice in the order
+// ABBA, which side comes first alternating (a busy spell of the machine falls on both alike), and
+// the faster of each side's two passes kept; medians per frame of the wall clock and
 // of the process's processor time (the graph spreads its work over threads). The overhead is the
 // median of the rounds' ratios: this machine's speed drifts over seconds, so the ratio of two
 // medians taken apart swings by a tenth from run to run where the paired ratios hold still. The
@@ -530,26 +531,37 @@ void PrintDecodeOverhead() {
         const int rounds = kRounds * (which == 0 ? 3 : 1);
         for (int round = 0; round < rounds; ++round) {
             double cpu = 0;
-            auto playGraph = [&] {
+            // Each side twice, the faster pass kept: now and then a spell of other work on the
+            // machine stretches a pass by up to a half (it never shortens one).
+            double graphWall[2], graphPass[2], plainWall[2], plainPass[2];
+            auto playGraph = [&](int pass) {
                 const Usage before = Usage::Now();
-                graph.push_back(decode.Play(nullptr, &cpu));
+                graphWall[pass] = decode.Play(nullptr, &graphPass[pass]);
                 const Usage after = Usage::Now();
                 graphUsage.faults += after.faults - before.faults;
                 graphUsage.switches += after.switches - before.switches;
-                graphCpu.push_back(cpu);
             };
             // The loop on a thread of its own, as the graph's work is (see OnANewThread).
-            auto passLoop = [&] {
-                plain.push_back(bench_kit::OnANewThread([&] { return loop.Pass(&cpu); }));
-                plainCpu.push_back(cpu);
+            auto passLoop = [&](int pass) {
+                plainWall[pass] = bench_kit::OnANewThread([&] { return loop.Pass(&plainPass[pass]); });
             };
+            // In the order ABBA, alternating which comes first: a drift of the machine's speed over
+            // the round falls on both alike.
             if (round % 2) {
-                passLoop();
-                playGraph();
+                passLoop(0);
+                playGraph(0);
+                playGraph(1);
+                passLoop(1);
             } else {
-                playGraph();
-                passLoop();
+                playGraph(0);
+                passLoop(0);
+                passLoop(1);
+                playGraph(1);
             }
+            graph.push_back(std::min(graphWall[0], graphWall[1]));
+            graphCpu.push_back(std::min(graphPass[0], graphPass[1]));
+            plain.push_back(std::min(plainWall[0], plainWall[1]));
+            plainCpu.push_back(std::min(plainPass[0], plainPass[1]));
             ratio.push_back(graphCpu.back() / plainCpu.back());
             bench_kit::OnANewThread([&] { return memory.Pass(&cpu); });
             memoryCpu.push_back(cpu);
@@ -569,9 +581,10 @@ void PrintDecodeOverhead() {
         auto fastest = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
         const double gf = fastest(graphCpu), lf = fastest(plainCpu), hf = fastest(handCpu);
         const double passes = double(rounds) * double(kCoded[which].frames);
+        const double graphPasses = 2 * passes;
         const double overhead = (bench_kit::Median(ratio) - 1) * 100;
         std::printf("%s to RGB24 through the graph / the decompressor in a loop reading the same file (us per "
-                    "frame, medians of %d rounds alternating the two and their order):\n  %s: wall clock %.2f vs %.2f, "
+                    "frame, medians of %d rounds, each the faster of two passes, alternating the two and their order):\n  %s: wall clock %.2f vs %.2f, "
                     "overhead %.1f%%; processor %.2f vs %.2f, overhead %.1f%% (the median of the rounds' ratios; "
                     "goal: under 10%%)\n  fastest rounds: processor "
                     "%.2f vs %.2f, overhead %.1f%%\n  the graph's whole process a frame: %.2f page faults, %.2f "
@@ -581,7 +594,7 @@ void PrintDecodeOverhead() {
                     "each frame read by the decoding thread: processor %.2f (fastest %.2f), %.1f%% (fastest %.1f%%) "
                     "over the loop; the graph against it %+.1f%% (fastest %+.1f%%)\n",
                     kCoded[which].name, rounds, kCoded[which].name, g * 1e6, l * 1e6, (g / l - 1) * 100, gc * 1e6, lc * 1e6, overhead,
-                    gf * 1e6, lf * 1e6, (gf / lf - 1) * 100, graphUsage.faults / passes, graphUsage.switches / passes,
+                    gf * 1e6, lf * 1e6, (gf / lf - 1) * 100, graphUsage.faults / graphPasses, graphUsage.switches / graphPasses,
                     mc * 1e6, (lc - mc) * 1e6, lc * 1e6, buffers, hc * 1e6,
                     hf * 1e6, (hc / lc - 1) * 100,
                     (hf / lf - 1) * 100, (gc - hc) / lc * 100, (gf - hf) / lf * 100);
