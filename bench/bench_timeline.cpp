@@ -121,7 +121,8 @@ void BM_MemcpyTimelineArea(benchmark::State& state) {
 BENCHMARK(BM_MemcpyTimelineArea)->Unit(benchmark::kMillisecond);
 
 // One round: the paint after a scroll and the copy of the time line's area, this thread's
-// processor time per call.
+// processor time per call, each the fastest of five stretches of calls: now and then a spell of
+// other work on the machine stretches a call by a half or more, and it never shortens one.
 struct Round {
     double paint, copy;
 };
@@ -144,7 +145,12 @@ Round MeasureRound(int clips) {
         benchmark::ClobberMemory();
     };
     bench_kit::SecondsPerCall(paint);  // warm-up: the clips' pictures and names made once
-    return Round{bench_kit::SecondsPerCall(paint), bench_kit::SecondsPerCall(copy)};
+    Round fastest{1e9, 1e9};
+    for (int stretch = 0; stretch < 5; ++stretch) {
+        fastest.paint = std::min(fastest.paint, bench_kit::SecondsPerCall(paint));
+        fastest.copy = std::min(fastest.copy, bench_kit::SecondsPerCall(copy));
+    }
+    return fastest;
 }
 
 // The paint after a scroll at 2,000 and at 8,000 clips (the same view, four times the movie) and
