@@ -4,7 +4,10 @@
 // process's system time: the file's writes and the pages behind them, and the graph's own calls)
 // beside libavformat writing an AVI of the same pictures and sound chunks, byte for byte the same
 // sizes, from memory. Rounds alternate, each writer starting with neither file on the disk, and
-// so does which of the two goes first; the medians' ratio is the figure (goal: at most 1.5).
+// so does which of the two goes first. The figure is the median of the rounds' ratios, each of two
+// writes a few seconds apart (goal: at most 1.5): a round of either writer swings by up to a half
+// from the one before, and the machine's spells fall on the two of a round more alike than on
+// medians taken over the whole run.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -40,7 +43,7 @@ extern "C" {
 
 namespace {
 
-constexpr int kWidth = 720, kHeight = 480, kRate = 15, kSeconds = 300, kRounds = 8;
+constexpr int kWidth = 720, kHeight = 480, kRate = 15, kSeconds = 300, kRounds = 12;
 
 double SystemSeconds() {
     rusage usage{};
@@ -240,12 +243,15 @@ int main(int argc, char** argv) {
     }
     m.RemoveBoth();
     const double a = bench_kit::Median(own), b = bench_kit::Median(lib);
+    std::vector<double> ratio;
+    for (size_t i = 0; i < own.size() && i < lib.size(); ++i)
+        ratio.push_back(own[i] / lib[i]);
     std::printf("A %d-minute movie of 720x480 RGB555 at 15 frames a second with 22 kHz stereo made into a file\n"
                 "(%.0f MB; libavformat's file of the same chunks %.0f MB), medians of %d alternating rounds:\n"
                 "  movie file system time %.3f s (%.2f s a GB), libavformat %.3f s (%.2f s a GB), ratio %.2f "
-                "(goal 1.5)\n",
+                "(goal 1.5; the median of the rounds' ratios; the medians' ratio %.2f)\n",
                 kSeconds / 60, double(size) / 1e6, double(libSize) / 1e6, kRounds, a, a * 1e9 / double(size), b,
-                b * 1e9 / double(libSize), a / b);
+                b * 1e9 / double(libSize), bench_kit::Median(ratio), a / b);
     std::printf("  each round, own / libavformat:");
     for (size_t i = 0; i < own.size() && i < lib.size(); ++i)
         std::printf(" %.3f/%.3f", own[i], lib[i]);
