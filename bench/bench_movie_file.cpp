@@ -249,7 +249,7 @@ int main(int argc, char** argv) {
     std::printf("A %d-minute movie of 720x480 RGB555 at 15 frames a second with 22 kHz stereo made into a file\n"
                 "(%.0f MB; libavformat's file of the same chunks %.0f MB), medians of %d alternating rounds:\n"
                 "  movie file system time %.3f s (%.2f s a GB), libavformat %.3f s (%.2f s a GB), ratio %.2f "
-                "(goal 1.5; the median of the rounds' ratios; the medians' ratio %.2f)\n",
+                "(goal 1.5; the median of the rounds' ratios; of the medians: %.2f)\n",
                 kSeconds / 60, double(size) / 1e6, double(libSize) / 1e6, kRounds, a, a * 1e9 / double(size), b,
                 b * 1e9 / double(libSize), bench_kit::Median(ratio), a / b);
     std::printf("  each round, own / libavformat:");
