@@ -3,13 +3,15 @@
 // the simulated printer port (as the tape maker loads a still or a title), beside libswscale
 // scaling the same picture to the same size in the same run. Then a one-scene run on the bench's
 // decks on the held clock: the processor time the run takes per second of tape. At the end,
-// medians of 7 alternating rounds: the still's time over the library's (goal: at most 2), and
+// medians of 7 alternating rounds: the still's time over the library's, the median of the rounds'
+// ratios (goal: at most 2), and
 // beside it what the port's block transfers save: the still's register writes replayed into the
 // simulated box one handshake per byte, as a port that takes no blocks has them.
 #include <benchmark/benchmark.h>
 
 #include <Kestor.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -176,10 +178,28 @@ int main(int argc, char** argv) {
     Swscale sws;
     const uint16_t base = plat::ParallelPortAddress("LPT1");
     const std::vector<plat::PortWrite> writes = StillWrites(f, maker, base);
-    std::vector<double> own, lib, port;
+    std::vector<double> own, lib, port, ratio;
+    const auto still = [&] { return bench_kit::SecondsPerCall([&] { PrepareStill(f, maker); }); };
+    const auto library = [&] { return bench_kit::SecondsPerCall([&] { sws.Run(f.bgra); }); };
     for (int round = 0; round < 7; ++round) {
-        own.push_back(bench_kit::SecondsPerCall([&] { PrepareStill(f, maker); }));
-        lib.push_back(bench_kit::SecondsPerCall([&] { sws.Run(f.bgra); }));
+        // Each side twice in the order ABBA, which comes first alternating, the faster of the two
+        // kept: now and then a spell of other work on the machine stretches a measure by half or
+        // more, and it never shortens one.
+        double ours[2], theirs[2];
+        if (round % 2) {
+            theirs[0] = library();
+            ours[0] = still();
+            ours[1] = still();
+            theirs[1] = library();
+        } else {
+            ours[0] = still();
+            theirs[0] = library();
+            theirs[1] = library();
+            ours[1] = still();
+        }
+        own.push_back(std::min(ours[0], ours[1]));
+        lib.push_back(std::min(theirs[0], theirs[1]));
+        ratio.push_back(own.back() / lib.back());
         port.push_back(bench_kit::SecondsPerCall([&] { plat::PortOutMany(base, writes.data(), writes.size()); }));
     }
     const double a = bench_kit::Median(own) * 1e3, b = bench_kit::Median(lib) * 1e3;
@@ -198,9 +218,10 @@ int main(int argc, char** argv) {
                     scale * 1e3, write * 1e3, writeAlpha * 1e3);
     }
     std::printf("\nA still with its alpha for the box, 640x480 to 720x480, beside libswscale scaling it\n"
-                "(medians of 7 alternating rounds):\n  still for the box %8.3f ms, libswscale %7.3f ms, "
-                "ratio %.2f (goal 2)\n",
-                a, b, a / b);
+                "(medians of 7 alternating rounds, each the faster of two measures a side):\n  still for the box "
+                "%8.3f ms, libswscale %7.3f ms, ratio %.2f (goal 2; the median of the rounds' ratios; of the "
+                "medians: %.2f)\n",
+                a, b, bench_kit::Median(ratio), a / b);
     std::printf("  beside it: the still's %zu register writes replayed one by one into the simulated box\n"
                 "  (no block transfers) %.3f ms, %.2f of libswscale on their own\n",
                 writes.size(), floor, floor / b);
