@@ -1,17 +1,24 @@
 // A long movie made into an AVI file as the file maker makes it (a player window of its own in the
 // file-making mode): five minutes of 720 by 480 pictures at 15 frames a second in RGB555 with
-// 22 kHz stereo sound, two stills joined by a dissolve, 3 GB. What it costs the system (the
-// process's system time: the file's writes and the pages behind them, and the graph's own calls)
-// beside libavformat writing an AVI of the same pictures and sound chunks, byte for byte the same
-// sizes, from memory. Rounds alternate, each writer starting with neither file on the disk, and
-// so does which of the two goes first. The figure is the median of the rounds' ratios, each of two
-// writes a few seconds apart (goal: at most 1.5): a round of either writer swings by up to a half
-// from the one before, and the machine's spells fall on the two of a round more alike than on
-// medians taken over the whole run.
+// 22 kHz stereo sound, two stills joined by a dissolve, 3 GB, beside libavformat writing an AVI of
+// the same pictures and sound chunks, byte for byte the same sizes, from memory. What each costs
+// the system in the kernel: the file's writes, writing its pages out to the disk and letting them
+// go, and the graph's own calls. Past its first gigabyte the file maker's file writes its pages
+// out and lets them go as it goes, on its own threads; libavformat's file leaves that to the
+// kernel's own threads and to the file's removal, which the process's system time does not count.
+// So the figure is the kernel time of every processor (system, interrupts and soft interrupts,
+// from /proc/stat) from the start of a write until its file is on the disk (fdatasync) and gone
+// (removed, its pages with it): the same work on both sides, whichever thread does it. Beside it,
+// the process's own system time for the writes alone. Rounds alternate, each writer starting with
+// neither file on the disk, and so does which of the two goes first. The figure is the median of
+// the rounds' ratios, each of two writes seconds apart (goal: at most 1.5): a round of either
+// writer swings by up to a half from the one before, and the machine's spells fall on the two of
+// a round more alike than on medians taken over the whole run.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -49,6 +56,27 @@ double SystemSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// Kernel seconds of every processor so far: system, interrupt and soft-interrupt time.
+double MachineKernelSeconds() {
+    unsigned long long user = 0, nice = 0, system = 0, idle = 0, iowait = 0, irq = 0, softirq = 0;
+    if (FILE* stat = std::fopen("/proc/stat", "r")) {
+        if (std::fscanf(stat, "cpu %llu %llu %llu %llu %llu %llu %llu", &user, &nice, &system, &idle, &iowait, &irq,
+                        &softirq) != 7)
+            system = irq = softirq = 0;
+        std::fclose(stat);
+    }
+    return double(system + irq + softirq) / double(sysconf(_SC_CLK_TCK));
+}
+
+// A written file put on the disk and removed.
+void SyncAndRemove(const std::string& path) {
+    if (FILE* file = std::fopen(path.c_str(), "r")) {
+        fdatasync(fileno(file));
+        std::fclose(file);
+    }
+    std::remove(path.c_str());
 }
 
 RefPtr<Dib> Picture(int seed) {
@@ -219,42 +247,57 @@ int main(int argc, char** argv) {
     MakeMovie(Stills(4));
     const RefPtr<ClipList> movie = Stills(kSeconds);
     std::vector<Chunk> chunks;
-    std::vector<double> own, lib;
+    std::vector<double> own, lib, ownAll, libAll;  // process system time; the machine's kernel time
     long long size = 0, libSize = 0;
     // Which writer goes first alternates too: the one that follows the other starts on the pages
     // that the other's file, just deleted, leaves free.
     for (int round = 0; round < kRounds; ++round) {
         for (int turn = 0; turn < 2; ++turn) {
             m.RemoveBoth();
+            const double start = MachineKernelSeconds();
             if ((round + turn) % 2 == 0) {
                 own.push_back(MakeMovie(movie));
                 size = m.Size("movie.avi");
-                if (chunks.empty())
+                double reading = 0;  // the chunks read back once, not counted
+                if (chunks.empty()) {
+                    const double mark = MachineKernelSeconds();
                     chunks = ReadChunks();
+                    reading = MachineKernelSeconds() - mark;
+                }
                 if (chunks.empty()) {
                     std::fprintf(stderr, "the movie's file could not be read\n");
                     return 1;
                 }
+                SyncAndRemove(m.Linux("movie.avi"));
+                ownAll.push_back(MachineKernelSeconds() - start - reading);
             } else {
                 lib.push_back(LibavformatWrites(chunks));
                 libSize = m.Size("libav.avi");
+                SyncAndRemove(m.Linux("libav.avi"));
+                libAll.push_back(MachineKernelSeconds() - start);
             }
         }
     }
     m.RemoveBoth();
-    const double a = bench_kit::Median(own), b = bench_kit::Median(lib);
-    std::vector<double> ratio;
-    for (size_t i = 0; i < own.size() && i < lib.size(); ++i)
+    std::vector<double> ratio, ratioAll;
+    for (size_t i = 0; i < own.size() && i < lib.size(); ++i) {
         ratio.push_back(own[i] / lib[i]);
+        ratioAll.push_back(libAll[i] > 0 ? ownAll[i] / libAll[i] : 0.0);
+    }
+    const double a = bench_kit::Median(own), b = bench_kit::Median(lib);
+    const double c = bench_kit::Median(ownAll), d = bench_kit::Median(libAll);
     std::printf("A %d-minute movie of 720x480 RGB555 at 15 frames a second with 22 kHz stereo made into a file\n"
                 "(%.0f MB; libavformat's file of the same chunks %.0f MB), medians of %d alternating rounds:\n"
-                "  movie file system time %.3f s (%.2f s a GB), libavformat %.3f s (%.2f s a GB), ratio %.2f "
-                "(goal 1.5; the median of the rounds' ratios; of the medians: %.2f)\n",
-                kSeconds / 60, double(size) / 1e6, double(libSize) / 1e6, kRounds, a, a * 1e9 / double(size), b,
-                b * 1e9 / double(libSize), bench_kit::Median(ratio), a / b);
-    std::printf("  each round, own / libavformat:");
+                "  movie file kernel time until on the disk and gone %.3f s (%.2f s a GB), libavformat %.3f s "
+                "(%.2f s a GB), ratio %.2f (goal 1.5; the median of the rounds' ratios; of the medians: %.2f)\n"
+                "  the process's own system time for the writes alone: movie file %.3f s (%.2f s a GB), libavformat "
+                "%.3f s (%.2f s a GB), %.2fx (the median of the rounds' ratios; of the medians: %.2f)\n",
+                kSeconds / 60, double(size) / 1e6, double(libSize) / 1e6, kRounds, c, c * 1e9 / double(size), d,
+                d * 1e9 / double(libSize), bench_kit::Median(ratioAll), d > 0 ? c / d : 0.0, a,
+                a * 1e9 / double(size), b, b * 1e9 / double(libSize), bench_kit::Median(ratio), a / b);
+    std::printf("  each round, own / libavformat, kernel time | process system time:");
     for (size_t i = 0; i < own.size() && i < lib.size(); ++i)
-        std::printf(" %.3f/%.3f", own[i], lib[i]);
+        std::printf(" %.2f/%.2f|%.3f/%.3f", ownAll[i], libAll[i], own[i], lib[i]);
     std::printf("\n");
     benchmark::Shutdown();
     bench_kit::RemoveLastingRoot();
