@@ -10,6 +10,10 @@
 
 #include "model/DibTrace.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 inline namespace KAVLO_DIB_NS {
 
 namespace {
@@ -217,13 +221,70 @@ namespace {
 
 // One output row of the bilinear mode for pixels of PS bytes. The sums stay within 32 bits: a
 // weight is below 65536 and a difference of two samples within 255 either way.
+#if defined(__x86_64__)
+// A row of PS-byte pixels between two source columns each (no weight down the picture), eight
+// output pixels a step, with BilinearRow's arithmetic; each source pixel is read as the four bytes
+// at its start, so the steps stop before a pixel whose four bytes would reach past `limit` (the
+// bytes of the source row). Answers how many pixels it made.
 template <int PS>
-void BilinearRow(BYTE* d, const BYTE* A, const BYTE* B, int fy, int ow, int ps, const int* colA, const int* colB,
-                 const int* weight) {
+__attribute__((target("avx2"))) int BilinearAcrossAvx2(BYTE* d, const BYTE* A, int ow, int limit, const int* colA,
+                                                       const int* colB, const int* weight) {
+    const __m256i rounding = _mm256_set1_epi32(0x7FFF), bytes = _mm256_set1_epi32(0xFF);
+    const int* row = reinterpret_cast<const int*>(A);
+    int x = 0;
+    for (; x + 8 <= ow && colB[x + 7] + 4 <= limit; x += 8) {
+        const __m256i fx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weight + x));
+        const __m256i pa = _mm256_i32gather_epi32(row, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colA + x)), 1);
+        const __m256i pb = _mm256_i32gather_epi32(row, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colB + x)), 1);
+        __m256i pixels = _mm256_setzero_si256();
+        for (int c = 0; c < PS; ++c) {
+            const __m256i a = _mm256_and_si256(_mm256_srli_epi32(pa, 8 * c), bytes);
+            const __m256i b = _mm256_and_si256(_mm256_srli_epi32(pb, 8 * c), bytes);
+            const __m256i step = _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(fx, _mm256_sub_epi32(a, b)), rounding), 16);
+            pixels = _mm256_or_si256(pixels, _mm256_slli_epi32(_mm256_and_si256(_mm256_sub_epi32(a, step), bytes), 8 * c));
+        }
+        if constexpr (PS == 4) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * x), pixels);
+        } else if constexpr (PS == 3) {
+            // Each half's four pixels packed into its first twelve bytes.
+            const __m256i packed = _mm256_shuffle_epi8(
+                pixels, _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8,
+                                         9, 10, 12, 13, 14, -1, -1, -1, -1));
+            alignas(32) BYTE out[32];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(out), packed);
+            std::memcpy(d + 3 * x, out, 12);
+            std::memcpy(d + 3 * x + 12, out + 16, 12);
+        } else {
+            const __m256i words = _mm256_packus_epi32(pixels, pixels);
+            const __m256i eight = _mm256_packus_epi16(words, words);
+            const uint32_t low = uint32_t(_mm_cvtsi128_si32(_mm256_castsi256_si128(eight)));
+            const uint32_t high = uint32_t(_mm_cvtsi128_si32(_mm256_extracti128_si256(eight, 1)));
+            std::memcpy(d + x, &low, 4);
+            std::memcpy(d + x + 4, &high, 4);
+        }
+    }
+    return x;
+}
+
+bool HasAvx2() {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+#endif
+
+template <int PS>
+void BilinearRow(BYTE* d, const BYTE* A, const BYTE* B, int fy, int ow, int ps, int limit, const int* colA,
+                 const int* colB, const int* weight) {
     const int n = PS ? PS : ps;
     if (fy == 0) {
+        int x = 0;
+#if defined(__x86_64__)
+        if constexpr (PS != 0)
+            if (HasAvx2())
+                x = BilinearAcrossAvx2<PS>(d, A, ow, limit, colA, colB, weight);
+#endif
         // Between two samples the value stays between them: no limits to apply.
-        for (int x = 0; x < ow; ++x) {
+        for (; x < ow; ++x) {
             const BYTE* pa = A + colA[x];
             const BYTE* pb = A + colB[x];
             const int fx = weight[x];
@@ -274,10 +335,10 @@ void DibScale::Bilinear(Dib& out, const Dib& in) {
         const BYTE* B = src.Row(rowB);
         BYTE* d = dst.Row(y);
         switch (ps) {
-        case 3: BilinearRow<3>(d, A, B, fy, ow, ps, colA.data(), colB.data(), weight.data()); break;
-        case 4: BilinearRow<4>(d, A, B, fy, ow, ps, colA.data(), colB.data(), weight.data()); break;
-        case 1: BilinearRow<1>(d, A, B, fy, ow, ps, colA.data(), colB.data(), weight.data()); break;
-        default: BilinearRow<0>(d, A, B, fy, ow, ps, colA.data(), colB.data(), weight.data()); break;
+        case 3: BilinearRow<3>(d, A, B, fy, ow, ps, iw * ps, colA.data(), colB.data(), weight.data()); break;
+        case 4: BilinearRow<4>(d, A, B, fy, ow, ps, iw * ps, colA.data(), colB.data(), weight.data()); break;
+        case 1: BilinearRow<1>(d, A, B, fy, ow, ps, iw * ps, colA.data(), colB.data(), weight.data()); break;
+        default: BilinearRow<0>(d, A, B, fy, ow, ps, iw * ps, colA.data(), colB.data(), weight.data()); break;
         }
     }
 }

@@ -181,6 +181,40 @@ TEST(DibScale, BilinearEndsOnTheLastSourcePixel) {
     EXPECT_EQ(dst.GetPixel(0, 4), 100u);
 }
 
+// Across only (the same height), pixels go eight at a time where the processor can: every byte,
+// alpha included, is the weighted pick of its two source columns, up to the row's last pixel.
+TEST(DibScale, BilinearAcrossIsEveryChannelsWeightedPick) {
+    for (const int bits : {32, 24, 8})
+    for (const int iw : {640, 37, 9}) {
+        const int ps = bits / 8;
+        Dib src(iw, 6, bits);
+        if (bits == 8)
+            src.SetColorRamp(256, RGB(0, 0, 0), RGB(255, 255, 255));  // grey levels: scaled as they are
+        uint32_t seed = 12345;
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < iw; ++x)
+                for (int c = 0; c < ps; ++c) {
+                    seed = seed * 1103515245 + 12345;
+                    src.PixelAddress(x, y)[c] = BYTE(seed >> 23);
+                }
+        for (const int ow : {720, 641, iw - 1, 17, 8, 3}) {
+            Dib dst(ow, 6, bits);
+            DibScale scale(&dst, &src, 1);
+            const long long across = static_cast<long long>(iw) * 65536 / ow;
+            for (int y = 0; y < 6; ++y)
+                for (int x = 0; x < ow; ++x) {
+                    const long long q = x * across;
+                    const int a = int(q >> 16), b = a + 1 < iw ? a + 1 : a, fx = int(q & 0xFFFF);
+                    for (int c = 0; c < ps; ++c) {
+                        const int Aa = src.PixelAddress(a, y)[c], Ab = src.PixelAddress(b, y)[c];
+                        ASSERT_EQ(dst.PixelAddress(x, y)[c], BYTE(Aa - ((fx * (Aa - Ab) + 0x7FFF) >> 16)))
+                            << bits << " bits, " << iw << " to " << ow << " at " << x << "," << y << " byte " << c;
+                    }
+                }
+        }
+    }
+}
+
 TEST(DibScale, ModeTwoFallsBackToBilinearWhenClose) {
     Dib src(160, 120, 24), a(140, 110, 24), b(140, 110, 24);
     Pattern(src);
