@@ -219,8 +219,6 @@ void DibScale::Nearest(Dib& out, const Dib& in) {
 
 namespace {
 
-// One output row of the bilinear mode for pixels of PS bytes. The sums stay within 32 bits: a
-// weight is below 65536 and a difference of two samples within 255 either way.
 #if defined(__x86_64__)
 // A row of PS-byte pixels between two source columns each (no weight down the picture), eight
 // output pixels a step, with BilinearRow's arithmetic; each source pixel is read as the four bytes
@@ -272,6 +270,8 @@ bool HasAvx2() {
 }
 #endif
 
+// One output row of the bilinear mode for pixels of PS bytes. The sums stay within 32 bits: a
+// weight is below 65536 and a difference of two samples within 255 either way.
 template <int PS>
 void BilinearRow(BYTE* d, const BYTE* A, const BYTE* B, int fy, int ow, int ps, int limit, const int* colA,
                  const int* colB, const int* weight) {
