@@ -233,7 +233,7 @@ Floors GrabsAndPlainLoop(Machine& m, size_t frames, DWORD fourcc, const char* fi
               AVIStreamSetFormat(stream, 0, &coded, sizeof coded) == AVIERR_OK;
     std::vector<uint8_t> picture, frame, decoded(rgb.biSizeImage), converted(rgb.biSizeImage), shown;
     uint64_t hashes = 0;
-    double opening = 0, closing = 0, grabbing = 0;
+    double opening = 0, closing = 0, grabbing = 0;  // grabbing: the driver counts the box's part
     lap(opening);
 
     const uint64_t period = uint64_t(capdriver::SampleTime(standard));
@@ -382,7 +382,7 @@ int main(int argc, char** argv) {
                                      "C:\\Video\\plain.avi");
         });
         const PlainSeconds& parts = floors.plain;
-        if (floors.grabs <= 0 || parts.total <= 0) {
+        if (boxPart <= 0 || floors.grabs <= 0 || parts.total <= 0) {
             std::fprintf(stderr, "the box, or the plain loop's encoder, scene detector, decoder or AVI file, refused\n");
             return 1;
         }
