@@ -804,8 +804,8 @@ void Track::OnLButtonDblClk(UINT flags, CPoint point) {
     OnLButtonDown(flags, point);
     if (GetSafeHwnd() && GetCapture() == this) {
         ReleaseCapture();
-        // The press took the clip's edge, which moved to the pointer: a double click asks for the
-        // clip's tool, not for a trim, so the edge goes back where it was.
+        // A double click asks for the clip's tool, not for a trim: the edge the press took is let
+        // go without a command.
         if (m_trimmer.IsActive())
             m_trimmer.Cancel();
         else if (m_volumeChanger.IsDragging())

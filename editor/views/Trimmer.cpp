@@ -233,12 +233,11 @@ void Trimmer::BeginDrag(Clip* clip, UINT, CPoint point) {
     // only names it.
     (void)clip;
     SaveClips();
-    Timecode t = ToTime(point.x);
-    if (t < m_lowerLimit)
-        t = m_lowerLimit;
-    if (t > m_upperLimit)
-        t = m_upperLimit;
-    MoveTo(t);
+    // The press may fall a few pixels beside the edge: the trim starts from the edge's own time,
+    // so a press and release that never moved record nothing.
+    m_currentTime = m_edgeTime;
+    m_delta = 0;
+    m_grabOffset = m_edgeTime - ToTime(point.x);
 }
 
 void Trimmer::BeginEdge(Clip* clip, BOOL end) {
@@ -259,8 +258,10 @@ void Trimmer::BeginEdge(Clip* clip, BOOL end) {
     SaveClips();
 }
 
+Timecode Trimmer::DraggedTime(CPoint point) const { return ToTime(point.x) + m_grabOffset; }
+
 BOOL Trimmer::DragTo(UINT, CPoint point) {
-    Timecode t = ToTime(point.x);
+    Timecode t = DraggedTime(point);
     if (t < m_lowerLimit)
         t = m_lowerLimit;
     if (t > m_upperLimit)
@@ -409,7 +410,7 @@ Timecode Trimmer::ClipEdge() const {
 }
 
 int Trimmer::GetCursor(CPoint point, BOOL dragging) const {
-    const Timecode t = dragging ? ToTime(point.x) : ClipEdge();
+    const Timecode t = dragging ? DraggedTime(point) : ClipEdge();
     switch (m_nEdge) {
     case edgeStart:
     case edgeEnd:
@@ -460,6 +461,7 @@ void Trimmer::Cancel() {
     m_edgeTime = -1;
     m_currentTime = -1;
     m_delta = 0;
+    m_grabOffset = 0;
     m_nEdge = edgeNone;
     m_pClip = m_pPrev = m_pNext = NULL;
     SetTrimming(FALSE);

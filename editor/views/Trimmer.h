@@ -58,12 +58,14 @@ public:
     // Finds the edge under the pointer (on a clip that is not selected: the selected neighbour's)
     // with its limits and keeps them; TRUE when it can be grabbed. The key flags are not used.
     BOOL HitTest(Clip* clip, UINT flags, CPoint point);
-    // Starts a drag after a successful HitTest and moves the edge to the pointer.
+    // Starts a drag after a successful HitTest. The edge stays where it is: the press changes
+    // nothing, and DragTo moves the edge as far as the pointer has moved since.
     void BeginDrag(Clip* clip, UINT flags, CPoint point);
     // Starts a trim of the clip's start (end FALSE) or end from the media tool. No limits are
     // computed: the caller keeps the times it moves to in range.
     void BeginEdge(Clip* clip, BOOL end);
-    // Moves the edge to the pointer's time held inside the limits; the result of MoveTo.
+    // Moves the edge by the time the pointer has moved since the press, held inside the limits;
+    // the result of MoveTo.
     BOOL DragTo(UINT flags, CPoint point);
     // Moves the edge to the time, not clamped; FALSE when it is there already.
     BOOL MoveTo(Timecode t);
@@ -113,6 +115,8 @@ private:
     Timecode ToTime(int x) const;
     // The edge's time as the cursor sees it when not dragging.
     Timecode ClipEdge() const;
+    // Where a drag puts the edge for the pointer, before the limits.
+    Timecode DraggedTime(CPoint point) const;
 
     Track* m_pTrack = NULL;
     Track* m_pLinkedTrack = NULL;
@@ -128,6 +132,9 @@ private:
     Clip* m_pNext = NULL;
     Timecode m_lowerLimit = 0;
     Timecode m_upperLimit = 0;
+    // The edge time minus the pointer's time at the press: the edge keeps that distance from the
+    // pointer while it is dragged. 0 when no drag runs.
+    Timecode m_grabOffset = 0;
     RefPtr<ClipList> m_savedClips;
     // The movie's clips in the order of their clones in the saved list.
     std::vector<RefPtr<Clip>> m_originals;

@@ -1,7 +1,8 @@
 // The mouse on the track rows, with the time line's windows on the headless desktop and input
 // injected: a click is one selection step that also moves the play position, rubber bands across
 // the rows with shift and control, clip drags that move or copy (past the movie's end they land at
-// its end), and drags that are cancelled or dropped nowhere.
+// its end), drags that are cancelled or dropped nowhere, and edges that a drag trims by the
+// distance dragged while a click or a double click on them changes nothing.
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
@@ -24,6 +25,7 @@
 #include "views/MovieWnd.h"
 #include "views/Toolbox.h"
 #include "views/Track.h"
+#include "views/SelectToolCommand.h"
 #include "views/Trimmer.h"
 #include "shell/ZandorApp.h"
 #include "content/Transition.h"
@@ -402,7 +404,7 @@ TEST_F(TrackGestureTest, DraggingASelectedClipsEndTrimsItLiveAndRecordsOneStepAt
     Clip* clip = Clips().GetAt(main);
     Track* video = timeline->GetTrack(0);
     const int before = undoer.GetUndoCount();
-    // Over the end the cursor offers the edge.
+    // Over the end the cursor offers the edge, a frame inside it.
     CPoint edge = At(0, 209);
     plat::user::InjectMouseMove(edge.x, edge.y);
     plat::user::PumpUntilIdle();
@@ -410,14 +412,19 @@ TEST_F(TrackGestureTest, DraggingASelectedClipsEndTrimsItLiveAndRecordsOneStepAt
     plat::user::InjectMouseButton(0, true, edge.x, edge.y);
     plat::user::PumpUntilIdle();
     EXPECT_TRUE(timeline->IsTrimming());
+    // The press leaves the end where it was; the drag moves it as far as the pointer goes, so it
+    // stays the frame to the pointer's right.
+    EXPECT_EQ(clip->GetEnd(), 210);
     for (int t : {230, 260, 245}) {
         CPoint p = At(0, t);
         plat::user::InjectMouseMove(p.x, p.y);
         plat::user::PumpUntilIdle();
-        EXPECT_EQ(clip->GetEnd(), t);
+        EXPECT_EQ(clip->GetEnd(), t + 1);
         // Live: the clips after it follow and the player shows the new end.
-        EXPECT_EQ(Clips().GetAt(IndexOf(0, t))->GetDuration(), 120);
-        EXPECT_EQ(movie->GetPlayerTime(), t - Timecode::GetFramesPerSample());
+        const int after = IndexOf(0, t + 1);
+        ASSERT_GE(after, 0) << "the clips after do not follow";
+        EXPECT_EQ(Clips().GetAt(after)->GetDuration(), 120);
+        EXPECT_EQ(movie->GetPlayerTime(), t + 1 - Timecode::GetFramesPerSample());
     }
     timeline->RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     plat::user::PumpUntilIdle();
@@ -431,9 +438,154 @@ TEST_F(TrackGestureTest, DraggingASelectedClipsEndTrimsItLiveAndRecordsOneStepAt
     EXPECT_FALSE(timeline->IsTrimming());
     EXPECT_FALSE(video->GetTrimmer()->IsActive());
     EXPECT_EQ(undoer.GetUndoCount(), before + 1);
-    EXPECT_EQ(MainLengths(), (std::vector<int>{100, 145, 120}));
+    EXPECT_EQ(MainLengths(), (std::vector<int>{100, 146, 120}));
     undoer.Undo();
     EXPECT_EQ(MainLengths(), (std::vector<int>{100, 110, 120}));
+}
+
+// Every edge the mouse can take, pressed a few pixels inside it: a click or a double click leaves
+// every clip as it was and records no trim (a double click in edit mode records only the tool it
+// opens); a drag moves the edge by the distance dragged, not to the pointer, as one undo step.
+TEST_F(TrackGestureTest, AClickOrDoubleClickOnAnEdgeChangesNothingAndADragTrimsByTheDistanceDragged) {
+    // Scenes at 0, 80 and 190 with a dissolve from 80 to 100 between the first two, each with 50
+    // frames of its source before it, so that every edge of theirs can move either way; a still
+    // on the overlay row, a sound effect and music.
+    Clips().RemoveAll();
+    Clips().AddTail(SceneClip(Tape("C:\\a.avi"), 0, 0, 100));
+    Clips().AddTail(TransitionClip(Transition::typeDissolve, 0, 0, 20));
+    Clips().AddTail(SceneClip(Tape("C:\\a.avi"), 0, 0, 110));
+    Clips().AddTail(SceneClip(Tape("C:\\a.avi"), 0, 0, 120));
+    Clips().FixTimes(NULL, 1, 0, 0);
+    for (int i : {0, 2, 3})
+        Clips().GetAt(i)->SetTrimStart(Clips().GetAt(i)->GetSourceStart() + 50);
+    Clips().InsertSorted(GraphicClip(1, 200, 60, true));
+    Sound(3, 20, 60);
+    Sound(4, 150, 100);
+    Clips().Notify();
+    plat::user::PumpUntilIdle();
+    Toolbox* toolbox = view->GetToolbox(1);
+    ASSERT_TRUE(toolbox);
+    app.SetMode(1);
+
+    // The n-th clip of a clip-list track, found afresh (an undo makes new clips).
+    auto clipOf = [&](int track, int n) -> Clip* {
+        for (int i = 0; i < Clips().GetCount(); i++)
+            if (Clips().GetAt(i)->GetTrack() == track && n-- == 0)
+                return Clips().GetAt(i);
+        return nullptr;
+    };
+    auto shape = [&] {
+        std::vector<std::vector<int>> out;
+        for (int i = 0; i < Clips().GetCount(); i++) {
+            Clip* c = Clips().GetAt(i);
+            out.push_back({c->GetTrack(), static_cast<int>(c->GetStart().GetValue()),
+                           static_cast<int>(c->GetDuration().GetValue()),
+                           static_cast<int>(c->GetTrimStart().GetValue())});
+        }
+        return out;
+    };
+    struct Clipref {
+        int track, n;
+    };
+    const struct Case {
+        const char* edge;
+        int row;                         // the row pressed
+        std::vector<Clipref> selected;
+        Clipref grabbed;
+        bool end;                        // the grabbed clip's end, else its start
+        int drag;                        // frames (one a pixel) the pointer is dragged
+    } cases[] = {
+        {"a scene's start", 0, {{0, 3}}, {0, 3}, false, 20},
+        {"a scene's end", 0, {{0, 2}}, {0, 2}, true, 20},
+        {"a scene's end on the sound row", 2, {{0, 2}}, {0, 2}, true, 20},
+        {"the cut before a scene, both sides selected", 0, {{0, 2}, {0, 3}}, {0, 3}, false, 20},
+        {"the cut after a scene, both sides selected", 0, {{0, 2}, {0, 3}}, {0, 2}, true, 20},
+        {"a transition's start", 0, {{0, 1}}, {0, 1}, false, -10},
+        {"a still's start", 1, {{1, 0}}, {1, 0}, false, 10},
+        {"a still's end", 1, {{1, 0}}, {1, 0}, true, 10},
+        {"a sound effect's start", 3, {{3, 0}}, {3, 0}, false, 10},
+        {"a sound effect's end", 3, {{3, 0}}, {3, 0}, true, 10},
+        {"the music's start", 4, {{4, 0}}, {4, 0}, false, 10},
+        {"the music's end", 4, {{4, 0}}, {4, 0}, true, 10},
+    };
+    const CString toolStep = SelectToolCommand(0).GetName();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edge);
+        for (int i = 0; i < Clips().GetCount(); i++)
+            Clips().GetAt(i)->SetSelected(FALSE);
+        for (const Clipref& r : c.selected)
+            clipOf(r.track, r.n)->SetSelected(TRUE);
+        Clips().HighlightSelection();
+        plat::user::PumpUntilIdle();
+        auto edge = [&] {
+            Clip* g = clipOf(c.grabbed.track, c.grabbed.n);
+            return static_cast<int>((c.end ? g->GetEnd() : g->GetStart()).GetValue());
+        };
+        // A start trimmed on the main track keeps its place and the clips after close up, so the
+        // trim shows in the grabbed clip's length.
+        auto length = [&] { return static_cast<int>(clipOf(c.grabbed.track, c.grabbed.n)->GetDuration().GetValue()); };
+        const int at = edge(), was = length(), trimmed = was + (c.end ? c.drag : -c.drag);
+        // In the lower part of the row, below the volume line of the sound rows.
+        CRect r;
+        timeline->GetTrack(c.row)->GetWindowRect(&r);
+        const CPoint p(At(c.row, at + (c.end ? -3 : 3)).x, r.bottom - r.Height() / 5);
+        const auto before = shape();
+        const int steps = undoer.GetUndoCount();
+        // Presses apart in time, so that no two gestures pair into a double click.
+        auto apart = [] { plat::Clock::Advance(1000); };
+
+        plat::user::InjectMouseMove(p.x, p.y);
+        plat::user::PumpUntilIdle();
+        if (!timeline->GetTrack(c.row)->GetTrimmer()->IsActive()) {
+            ADD_FAILURE() << "the edge is not offered";
+            continue;
+        }
+        // Whatever a gesture recorded is undone before the next one.
+        auto backToStart = [&] {
+            while (undoer.GetUndoCount() > steps)
+                undoer.Undo();
+            EXPECT_EQ(shape(), before);
+        };
+        plat::user::InjectClick(p.x, p.y);
+        plat::user::PumpUntilIdle();
+        EXPECT_FALSE(timeline->IsTrimming());
+        EXPECT_EQ(shape(), before) << "click";
+        EXPECT_EQ(undoer.GetUndoCount(), steps) << "click";
+        backToStart();
+        apart();
+
+        toolbox->SelectTool(1, 0);
+        plat::user::InjectDoubleClick(p.x, p.y);
+        plat::user::PumpUntilIdle();
+        EXPECT_FALSE(timeline->IsTrimming());
+        EXPECT_EQ(shape(), before) << "double click";
+        EXPECT_EQ(toolbox->GetSelectedTool(), 0);
+        // The one step is the tool's: the undo after it has no trim to take back.
+        EXPECT_EQ(undoer.GetUndoCount(), steps + 1) << "double click";
+        if (undoer.GetUndoCount() > steps)
+            EXPECT_EQ(std::string(undoer.PeekUndo()->GetCommandName()), std::string(toolStep));
+        backToStart();
+        apart();
+
+        const CPoint q(p.x + c.drag, p.y);
+        plat::user::InjectMouseMove(p.x, p.y);
+        plat::user::InjectMouseButton(0, true, p.x, p.y);
+        plat::user::PumpUntilIdle();
+        for (int x : {q.x + (c.drag > 0 ? 5 : -5), q.x}) {
+            plat::user::InjectMouseMove(x, p.y);
+            plat::user::PumpUntilIdle();
+        }
+        EXPECT_EQ(edge(), at + c.drag) << "live";
+        EXPECT_EQ(length(), trimmed) << "live";
+        plat::user::InjectMouseButton(0, false, q.x, q.y);
+        plat::user::PumpUntilIdle();
+        EXPECT_EQ(length(), trimmed);
+        EXPECT_EQ(undoer.GetUndoCount(), steps + 1);
+        undoer.Undo();
+        EXPECT_EQ(shape(), before);
+        backToStart();
+        apart();
+    }
 }
 
 // ---- painting ------------------------------------------------------------------------------------
