@@ -194,6 +194,12 @@ public:
     double m_frequency = 0;
     int32_t m_bakeHorizontal = 0;
     int32_t m_bakeVertical = 0;
+    // Set at the field by a walk that moves letters: the first of its letters to move turns the
+    // field's justification on the axes of the move into offsets, so the move is not justified away.
+    int32_t m_firstLetterMark = 0;
+    // Set while a moved alignment letter carries the letters after it along their row: those keep
+    // their own offsets along it. The next letter that places itself, or the row's end, clears it.
+    int32_t m_tabMoved = 0;
 
 protected:
     BOOL IsEqualData(const KOBJ& other) const override;

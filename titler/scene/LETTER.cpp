@@ -827,12 +827,35 @@ void LETTER::LetterChanged() {
 }
 
 void LETTER::Translate(double x, double y, double, int) {
-    if (!IsSelected())
+    FIELD* field = GetField();
+    if (field && field->m_firstLetterMark && IsSelected()) {
+        field->m_firstLetterMark = 0;
+        field->m_tabMoved = 0;
+        field->Justify(x != 0 ? JUST_AUTO : JUST_KEEP, y != 0 ? JUST_AUTO : JUST_KEEP);
+    }
+    // An alignment letter's own offset along the row is where it puts the letters after it, up to
+    // the next letter that places itself or the row's end. When it moves, they are carried: moving
+    // them by their own offsets as well would move them twice.
+    const BOOL alignment = m_code == TAB_LEFT || m_code == TAB_CENTER || m_code == TAB_RIGHT || m_code == TAB_DECIMAL;
+    if (field) {
+        if (alignment)
+            field->m_tabMoved = 0;
+        if (field->m_tabMoved)
+            (field->IsVertical() ? y : x) = 0;
+    }
+    if (IsSelected()) {
+        Checkpoint();
+        m_tx += x;
+        m_ty += y;
+        LetterChanged();
+    }
+    if (!field)
         return;
-    Checkpoint();
-    m_tx += x;
-    m_ty += y;
-    LetterChanged();
+    // After a centred-row letter, a tab to a stop or the row's end, letters are placed afresh.
+    if (Is(LF_RUN_END) || m_code == 5 || (m_code == '\t' && field->GetTabCount() != 0))
+        field->m_tabMoved = 0;
+    else if (alignment && IsSelected())
+        field->m_tabMoved = 1;
 }
 
 void LETTER::SetSize(double s, double sx, double sy, double, int) {

@@ -243,6 +243,7 @@ void KGEN_DOC::ForEachInScopeText(int scope, const std::function<void(DNODE*)>& 
     ForEachNode(this, [&](DNODE* node) { list.emplace_back(node); });
     KNODE* skipUntil = nullptr;
     BOOL skipping = FALSE;
+    std::vector<FIELD*> marked;
     for (DNODE* node : list) {
         // The letters of a selected field move with it: skipping ends where its subtree does,
         // so a selected layer after the field is still handled.
@@ -251,6 +252,13 @@ void KGEN_DOC::ForEachInScopeText(int scope, const std::function<void(DNODE*)>& 
         if (skipping)
             continue;
         auto* field = dynamic_cast<FIELD*>(node);
+        // Each field's letters are handed the step in order; they keep what the field needs to
+        // know between them (LETTER::Translate).
+        if (field) {
+            field->m_firstLetterMark = 1;
+            field->m_tabMoved = 0;
+            marked.push_back(field);
+        }
         if (node->IsSelected() || dynamic_cast<LETTER*>(node)) {
             operation(node);
             if (field && node->IsSelected()) {
@@ -260,6 +268,11 @@ void KGEN_DOC::ForEachInScopeText(int scope, const std::function<void(DNODE*)>& 
                     break;
             }
         }
+    }
+    // Nothing of the walk stays for a later edit of the letters.
+    for (FIELD* field : marked) {
+        field->m_firstLetterMark = 0;
+        field->m_tabMoved = 0;
     }
     EndScopeWalk(this, scope, savedMode);
 }

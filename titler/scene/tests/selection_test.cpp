@@ -2,6 +2,8 @@
 // over node hierarchies, all driven through command text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -425,6 +427,112 @@ TEST_F(Selection, PinnedScaleOfLettersKeepsTheirCorner) {
     EXPECT_NEAR(after.left, before.left, 1e-6);
     EXPECT_NEAR(after.bottom, before.bottom, 1e-6);
     EXPECT_GT(after.right - after.left, before.right - before.left);
+}
+
+// A selection moves as one: each selected letter by the step, once. An alignment letter's own offset
+// places the letters after it in its row, so when it moves they keep their offsets along the row;
+// after a tab to a stop or in a centred row the letters are placed by those again. A justified field
+// keeps the moved letters where they went by turning its justification into offsets. Each command
+// is one undo step.
+TEST_F(Selection, MovedLettersEachMoveOnceByTheStep) {
+    struct Case {
+        const char* name;
+        const char* text;  // '<' left, '=' center, '>' right, '%' decimal alignment letter, '~'
+                           // centred row, '^' tab, '|' newline
+        size_t first;      // the first selected letter; the rest up to the closing newline follow
+        double dx, dy;
+        bool vertical = false;
+        int horizontal = JUST_OFF, vertical_code = JUST_OFF;
+        bool stops = false;  // a tab stop at 60 per cent of the row
+    } cases[] = {
+        {"left alignment letter selected", "<ab|cd", 0, 3, -2},
+        {"left alignment letter not selected", "<ab|cd", 1, 3, -2},
+        {"center alignment letter", "=ab|cd", 0, 3, -2},
+        {"right alignment letter", ">ab|cd", 0, -3, 2},
+        {"decimal alignment letter", "%1.5|cd", 0, 3, 2},
+        {"centred row", "~ab|cd", 0, 3, -2},
+        {"tab to a stop after an alignment letter", "<ab^cd|ef", 0, 3, -2, false, JUST_OFF, JUST_OFF, true},
+        {"tab without stops after an alignment letter", "<ab^cd|ef", 0, 3, -2},
+        {"alignment letter in a vertical field", "<ab|cd", 0, 3, -2, true},
+        {"left and top justified", "ab|cd", 0, 3, -2, false, JUST_LEFT, JUST_TOP},
+        {"centred both ways, moved across only", "ab|cd", 0, 3, 0, false, JUST_CENTER, JUST_CENTER},
+    };
+    const char* commands[] = {"position", "move", "translate"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FIELD* field = cmd_field(new FBOX(0, 100, 400, 0), nullptr, nullptr, font.Get(), nullptr, nullptr,
+                                 c.horizontal, c.vertical_code, 4.0, 1, 1, "", 0, 0, 0, 1, 1, 0, 0, 0);
+        if (c.vertical) {
+            KPTR<FONT> down(static_cast<FONT*>(font->Dup()));
+            down->m_orientation = ORIENT_TTB;
+            field->SetFont(down.Get());
+        }
+        if (c.stops)
+            field->SetTablist(dynamic_cast<TABLIST*>(Eval("tablist 60").Get()));
+        doc->SetCurrentObject(field);
+        for (const char* k = c.text; *k; k++) {
+            static const std::pair<char, const char*> controls[] = {
+                {'<', "left"}, {'=', "center"}, {'>', "right"}, {'%', "decimal"}, {'~', "centerrow"},
+                {'^', "tab"},  {'|', "newline"}};
+            const auto* control = std::find_if(std::begin(controls), std::end(controls),
+                                               [&](const auto& p) { return p.first == *k; });
+            Exec(control != std::end(controls) ? std::string("text_control code=") + control->second
+                                               : std::string("type \"") + *k + "\"");
+        }
+        // An alignment letter stands where a click off the text would put it.
+        std::vector<LETTER*> l = Letters(field);
+        for (LETTER* x : l)
+            if (x->Is(LF_TABLIKE) && x->GetCode() != 5 && x->GetCode() != '\t')
+                (c.vertical ? x->m_ty : x->m_tx) = c.vertical ? -40 : 150;
+        field->Changed();
+        Exec("select what=clear");
+        doc->SetCurrentObject(l[c.first]);
+        for (size_t i = c.first; i + 1 < l.size(); i++)
+            l[i]->SetSelected(TRUE);
+        ASSERT_EQ(doc->m_selectedCount, int(l.size() - 1 - c.first));
+        const std::vector<LETTER*> order = l;
+        // Where each letter stands, and its row.
+        auto places = [&] {
+            field->UpdateLayout();
+            std::vector<std::array<double, 3>> out;
+            for (LETTER* x : Letters(field))
+                out.push_back({x->GetMatrix().m30, x->GetMatrix().m31, double(x->m_row)});
+            return out;
+        };
+        const auto start = places();
+        for (const char* command : commands) {
+            SCOPED_TRACE(command);
+            const auto before = places();
+            char text[100];
+            snprintf(text, sizeof text, "%s x=%g y=%g", command, c.dx, c.dy);
+            Exec(text);
+            const auto after = places();
+            ASSERT_EQ(Letters(field), order) << "the text and its order stay";
+            for (size_t i = 0; i < l.size(); i++) {
+                if (l[i]->Is(LF_CONTROL))
+                    continue;  // draws nothing; the letters it places show where it went
+                const bool moves = l[i]->IsSelected();
+                EXPECT_NEAR(after[i][0], before[i][0] + (moves ? c.dx : 0), 1e-9) << i << " " << char(l[i]->GetCode());
+                EXPECT_NEAR(after[i][1], before[i][1] + (moves ? c.dy : 0), 1e-9) << i << " " << char(l[i]->GetCode());
+                EXPECT_EQ(after[i][2], before[i][2]) << "the rows stay";
+            }
+            if (c.horizontal != JUST_OFF) {
+                EXPECT_EQ(field->m_horizontal, JUST_OFF);
+                EXPECT_EQ(field->m_vertical, c.dy != 0 ? JUST_OFF : c.vertical_code);
+            }
+        }
+        // Each command is one step: undone, the letters stand where they stood.
+        for (size_t i = 0; i < std::size(commands); i++)
+            cmd_undo();
+        const auto undone = places();
+        ASSERT_EQ(undone.size(), start.size());
+        for (size_t i = 0; i < l.size(); i++) {
+            EXPECT_NEAR(undone[i][0], start[i][0], 1e-9) << "undone " << i;
+            EXPECT_NEAR(undone[i][1], start[i][1], 1e-9) << "undone " << i;
+        }
+        EXPECT_EQ(field->m_horizontal, c.horizontal);
+        EXPECT_EQ(field->m_vertical, c.vertical_code);
+    }
 }
 
 }  // namespace

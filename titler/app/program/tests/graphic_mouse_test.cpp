@@ -5,16 +5,20 @@
 #include "title_screen_kit.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/CARET.h"
+#include "app/FONT_TOOLBAR.h"
 #include "app/INSYNC.h"
 #include "app/MOUSE_CURSOR.h"
 #include "app/STYLE_DOC.h"
 #include "kavlo/HeldClock.h"
 #include "kavlo/TempRoot.h"
 #include "lang/KEDIT_DOC.h"
+#include "lang/KStrings.h"
 #include "plat/Clock.h"
 #include "plat/Display.h"
 #include "render/CANVAS.h"
@@ -138,6 +142,118 @@ protected:
     std::string Selected() {
         const std::wstring text = doc->GetSelectedText(nullptr, nullptr, 0);
         return std::string(text.begin(), text.end());
+    }
+    // A key as the user presses it on the view, with the modifiers held down; with Alt it comes as
+    // a system key.
+    void Key(UINT key, std::initializer_list<BYTE> held = {}) {
+        BYTE keys[256] = {};
+        ::GetKeyboardState(keys);
+        bool alt = false;
+        for (BYTE k : held) {
+            keys[k] = 0x80;
+            alt |= k == VK_MENU;
+        }
+        ::SetKeyboardState(keys);
+        view->SendMessage(alt ? WM_SYSKEYDOWN : WM_KEYDOWN, key, 1 | (alt ? 1 << 29 : 0));
+        for (BYTE k : held)
+            keys[k] = 0;
+        ::SetKeyboardState(keys);
+    }
+    void Type(const char* text) {
+        for (const char* c = text; *c; c++) {
+            if (*c == '\n')
+                Key(VK_RETURN);
+            else
+                view->SendMessage(WM_CHAR, static_cast<WPARAM>(*c), 1);
+        }
+    }
+    // The first letter of the current field with the code, from the given one on.
+    LETTER* Find(char code, LETTER* from = nullptr) {
+        LETTER* l = from ? from : NthLetter(0);
+        while (l && l->GetCode() != static_cast<unsigned>(code))
+            l = l->Next();
+        return l;
+    }
+    // After a click on the empty title left of its middle, the lines typed, the word made bold,
+    // italic and underlined with the font bar's buttons and the selection cleared again.
+    void StyledTitle(const char* text, const char* word) {
+        const POINT click = Pixel(D2POINT{X(-0.2), Y(0.1)});
+        Send(WM_LBUTTONDOWN, click, MK_LBUTTON);
+        Send(WM_LBUTTONUP, click);
+        Type(text);
+        Settle();
+        const std::string all(text);
+        const size_t at = all.find(word);
+        ASSERT_NE(at, std::string::npos);
+        // Before the text, the newlines down to the click's row and the tab position across to it.
+        LETTER* first = Find(text[0]);
+        ASSERT_TRUE(first && first->Prev() && first->Prev()->GetCode() == 11);
+        LETTER* from = first;
+        for (size_t i = 0; i < at; i++)
+            from = from->Next();
+        LETTER* to = from;
+        for (size_t i = 1; i < strlen(word); i++)
+            to = to->Next();
+        ASSERT_TRUE(to->Next());
+        Drag(LetterPixel(from, 0.2), {LetterPixel(to), LetterPixel(to->Next(), 0.1)});
+        ASSERT_EQ(Selected(), word);
+        for (UINT command : {CMD_BOLD, CMD_ITALIC, CMD_UNDERLINE})
+            Frame()->SendMessage(WM_COMMAND, command);
+        Key(VK_ESCAPE);
+        Settle();
+        ASSERT_FALSE(doc->HasSelection());
+    }
+    // Where each letter of the current field stands in the world, its row and the field's text.
+    struct Place {
+        LETTER* letter;
+        D2POINT at;
+        int row;
+    };
+    struct Title {
+        std::vector<Place> places;
+        std::string text;
+    };
+    Title Now() {
+        Settle();
+        Title t;
+        FIELD* field = doc->GetCurrentField(0);
+        D4MATRIX outer;
+        field->GetWorldMatrix(outer);
+        for (LETTER* l = field->GetFirstLetter(FALSE); l; l = l->Next()) {
+            D4MATRIX m = l->GetMatrix();
+            m.Multiply(outer);
+            t.places.push_back({l, D2POINT{m.m30, m.m31}, l->m_row});
+        }
+        t.text = static_cast<const char*>(doc->GetCurrentFieldText());
+        return t;
+    }
+    // The title after a move against the title before: the same text in the same letters, rows and
+    // order; every selected letter that draws moved by the same step, the others stayed. The step.
+    D2POINT MovedAsOne(const Title& before, const Title& after) {
+        EXPECT_EQ(after.text, before.text);
+        D2POINT step{0, 0};
+        bool first = true;
+        EXPECT_EQ(after.places.size(), before.places.size());
+        for (size_t i = 0; i < std::min(before.places.size(), after.places.size()); i++) {
+            const Place &b = before.places[i], &a = after.places[i];
+            EXPECT_EQ(a.letter, b.letter) << i;
+            EXPECT_EQ(a.row, b.row) << i;
+            if (b.letter->Is(LF_CONTROL))
+                continue;  // draws nothing
+            const D2POINT moved{a.at.x - b.at.x, a.at.y - b.at.y};
+            const char code = static_cast<char>(b.letter->GetCode());
+            if (!b.letter->IsSelected()) {
+                EXPECT_NEAR(moved.x, 0, 1e-6) << i << " " << code;
+                EXPECT_NEAR(moved.y, 0, 1e-6) << i << " " << code;
+            } else if (first) {
+                step = moved;
+                first = false;
+            } else {
+                EXPECT_NEAR(moved.x, step.x, 1e-6) << i << " " << code;
+                EXPECT_NEAR(moved.y, step.y, 1e-6) << i << " " << code;
+            }
+        }
+        return step;
     }
     LAYER* Layer(int number) {
         for (KNODE* n = doc->GetRoot(); n; n = n->Step('n', FALSE))
@@ -382,6 +498,147 @@ TEST_F(GraphicMouse, AFieldMovesDownWithADragInsideItsBoxAndWithAltDown) {
     const POINT nudged = middle();
     EXPECT_EQ(nudged.x, dragged.x);
     EXPECT_GT(nudged.y, dragged.y) << "Alt+Down moves the field down";
+}
+
+// Two lines with a styled word, selected by a drag from beside the text (which takes the tab
+// position the click put before it) and by one from inside it, moved by a drag inside the box, by
+// Alt and the arrows and by typed commands: the letters go together, the text stays as it was.
+TEST_F(GraphicMouse, ASelectionMovesAsOneHoweverItIsMoved) {
+    StyledTitle("Summer Holiday\nby the sea", "Holiday");
+    if (HasFatalFailure())
+        return;
+    LETTER* s = Find('S');
+    LETTER* end = Find('a', Find('e', Find('s')));
+    ASSERT_TRUE(s && end && end->Next() && end->Next()->GetCode() == '\n' && !end->Next()->Next());
+    const std::string typed = Now().text;
+    KGEN_DOC::SetCoordinateMode(1);
+    const double width = CANVAS::Current().Width();
+    struct Start {
+        const char* name;
+        double beside;  // pixels left of the first letter; 0: inside it
+        const char* selected;
+        int way;  // the drag and the commands go right and down, or back left and up
+    } starts[] = {{"beside", 25, "\tSummer Holiday\nby the sea", 1}, {"inside", 0, "Summer Holiday\nby the sea", -1}};
+    for (const Start& start : starts) {
+        SCOPED_TRACE(start.name);
+        POINT from = LetterPixel(s, start.beside ? 0 : 0.2);
+        from.x -= static_cast<LONG>(start.beside);
+        Drag(from, {LetterPixel(s), LetterPixel(end->Next(), 0.1)});
+        ASSERT_EQ(Selected(), start.selected);
+        Settle();
+        Shot((std::string("titler_move_selected_") + start.name).c_str());
+
+        // The box dragged from inside: the letters follow the pointer.
+        MA_HANDLE* handle = view->GetActiveHandle();
+        ASSERT_TRUE(handle);
+        const RECT& top = handle->m_grips[MA_HANDLE::kTopMiddle];
+        const RECT& bottom = handle->m_grips[MA_HANDLE::kBottomMiddle];
+        const POINT inside{(top.left + top.right) / 2, (top.top + bottom.bottom) / 2};
+        Title before = Now();
+        const POINT pixelBefore = LetterPixel(s);
+        const int w = start.way;
+        Drag(inside, {POINT{inside.x + w * 20, inside.y + w * 30}, POINT{inside.x + w * 40, inside.y + w * 60}});
+        Title after = Now();
+        MovedAsOne(before, after);
+        EXPECT_NEAR(LetterPixel(s).x, pixelBefore.x + w * 40, 1) << "the text follows the pointer";
+        EXPECT_NEAR(LetterPixel(s).y, pixelBefore.y + w * 60, 1) << "the text follows the pointer";
+        Shot((std::string("titler_move_dragged_") + start.name).c_str());
+
+        // Alt and an arrow: a fine step each way.
+        for (UINT arrow : {VK_RIGHT, VK_DOWN, VK_LEFT, VK_UP}) {
+            before = after;
+            Key(arrow, {VK_MENU});
+            after = Now();
+            const D2POINT step = MovedAsOne(before, after);
+            const bool across = arrow == VK_LEFT || arrow == VK_RIGHT;
+            EXPECT_GT(std::fabs(across ? step.x : step.y), 0) << arrow;
+            EXPECT_NEAR(across ? step.y : step.x, 0, 1e-6) << arrow;
+        }
+
+        // Typed commands.
+        for (const char* command : {"position", "move", "translate"}) {
+            before = after;
+            char text[100];
+            const D2POINT by{w * 0.01 * width, -w * 0.02 * width};
+            snprintf(text, sizeof text, "%s x=%g y=%g", command, by.x, by.y);
+            ASSERT_EQ(Run(text), "");
+            after = Now();
+            const D2POINT step = MovedAsOne(before, after);
+            EXPECT_NEAR(step.x, by.x, 1e-6) << command;
+            EXPECT_NEAR(step.y, by.y, 1e-6) << command;
+        }
+        Key(VK_ESCAPE);
+    }
+    EXPECT_EQ(Now().text, typed);
+}
+
+// The title as the user made it: "Summer Holiday" typed after a click on the empty title, "Holiday"
+// made bold, italic and underlined, the cursor's row lowered with Alt and the down arrow, the text
+// selected by a drag that starts beside it, and the box dragged down from inside: the title goes
+// where the pointer went, whole, and nothing is reported on the way.
+TEST_F(GraphicMouse, TheStyledTitleDraggedDownFromBesideItsTextGoesDownWhole) {
+    std::vector<std::string> traces;
+    set_debug_sink([&](const char* text) { traces.emplace_back(text); });
+    Boxes().clear();
+    StyledTitle("Summer Holiday", "Holiday");
+    if (HasFatalFailure())
+        return set_debug_sink(nullptr);
+    const std::string typed = Now().text;
+    Shot("titler_summer_styled");
+
+    // Nothing selected: Alt and the down arrow lower the cursor's row.
+    Recorded();
+    const Title styled = Now();
+    auto* cursor = dynamic_cast<LETTER*>(doc->GetCurrentObject());
+    ASSERT_TRUE(cursor);
+    for (int i = 0; i < 3; i++)
+        Key(VK_DOWN, {VK_MENU});
+    EXPECT_EQ(Recorded().rfind("shift_row", 0), 0u);
+    const Title lowered = Now();
+    auto placeOf = [](const Title& t, LETTER* letter) {
+        for (const Place& p : t.places)
+            if (p.letter == letter)
+                return p.at;
+        return D2POINT{0, 0};
+    };
+    EXPECT_LT(placeOf(lowered, cursor).y, placeOf(styled, cursor).y);
+    Shot("titler_summer_lowered");
+
+    // A drag across the text from left of its first letter: the click's tab position comes along.
+    LETTER* s = Find('S');
+    LETTER* y = Find('y');
+    POINT from = LetterPixel(s, 0);
+    from.x -= 25;
+    Drag(from, {LetterPixel(s), LetterPixel(y->Next(), 0.1)});
+    EXPECT_EQ(Selected(), "\tSummer Holiday");
+    Settle();
+    MA_HANDLE* handle = view->GetActiveHandle();
+    ASSERT_TRUE(handle) << "the selection shows its box";
+    Shot("titler_summer_selected");
+
+    // Inside the box, down and a little to the right.
+    const RECT& top = handle->m_grips[MA_HANDLE::kTopMiddle];
+    const RECT& bottom = handle->m_grips[MA_HANDLE::kBottomMiddle];
+    const POINT inside{(top.left + top.right) / 2, (top.top + bottom.bottom) / 2};
+    const POINT sBefore = LetterPixel(s), yBefore = LetterPixel(y);
+    Recorded();
+    Drag(inside, {POINT{inside.x + 5, inside.y + 40}, POINT{inside.x + 12, inside.y + 90}});
+    EXPECT_EQ(Recorded().rfind("position", 0), 0u);
+    const Title dragged = Now();
+    MovedAsOne(lowered, dragged);
+    EXPECT_EQ(dragged.text, typed);
+    for (auto [letter, was] : {std::pair{s, sBefore}, std::pair{y, yBefore}}) {
+        EXPECT_NEAR(LetterPixel(letter).x, was.x + 12, 1) << char(letter->GetCode());
+        EXPECT_NEAR(LetterPixel(letter).y, was.y + 90, 1) << char(letter->GetCode());
+    }
+    Shot("titler_summer_dragged");
+
+    set_debug_sink(nullptr);
+    EXPECT_TRUE(Boxes().empty()) << Boxes()[0].text;
+    std::string all;
+    for (const std::string& t : traces)
+        all += t;
+    EXPECT_EQ(all, "") << "reports on the way";
 }
 
 TEST_F(GraphicMouse, HitTestingPrefersLettersPassesLockedLayersAndFindsFieldFrames) {
