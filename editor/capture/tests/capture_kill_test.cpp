@@ -1,6 +1,6 @@
 // A capture killed while it records (a crash, a kill, a power cut): the file it leaves opens, and
 // every picture in it that is whole reads, with the editor's reader and with ffprobe, byte for
-// byte the same.
+// byte the same; its headers state about how long it is.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -82,6 +82,7 @@ TEST_F(CaptureKillTest, TheFileOfACaptureKilledWhileItRecordsReadsUpToItsLastWho
         ASSERT_FALSE(streams.empty());
         EXPECT_EQ(streams[0].type, streamtypeVIDEO);
         EXPECT_GT(streams[0].chunks, killAfter > 1 ? 20 : 0);
+        EXPECT_TRUE(kavlo::test::StatesItsLength(path, streams));
     }
 }
 
