@@ -1,6 +1,6 @@
 // A movie being made into a file, killed part-way (a crash, a kill, a power cut): the file opens,
 // and every picture and every block of sound in it that is whole reads, with the editor's reader
-// and with ffprobe, byte for byte the same.
+// and with ffprobe, byte for byte the same; its headers state about how long it is.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -131,8 +131,10 @@ TEST_F(FileKillTest, AMovieFileKilledPartWayReadsUpToItsLastWholeFrame) {
         EXPECT_EQ(streams[0].bytes.size(), size_t(streams[0].chunks) * kWidth * kHeight * 2);
         // Past its headers the file holds the first chunks, and at the later point pictures.
         EXPECT_GT(streams[0].chunks + streams[1].chunks, 0);
-        if (killAfter > 1 || !killed)
+        if (killAfter > 1 || !killed) {
             EXPECT_GT(streams[0].chunks, 0);
+        }
+        EXPECT_TRUE(kavlo::test::StatesItsLength(path, streams));
     }
 }
 

@@ -1,7 +1,8 @@
 // Writing AVI files: streams, formats and samples in, a standard RIFF AVI with its index out, as an
 // independent reader (ffprobe) sees it; frames written through the codec come back through GetFrame
-// exactly as the codec decodes them; past 1 GB the file goes on in OpenDML RIFFs; a file whose
-// writer was killed reads up to its last whole chunk.
+// exactly as the codec decodes them; past 1 GB the file goes on in OpenDML RIFFs; while a file is
+// written its headers state what it holds, so that a file whose writer was killed reads up to its
+// last whole chunk and states about how long it is.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -21,7 +22,10 @@
 
 #include "kavlo/AviFixture.h"
 #include "kavlo/ChildKill.h"
+#include "kavlo/CutAvi.h"
+#include "kavlo/HeldClock.h"
 #include "kavlo/TempRoot.h"
+#include "plat/Clock.h"
 #include "vfw.h"
 
 namespace {
@@ -332,9 +336,78 @@ TEST_F(AviWrite, AtTheEndAndAfterAFailedWriteTheFileHoldsEveryWholeChunk) {
     }
 }
 
+// While a file is written, what it holds as it stands (as a kill would leave it) reads, and its
+// headers state exactly that length, the pictures' and the file's, to ffprobe: after its first
+// chunk, after writes of gathered chunks, and after a second in which too few came for a write.
+// Cut short between a write of chunks and the lengths that follow it, it reads up to its last
+// whole chunk all the same, and states the length it had before that write.
+TEST_F(AviWrite, WhileAFileIsWrittenItsHeadersStateWhatItHolds) {
+    HeldClock clock;
+    constexpr int kW = 100, kH = 100;  // 30,000-byte pictures, 25 a second
+    PAVIFILE f = nullptr;
+    ASSERT_EQ(AVIFileOpenA(&f, "C:\\growing.avi", OF_CREATE | OF_WRITE | OF_SHARE_DENY_WRITE, nullptr), AVIERR_OK);
+    PAVISTREAM v = NewStream(f, streamtypeVIDEO, 0, 1, 25, BitmapFormat(kW, kH, 24, BI_RGB));
+    PAVISTREAM a = NewStream(f, streamtypeAUDIO, 0, 1, 8000, PcmFormat(1, 8000, 8));
+    const std::string path = root_.Linux("drive_c/growing.avi");
+    int written = 0;
+    auto write = [&](int pictures) {
+        std::vector<uint8_t> sound(320);
+        for (int end = written + pictures; written < end; ++written) {
+            std::vector<uint8_t> picture = TestPicture(kW, kH, written);
+            ASSERT_EQ(AVIStreamWrite(v, written, 1, picture.data(), LONG(picture.size()), AVIIF_KEYFRAME, nullptr,
+                                     nullptr),
+                      AVIERR_OK);
+            ASSERT_EQ(AVIStreamWrite(a, -1, 320, sound.data(), 320, 0, nullptr, nullptr), AVIERR_OK);
+        }
+    };
+    // The pictures the file holds as it stands, its headers stating a length at most `within`
+    // seconds shorter.
+    auto held = [&](const std::string& name, const std::string& linuxPath, double within = 0) -> long {
+        std::vector<CutAviStream> streams;
+        EXPECT_TRUE(ReadsUpToItsLastWholeChunk(name, linuxPath, &streams));
+        if (streams.size() != 2)
+            return -1;
+        EXPECT_TRUE(StatesItsLength(linuxPath, streams, within));
+        return streams[0].chunks;
+    };
+    auto bytesOf = [](const std::string& linuxPath) {
+        std::ifstream in(linuxPath, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return bytes;
+    };
+
+    write(1);
+    EXPECT_EQ(held("C:\\growing.avi", path), 1);  // the first picture goes out at once
+    write(39);
+    EXPECT_GT(held("C:\\growing.avi", path), 30);
+    // A second on, what was gathered goes out before the next chunk, however little it is.
+    write(2);
+    const std::string before = bytesOf(path);
+    plat::Clock::Advance(1000);
+    write(1);
+    EXPECT_EQ(held("C:\\growing.avi", path), written - 1);
+
+    // Cut short after the next writes of chunks, with the headers as they stood before them.
+    write(10);
+    const long whole = held("C:\\growing.avi", path);
+    std::string cut = bytesOf(path);
+    const size_t movi = before.find("movi");
+    ASSERT_NE(movi, std::string::npos);
+    ASSERT_GT(cut.size(), before.size());
+    cut.replace(0, movi + 4, before, 0, movi + 4);
+    std::ofstream(root_.Linux("drive_c/cut.avi"), std::ios::binary).write(cut.data(), std::streamsize(cut.size()));
+    EXPECT_EQ(held("C:\\cut.avi", root_.Linux("drive_c/cut.avi"), 1), whole);
+
+    AVIStreamRelease(v);
+    AVIStreamRelease(a);
+    EXPECT_EQ(AVIFileRelease(f), 0u);
+    EXPECT_EQ(held("C:\\growing.avi", path), written);
+}
+
 // A writer killed at points of its run, before and after the file goes past 1 GB: the file holds
 // the headers from the first chunk on, and every chunk in it that is whole reads, with the
-// platform's reader and with ffprobe; no chunk is read that is not whole.
+// platform's reader and with ffprobe; no chunk is read that is not whole. Its headers state its
+// length to within a second.
 TEST_F(AviWrite, AFileCutShortByAKillReadsUpToItsLastWholeChunk) {
     constexpr uint32_t kSound = 333;  // odd: its chunks are padded
     auto picture = [](int i, size_t bytes) {
@@ -418,6 +491,7 @@ TEST_F(AviWrite, AFileCutShortByAKillReadsUpToItsLastWholeChunk) {
         ASSERT_EQ(AVIFileGetStream(r, &v, streamtypeVIDEO, 0), AVIERR_OK);
         ASSERT_EQ(AVIFileGetStream(r, &a, streamtypeAUDIO, 0), AVIERR_OK);
         EXPECT_EQ(AVIStreamLength(v), whole);
+        const LONG soundLength = AVIStreamLength(a);
         EXPECT_GE(AVIStreamLength(a), LONG((whole - 1) * kSound));
         EXPECT_LE(AVIStreamLength(a), LONG(whole * kSound));
         std::vector<uint8_t> frame(frameBytes), sound(kSound);
@@ -443,6 +517,10 @@ TEST_F(AviWrite, AFileCutShortByAKillReadsUpToItsLastWholeChunk) {
         const long packets = std::atol(probed.c_str());
         EXPECT_GE(packets, whole) << probed;
         EXPECT_LE(packets, whole + 1) << probed;
+        std::vector<CutAviStream> streams(2);
+        streams[0] = {streamtypeVIDEO, "", whole, whole / 25.0, 1 / 25.0};
+        streams[1] = {streamtypeAUDIO, "", 0, soundLength / 8000.0, 1 / 8000.0};
+        EXPECT_TRUE(StatesItsLength(path, streams));
     }
 }
 

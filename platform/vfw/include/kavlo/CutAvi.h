@@ -2,13 +2,16 @@
 // last whole chunk, with the platform's reader and with ffmpeg as an independent one. The
 // platform's reader must open it and read chunks that fill the file from the movie list on up to a
 // chunk that is cut (or the file's end); ffmpeg must read the same bytes, and at most what there is
-// of that cut chunk more.
+// of that cut chunk more. And whether its headers state about how long it is, as ffprobe reads
+// them.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,8 @@ struct CutAviStream {
     DWORD type = 0;
     std::string bytes;  // every sample, in order
     long chunks = 0;
+    double seconds = 0;            // the samples' time
+    double secondsPerSample = 0;
 };
 
 // The streams of the file as the platform's reader reads them; `covered` counts the bytes of the
@@ -39,6 +44,8 @@ inline ::testing::AssertionResult ReadAvi(const std::string& windowsName, std::v
         AVISTREAMINFOA info{};
         AVIStreamInfoA(stream, &info, sizeof info);
         s.type = info.fccType;
+        s.secondsPerSample = info.dwRate ? double(info.dwScale) / info.dwRate : 0;
+        s.seconds = AVIStreamLength(stream) * s.secondsPerSample;
         const LONG end = AVIStreamStart(stream) + AVIStreamLength(stream);
         std::vector<char> bytes;
         for (LONG at = AVIStreamStart(stream); at < end;) {
@@ -113,6 +120,53 @@ inline ::testing::AssertionResult ReadsUpToItsLastWholeChunk(const std::string& 
     }
     if (out)
         *out = std::move(streams);
+    return ::testing::AssertionSuccess();
+}
+
+// What ffprobe takes from the headers of the file, read as `streams` (ReadAvi), for its length:
+// the first picture stream's frame count and duration, and the file's duration (which ffprobe
+// takes from the pictures: it gives sound in AVI files no duration of its own). Each is at most
+// `within` seconds less than the whole pictures in the file, and never more than what the file
+// holds; a length the headers do not state counts as 0.
+inline ::testing::AssertionResult StatesItsLength(const std::string& linuxPath,
+                                                   const std::vector<CutAviStream>& streams, double within = 1) {
+    const auto pictures = std::find_if(streams.begin(), streams.end(),
+                                       [](const CutAviStream& s) { return s.type == streamtypeVIDEO; });
+    if (pictures == streams.end())
+        return ::testing::AssertionFailure() << "no picture stream";
+    double held = 0;
+    for (const CutAviStream& s : streams)
+        held = std::max(held, s.seconds);
+    std::istringstream probed(CommandOutput("ffprobe -v error -select_streams v:0 -show_entries "
+                                            "stream=nb_frames,duration:format=duration -of flat '" +
+                                            linuxPath + "' 2>&1"));
+    double frames = 0, duration = 0, fileDuration = 0;
+    std::string all, line;
+    while (std::getline(probed, line)) {
+        all += line + "\n";
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos || line.size() < eq + 3)
+            continue;
+        const std::string key = line.substr(0, eq), value = line.substr(eq + 2, line.size() - eq - 3);
+        const double v = value == "N/A" ? 0 : std::atof(value.c_str());
+        if (key == "streams.stream.0.nb_frames")
+            frames = v;
+        else if (key == "streams.stream.0.duration")
+            duration = v;
+        else if (key == "format.duration")
+            fileDuration = v;
+    }
+    const double slack = 0.0015;  // ffprobe rounds
+    if (frames > pictures->chunks || frames < pictures->chunks - within / pictures->secondsPerSample - slack)
+        return ::testing::AssertionFailure() << "the pictures are " << frames << " frames long, of "
+                                             << pictures->chunks << " in the file:\n" << all;
+    if (duration > pictures->seconds + slack || duration < pictures->seconds - within - slack)
+        return ::testing::AssertionFailure() << "the pictures last " << duration << " s, of "
+                                             << pictures->seconds << " s in the file:\n" << all;
+    if (fileDuration > held + slack || fileDuration < pictures->seconds - within - slack)
+        return ::testing::AssertionFailure() << "the file lasts " << fileDuration << " s, of " << held
+                                             << " s it holds (" << pictures->seconds << " s of pictures):\n"
+                                             << all;
     return ::testing::AssertionSuccess();
 }
 

@@ -1,8 +1,10 @@
 // AVI files: opening for reading or writing, streams, reading samples and formats, and the writer,
 // which appends chunks to the "movi" list as they come and writes the "idx1" index when the last
-// reference to the file goes. The headers go out with the first chunks, saying that the RIFF runs
-// as far as a RIFF may, so that a file cut short by a crash reads up to its last whole chunk; they
-// are made true when each RIFF is closed.
+// reference to the file goes. The headers go out with the first chunks, the "movi" list saying that
+// it runs as far as a RIFF may, so that a file cut short by a crash reads up to its last whole
+// chunk; the RIFF's size and the lengths follow the chunks as they are written, so that such a
+// file also states about how long it is, and all of the headers are made true when each RIFF is
+// closed.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <cstring>
 
 #include "AviInternal.h"
+#include "plat/Clock.h"
 #include "plat/Paths.h"
 #include "plat/Trace.h"
 
@@ -61,8 +64,20 @@ bool ReadThrough(void* context, uint64_t offset, void* buffer, uint32_t bytes) {
     return static_cast<AviFileObject*>(context)->ReadAt(offset, buffer, bytes);
 }
 
+// The stream whose pictures the main header counts: the first video stream with a picture format.
+bool CountedPictures(const avi::Stream& s) {
+    return s.info.fccType == streamtypeVIDEO && s.format.size() >= sizeof(BITMAPINFOHEADER);
+}
+
+// Where a head states how much the file holds, as offsets into it (0: it does not).
+struct Lengths {
+    size_t riffSize = 0, frames = 0, totalFrames = 0;
+    std::vector<size_t> streams;
+};
+
 // The RIFF headers of a file being written: "hdrl" with the main header and one "strl" per stream.
-std::vector<uint8_t> HeaderList(const AviFileObject& f) {
+// `at`, when given, is told where in the list the picture counts and the streams' lengths stand.
+std::vector<uint8_t> HeaderList(const AviFileObject& f, Lengths* at = nullptr) {
     std::vector<uint8_t> strls;
     DWORD width = 0, height = 0, frames = 0, totalFrames = 0, usPerFrame = 0, largest = 0;
     double bytesPerSec = 0;
@@ -74,7 +89,7 @@ std::vector<uint8_t> HeaderList(const AviFileObject& f) {
         const double perSec = double(i.dwRate) / std::max<DWORD>(i.dwScale, 1);
         bytesPerSec += perSec * (s.FixedSize() ? i.dwSampleSize : s.largest);
         RECT frame = i.rcFrame;
-        if (i.fccType == streamtypeVIDEO && s.format.size() >= sizeof(BITMAPINFOHEADER)) {
+        if (CountedPictures(s)) {
             BITMAPINFOHEADER bi;
             std::memcpy(&bi, s.format.data(), sizeof bi);
             if (frame.right <= frame.left || frame.bottom <= frame.top)
@@ -109,6 +124,8 @@ std::vector<uint8_t> HeaderList(const AviFileObject& f) {
         Put32(strl, i.dwScale);
         Put32(strl, i.dwRate);
         Put32(strl, i.dwStart);
+        if (at)
+            at->streams.push_back(strls.size() + strl.size());  // within the stream lists for now
         Put32(strl, DWORD(s.Samples()));
         Put32(strl, s.largest);
         Put32(strl, i.dwQuality);
@@ -167,6 +184,8 @@ std::vector<uint8_t> HeaderList(const AviFileObject& f) {
     Put32(out, DWORD(std::min(bytesPerSec, 4e9)));
     Put32(out, 0);
     Put32(out, AVIF_HASINDEX | AVIF_TRUSTCKTYPE | (f.streams.size() > 1 ? AVIF_ISINTERLEAVED : 0));
+    if (at)
+        at->frames = out.size();
     Put32(out, frames);
     Put32(out, 0);
     Put32(out, DWORD(f.streams.size()));
@@ -175,6 +194,9 @@ std::vector<uint8_t> HeaderList(const AviFileObject& f) {
     Put32(out, height);
     for (int i = 0; i < 4; ++i)
         Put32(out, 0);
+    if (at)
+        for (size_t& stream : at->streams)
+            stream += out.size();
     out.insert(out.end(), strls.begin(), strls.end());
     // The OpenDML header: every picture of the file, where the main header counts the first RIFF's.
     Put32(out, FOURCC_LIST);
@@ -182,6 +204,8 @@ std::vector<uint8_t> HeaderList(const AviFileObject& f) {
     Put32(out, mmioFOURCC('o', 'd', 'm', 'l'));
     Put32(out, mmioFOURCC('d', 'm', 'l', 'h'));
     Put32(out, 248);
+    if (at)
+        at->totalFrames = out.size();
     Put32(out, totalFrames);
     out.resize(out.size() + 244, 0);
     const uint32_t size = uint32_t(out.size() - 8);
@@ -196,15 +220,29 @@ uint64_t MovieStart(const AviFileObject& f) {
 }
 
 // The file's first bytes up to the first "movi" list's type: the RIFF's head, the headers,
-// padding and the list's head. While the first RIFF is written (`open`), it and its list say that
-// they run as far as a RIFF may: a reader takes the file's end for theirs and reads the chunks
-// that are whole, whatever cut the file short. Empty when the headers outgrew their room.
-std::vector<uint8_t> Head(const AviFileObject& f, uint64_t firstMovi, bool open) {
+// padding and the list's head. While the first RIFF is written (`open`), its list says that it runs
+// as far as a RIFF may: a reader takes the file's end for the list's and reads the chunks that are
+// whole, whatever cut the file short. The RIFF itself says that it ends with what has been
+// written (StateLengths moves that on), which readers take for the share of the file that the
+// lengths speak for. Empty when the headers outgrew their room. `at`, when given, is told where
+// the fields stand that follow the chunks written.
+std::vector<uint8_t> Head(const AviFileObject& f, uint64_t firstMovi, bool open, Lengths* at = nullptr) {
     std::vector<uint8_t> head;
     Put32(head, FOURCC_RIFF);
-    Put32(head, uint32_t(open ? kSegment - 8 : f.firstRiffEnd - 8));
+    Put32(head, uint32_t(open ? f.end - 8 : f.firstRiffEnd - 8));
     Put32(head, formtypeAVI);
-    std::vector<uint8_t> hdrl = HeaderList(f);
+    std::vector<uint8_t> hdrl = HeaderList(f, at);
+    if (at) {
+        for (size_t* field : {&at->frames, &at->totalFrames})
+            *field += head.size();
+        for (size_t& stream : at->streams)
+            stream += head.size();
+        // Once the first RIFF is closed, its size and the main header's count (of its pictures
+        // only) are final.
+        at->riffSize = open ? 4 : 0;
+        if (!open)
+            at->frames = 0;
+    }
     head.insert(head.end(), hdrl.begin(), hdrl.end());
     const uint64_t listAt = firstMovi - 8;
     if (head.size() + 8 > listAt)
@@ -218,10 +256,54 @@ std::vector<uint8_t> Head(const AviFileObject& f, uint64_t firstMovi, bool open)
     return head;
 }
 
+// The head just written, kept with the places of its lengths for StateLengths.
+void KeepHead(AviFileObject& f, const std::vector<uint8_t>& head, const Lengths& at) {
+    f.head = head;
+    f.riffSizeAt = at.riffSize;
+    f.framesAt = at.frames;
+    f.totalFramesAt = at.totalFrames;
+    for (size_t n = 0; n < f.streams.size() && n < at.streams.size(); ++n)
+        f.streams[n]->lengthAt = at.streams[n];
+}
+
+// While the file is written, its head follows the chunks in it: once every chunk added has been
+// written, the RIFF's size (while the first RIFF is open), the picture counts and the streams'
+// lengths are put in the kept head and go out in one write of the bytes from the first of them
+// to the last (the rest as they stand in the file). The chunks go first: a file cut short states
+// no more than it holds whole, and no less than it held before its last write of chunks.
+void StateLengths(AviFileObject& f) {
+    if (f.head.empty() || !f.pending.empty() || f.failed)
+        return;
+    size_t from = f.head.size(), to = 0;
+    const auto put = [&](size_t at, uint64_t value) {
+        if (!at || at + 4 > f.head.size())
+            return;
+        const uint32_t v = uint32_t(value);
+        std::memcpy(&f.head[at], &v, 4);
+        from = std::min(from, at);
+        to = std::max(to, at + 4);
+    };
+    uint64_t pictures = 0;
+    bool counted = false;
+    for (const auto& own : f.streams) {
+        put(own->lengthAt, own->s.Samples());
+        if (!counted && CountedPictures(own->s)) {
+            pictures = own->s.Samples();
+            counted = true;
+        }
+    }
+    put(f.riffSizeAt, f.end - 8);
+    put(f.framesAt, pictures);
+    put(f.totalFramesAt, pictures);
+    // A refused write leaves the lengths as they were: the file is finished with true ones.
+    if (from < to)
+        f.WriteAt(from, &f.head[from], uint32_t(to - from));
+}
+
 // Closes the RIFF being written: its streams' standard indexes (once the file has more than one
 // RIFF), the first RIFF's "idx1", and the sizes of its "movi" list and of the RIFF itself.
 HRESULT CloseSegment(AviFileObject& f, bool last) {
-    if (!f.Flush())
+    if (!f.WritePending())
         return AVIERR_FILEWRITE;
     if (!last || f.segments > 1) {
         for (auto& own : f.streams) {
@@ -281,9 +363,11 @@ HRESULT CloseSegment(AviFileObject& f, bool last) {
     if (!last) {
         // The file goes on: its first RIFF is closed for good, and the super indexes reach the
         // RIFFs closed so far.
-        const std::vector<uint8_t> head = Head(f, MovieStart(f) - 4, false);
+        Lengths at;
+        const std::vector<uint8_t> head = Head(f, MovieStart(f) - 4, false, &at);
         if (head.empty() || !f.WriteAt(0, head.data(), uint32_t(head.size())))
             return AVIERR_FILEWRITE;
+        KeepHead(f, head, at);
     }
     return AVIERR_OK;
 }
@@ -319,7 +403,7 @@ HRESULT Finish(AviFileObject& f) {
     if (closed != AVIERR_OK) {
         // No room for the rest (a full drive): the file ends after its last whole chunk, without
         // an index, and its headers (written in place) say what it holds, so that it still reads.
-        f.Flush();  // a refused flush has cut the chunks back to the whole ones
+        f.WritePending();  // a refused write has cut the chunks back to the whole ones
         if (f.segments != 1)
             return closed;
         std::vector<uint8_t> size;
@@ -360,8 +444,10 @@ WORD ChunkType(const avi::Stream& s) {
     return aviTWOCC('t', 'x');
 }
 
-// Chunks go out together once this many bytes of them wait; a larger one goes out by itself.
+// Chunks go out together once this many bytes of them wait, or before one that comes this many
+// milliseconds after the first of them; a larger one goes out by itself.
 constexpr size_t kWriteBytes = 256 * 1024;
+constexpr uint64_t kWriteMs = 1000;
 
 HRESULT Append(AviFileObject& f, AviStreamObject& own, const void* data, uint32_t bytes, DWORD flags) {
     avi::Stream& s = own.s;
@@ -373,11 +459,14 @@ HRESULT Append(AviFileObject& f, AviStreamObject& own, const void* data, uint32_
         f.moviAt = MovieStart(f) - 4;
         f.end = f.moviAt + 4;
         f.pendingAt = 0;
-        f.pending = Head(f, f.moviAt, true);
+        f.gatheredAt = plat::Clock::PeekMs();
+        Lengths at;
+        f.pending = Head(f, f.moviAt, true, &at);
         if (f.pending.size() != f.end) {
             f.failed = AVIERR_INTERNAL;
             return f.failed;
         }
+        KeepHead(f, f.pending, at);
     }
     const uint64_t chunk = 8 + uint64_t(bytes) + (bytes & 1);
     if (chunk + (1 << 20) > kSegment)
@@ -401,15 +490,22 @@ HRESULT Append(AviFileObject& f, AviStreamObject& own, const void* data, uint32_
     std::memcpy(head, &ckid, 4);
     std::memcpy(head + 4, &bytes, 4);
     if (chunk <= kWriteBytes) {
-        if (f.pending.empty())
+        // A slow writer's chunks go out at least once a second, and the lengths with them: a file
+        // cut short holds what came up to a second before, and states about as much.
+        const uint64_t now = plat::Clock::PeekMs();
+        if (!f.pending.empty() && now - f.gatheredAt >= kWriteMs && !f.Flush())
+            return AVIERR_FILEWRITE;
+        if (f.pending.empty()) {
             f.pendingAt = f.end;
+            f.gatheredAt = now;
+        }
         f.pending.insert(f.pending.end(), head, head + 8);
         if (bytes)
             f.pending.insert(f.pending.end(), static_cast<const uint8_t*>(data),
                              static_cast<const uint8_t*>(data) + bytes);
         if (bytes & 1)
             f.pending.push_back(0);
-    } else if (!f.Flush() || !f.WriteAt(f.end, head, 8) || (bytes && !f.WriteAt(f.end + 8, data, bytes)) ||
+    } else if (!f.WritePending() || !f.WriteAt(f.end, head, 8) || (bytes && !f.WriteAt(f.end + 8, data, bytes)) ||
                ((bytes & 1) && !f.WriteAt(f.end + 8 + bytes, "", 1))) {
         f.failed = AVIERR_FILEWRITE;
         return AVIERR_FILEWRITE;
@@ -420,6 +516,8 @@ HRESULT Append(AviFileObject& f, AviStreamObject& own, const void* data, uint32_
     s.Add({f.end + 8, bytes, flags});
     s.written = true;
     f.end += chunk;
+    if (chunk > kWriteBytes)
+        StateLengths(f);
     // The headers go out with the first chunk at once: from then on the file reads.
     if ((first || f.pending.size() >= kWriteBytes) && !f.Flush())
         return AVIERR_FILEWRITE;
@@ -494,9 +592,18 @@ void AviFileObject::StreamOut() {
     released = to;
 }
 
+bool AviFileObject::Flush() {
+    const bool any = !pending.empty();
+    if (!WritePending())
+        return false;
+    if (any)
+        StateLengths(*this);
+    return true;
+}
+
 // The pending chunks go out whole, in one write: a file cut short between two writes ends after
 // a whole chunk.
-bool AviFileObject::Flush() {
+bool AviFileObject::WritePending() {
     if (pending.empty())
         return true;
     const uint32_t bytes = uint32_t(pending.size());

@@ -24,6 +24,7 @@ struct AviStreamObject {
         uint32_t size, duration;
     };
     std::vector<SuperEntry> super;
+    size_t lengthAt = 0;  // where the file's head states the stream's length (0: nowhere yet)
     // A file opened for reading answers the small reads of a stream's samples from a window of
     // its own, so that streams stored apart do not take each other's. Used under the file's lock.
     plat::ReadWindow window;
@@ -55,6 +56,13 @@ struct AviFileObject {
     // together in large writes, and all of them before anything else touches the file.
     std::vector<uint8_t> pending;
     uint64_t pendingAt = 0;
+    uint64_t gatheredAt = 0;  // when the first of them came (platform clock, ms)
+    // The file's head as last written (its bytes up to the first "movi" list's type), and where in
+    // it stand the fields that follow the chunks written, as offsets (0: the head has none): the
+    // RIFF's size and the main header's picture count while the first RIFF is open, and the
+    // OpenDML header's picture count; each stream's own length is its `lengthAt`.
+    std::vector<uint8_t> head;
+    size_t riffSizeAt = 0, framesAt = 0, totalFramesAt = 0;
     // The file being written as the kernel's cache sees it: past the first gigabyte, which stays in
     // the cache, what is written goes on to the disk a few megabytes behind the end and its pages
     // are let go, so that a file of gigabytes takes the same few pages over and over instead of
@@ -69,9 +77,11 @@ struct AviFileObject {
     bool ReadSample(plat::ReadWindow& window, uint64_t offset, void* buffer, uint32_t bytes);
     // `wrote`, when given, is set to the bytes that did go in.
     bool WriteAt(uint64_t offset, const void* buffer, uint32_t bytes, DWORD* wrote = nullptr);
-    // Writes the pending chunks; false when the file refused them, the chunks not wholly written
-    // then being taken out of the indexes.
+    // Writes the pending chunks, and then the head's lengths that follow them; false when the file
+    // refused the chunks, the chunks not wholly written then being taken out of the indexes.
     bool Flush();
+    // The same without the lengths (for a RIFF being closed, whose head is written whole after).
+    bool WritePending();
     // After a write: starts the disk writes of the megabytes written since, and lets the pages of
     // those started a while ago go.
     void StreamOut();

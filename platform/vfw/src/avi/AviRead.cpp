@@ -291,7 +291,10 @@ HRESULT Parse(ReadAt read, void* context, uint64_t fileSize, Parsed* out) {
                 haveHeaders = true;
             } else if (Le32(type) == listtypeAVIMOVIE && !moviType) {
                 moviType = data;
-                moviEnd = end;
+                // A list that runs on past the RIFF's end is read as far as it says: the file of a
+                // writer cut short, whose RIFF states what was written when the lengths were last
+                // put in, and whose list holds the chunks written after that too.
+                moviEnd = std::max(end, std::min<uint64_t>(data + size, fileSize));
             }
         } else if (id == ckidAVINEWINDEX && !haveIndex && data + size <= riffEnd) {
             haveIndex = true;
