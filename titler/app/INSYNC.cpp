@@ -80,6 +80,14 @@ void PremultiplyIfNeeded(FBUF* picture, int flags) {
         picture->PremultiplyAll();
 }
 
+// Whoever started this process asked for it hidden, as the editor's title library does.
+BOOL StartedHiddenByHost() {
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    GetStartupInfoA(&startup);
+    return (startup.dwFlags & STARTF_USESHOWWINDOW) && startup.wShowWindow == SW_HIDE;
+}
+
 RASTER RequestRaster(int width, int height, int aspectX, int aspectY) {
     RASTER raster;
     raster.SetSize(width, height, static_cast<double>(aspectX) / aspectY);
@@ -140,7 +148,9 @@ BOOL INSYNC::HostGone() {
         m_hostSeen = TRUE;
         return FALSE;
     }
-    return m_hostSeen;
+    // The host makes its block before it starts the designer hidden: a designer started so has
+    // had its block from its first moment, even when the host went before it could look.
+    return m_hostSeen || StartedHiddenByHost();
 }
 
 BOOL INSYNC::Lock() {

@@ -32,8 +32,10 @@ public:
     // without the host's, the request is ignored.
     BOOL Connect();
     void Disconnect();
-    // Whether the host's block, seen since this designer started, has gone: every process that
-    // held it (the host) has ended. FALSE while a request holds the block open.
+    // Whether the host's block has gone: every process that held it (the host) has ended. It
+    // counts once the block was seen, and from the start for a designer its starter asked for
+    // hidden (the title library, which makes the block first). FALSE while a request holds the
+    // block open.
     BOOL HostGone();
     // Message 0x2420: 3 edit, 4 render, 10 disconnect, 20 continue (code 0, -3 cancel, -4, -5).
     LRESULT OnRequest(WPARAM request, LPARAM code);

@@ -1,11 +1,13 @@
 // decktape: what a simulated deck recorded on a tape of the machine root's tapes folder.
-//   decktape [--root <machine root>] list <tape>
-//   decktape [--root <machine root>] png <tape> <position> <file.png> [height]
-//   decktape [--root <machine root>] avi <tape> <first> <last> <file.avi> [height] [fps]
-// Height is 480 (NTSC) or 572 (PAL), fps 30 or 25; without them, the height is the one the
-// (first) frame was recorded in, and the fps follows the height.
+//   decktape list <tape>
+//   decktape png <tape> <position> <file.png> [height]
+//   decktape avi <tape> <first> <last> <file.avi> [height] [fps]
+// `--root <machine root>` may stand before, after or between them. Height is 480 (NTSC) or 572
+// (PAL), fps 30 or 25; without them, the height is the one the (first) frame was recorded in, and
+// the fps follows the height.
 #include <png.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,7 +25,8 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: decktape [--root <machine root>] list <tape>\n"
                  "       decktape [--root <machine root>] png <tape> <position> <file.png> [height]\n"
-                 "       decktape [--root <machine root>] avi <tape> <first> <last> <file.avi> [height] [fps]\n");
+                 "       decktape [--root <machine root>] avi <tape> <first> <last> <file.avi> [height] [fps]\n"
+                 "--root may also follow the command or any of its arguments.\n");
     return 2;
 }
 
@@ -62,14 +65,42 @@ bool WritePng(const std::string& path, const std::vector<uint8_t>& rgb, int widt
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    std::string root = plat::MachineRoot();
-    if (args.size() >= 2 && args[0] == "--root") {
-        root = args[1];
-        args.erase(args.begin(), args.begin() + 2);
+    // The option first, wherever it stands: what is left is the command and its arguments. A word
+    // that begins with '-' and is no number is an option, and --root is the only one.
+    std::string root;
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--root") {
+            if (i + 1 >= argc || !*argv[i + 1])
+                return Usage();
+            root = argv[++i];
+        } else if (word.size() > 1 && word[0] == '-' && !std::isdigit(static_cast<unsigned char>(word[1]))) {
+            return Usage();
+        } else {
+            args.push_back(word);
+        }
     }
-    if (args.size() < 2)
+    // The whole command line is checked before the tape is looked for.
+    const size_t count = args.size();
+    const std::string command = count ? args[0] : std::string();
+    int position = 0, first = 0, last = 0, height = 0, fps = 0;
+    if (command == "list") {
+        if (count != 2)
+            return Usage();
+    } else if (command == "png") {
+        if ((count != 4 && count != 5) || !Number(args[2].c_str(), &position) ||
+            (count == 5 && !Number(args[4].c_str(), &height)))
+            return Usage();
+    } else if (command == "avi") {
+        if (count < 5 || count > 7 || !Number(args[2].c_str(), &first) || !Number(args[3].c_str(), &last) ||
+            (count >= 6 && !Number(args[5].c_str(), &height)) || (count == 7 && !Number(args[6].c_str(), &fps)))
+            return Usage();
+    } else {
         return Usage();
+    }
+    if (root.empty())
+        root = plat::MachineRoot();
     const std::string folder = root + "/tapes";
     std::map<std::string, std::shared_ptr<devices::Tape>> loaded;
     devices::TapeFinder finder = [&](const std::string& name) -> std::shared_ptr<devices::Tape> {
@@ -87,8 +118,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     loaded[args[1]] = tape;
-    const std::string& command = args[0];
-    if (command == "list" && args.size() == 2) {
+    if (command == "list") {
         const auto segments = devices::ListSegments(*tape, finder);
         if (segments.empty())
             std::printf("nothing recorded on %s\n", args[1].c_str());
@@ -96,11 +126,7 @@ int main(int argc, char** argv) {
             std::printf("%s\n", devices::DescribeSegment(s).c_str());
         return 0;
     }
-    int height = 0;
-    if (command == "png" && (args.size() == 4 || args.size() == 5)) {
-        int position = 0;
-        if (!Number(args[2].c_str(), &position) || (args.size() == 5 && !Number(args[4].c_str(), &height)))
-            return Usage();
+    if (command == "png") {
         if (height == 0)
             height = tape->PictureLines(position);
         const auto rgb = devices::FrameToRgb(*tape, position, height, finder);
@@ -110,21 +136,13 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    if (command == "avi" && args.size() >= 5 && args.size() <= 7) {
-        int first = 0, last = 0, fps = 0;
-        if (!Number(args[2].c_str(), &first) || !Number(args[3].c_str(), &last) ||
-            (args.size() >= 6 && !Number(args[5].c_str(), &height)) ||
-            (args.size() == 7 && !Number(args[6].c_str(), &fps)))
-            return Usage();
-        if (height == 0)
-            height = tape->PictureLines(first);
-        if (fps == 0)
-            fps = height == 480 ? 30 : 25;
-        if (!devices::ExportAvi(*tape, first, last, height, fps, args[4], finder, &error)) {
-            std::fprintf(stderr, "decktape: %s\n", error.c_str());
-            return 1;
-        }
-        return 0;
+    if (height == 0)
+        height = tape->PictureLines(first);
+    if (fps == 0)
+        fps = height == 480 ? 30 : 25;
+    if (!devices::ExportAvi(*tape, first, last, height, fps, args[4], finder, &error)) {
+        std::fprintf(stderr, "decktape: %s\n", error.c_str());
+        return 1;
     }
-    return Usage();
+    return 0;
 }

@@ -5,11 +5,14 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <thread>
 
 #include "VexaLink.h"
 #include "kavlo/TempRoot.h"
@@ -320,47 +323,85 @@ TEST_F(HostSimulatorOnAScreen, TheHostLetsGoWhileTheUserEdits) {
         EXPECT_EQ(code, 0u);
 }
 
+// Waits for a process to end by itself. Only a hang, far beyond any start-up on a busy machine,
+// ends the wait: the process is ended then and the answer is false.
+bool EndsByItself(HANDLE process) {
+    const auto hang = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (WaitForSingleObject(process, 100) != WAIT_OBJECT_0)
+        if (std::chrono::steady_clock::now() >= hang) {
+            TerminateProcess(process, 1);
+            WaitForSingleObject(process, INFINITE);
+            return false;
+        }
+    return true;
+}
+
+// How and when the host goes: killed, or ended without letting go of the link; at once after the
+// designer was started, a while later, or once the designer's window is there.
+struct HostGoes {
+    const char* name;
+    bool killed;
+    int afterMs;  // -1: once the designer's window is there
+};
+
+void PrintTo(const HostGoes& goes, std::ostream* out) { *out << goes.name; }
+
+class HostGone : public ::testing::TestWithParam<HostGoes> {};
+
 // A designer started hidden for a host outlives neither a host that is killed nor one that ends
-// without letting go of the link: it notices that the host's block has gone and ends by itself.
-TEST(HostGone, ADesignerStartedHiddenEndsWithItsHost) {
+// without letting go of the link, whatever the moment, its own start-up included: it notices that
+// the host's block has gone (or was gone before it first looked) and ends by itself.
+TEST_P(HostGone, ADesignerStartedHiddenEndsWithItsHost) {
+    const HostGoes goes = GetParam();
     kavlo::test::TempRoot root;
     // The host is this test program, from the program folder.
     const std::string host = plat::ToLinuxPath(LinkProcessProgramFolder() + "LinkHost.exe");
     std::filesystem::create_symlink(std::filesystem::read_symlink("/proc/self/exe"), host);
-    for (const char* mode : {"kill", "exit"}) {
-        SCOPED_TRACE(mode);
-        HANDLE goes = CreateMutexA(nullptr, TRUE, kHostGoes);
-        setenv("KAVLO_LINK_PROCESS_HOST", mode, 1);
-        HANDLE hostProcess = StartHidden("LinkHost.exe");
-        unsetenv("KAVLO_LINK_PROCESS_HOST");
-        ASSERT_NE(hostProcess, nullptr);
-        // The host's block is there before the designer starts, as the title library makes it.
-        for (;;) {
-            if (HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, kMappingName)) {
-                CloseHandle(mapping);
-                break;
-            }
-            ASSERT_NE(WaitForSingleObject(hostProcess, 10), WAIT_OBJECT_0) << "the host ended before it made the block";
+    HANDLE exitNow = CreateMutexA(nullptr, TRUE, kHostGoes);
+    setenv("KAVLO_LINK_PROCESS_HOST", goes.killed ? "kill" : "exit", 1);
+    HANDLE hostProcess = StartHidden("LinkHost.exe");
+    unsetenv("KAVLO_LINK_PROCESS_HOST");
+    ASSERT_NE(hostProcess, nullptr);
+    // The host's block is there before the designer starts, as the title library makes it.
+    for (;;) {
+        if (HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, kMappingName)) {
+            CloseHandle(mapping);
+            break;
         }
-        HANDLE designer = StartHidden("TitleVexa.exe");
-        ASSERT_NE(designer, nullptr);
+        ASSERT_NE(WaitForSingleObject(hostProcess, 10), WAIT_OBJECT_0) << "the host ended before it made the block";
+    }
+    HANDLE designer = StartHidden("TitleVexa.exe");
+    ASSERT_NE(designer, nullptr);
+    if (goes.afterMs < 0) {
         while (!FindWindowA(kMainWindowClass, nullptr))
             ASSERT_NE(WaitForSingleObject(designer, 10), WAIT_OBJECT_0) << "the designer ended as it started";
-        if (std::string(mode) == "kill")
-            TerminateProcess(hostProcess, 1);
-        else
-            ReleaseMutex(goes);
-        EXPECT_EQ(WaitForSingleObject(hostProcess, INFINITE), WAIT_OBJECT_0);
-        // No one posts the designer anything more: it ends by itself (or the test main's limit
-        // ends the test), and ends well.
-        EXPECT_EQ(WaitForSingleObject(designer, INFINITE), WAIT_OBJECT_0);
+    } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(goes.afterMs));
+    }
+    if (goes.killed)
+        TerminateProcess(hostProcess, 1);
+    else
+        ReleaseMutex(exitNow);
+    EXPECT_EQ(WaitForSingleObject(hostProcess, INFINITE), WAIT_OBJECT_0);
+    // No one posts the designer anything more: it ends by itself, and ends well.
+    if (EndsByItself(designer)) {
         DWORD code = STILL_ACTIVE;
         EXPECT_TRUE(GetExitCodeProcess(designer, &code));
         EXPECT_EQ(code, 0u);
-        CloseHandle(designer);
-        CloseHandle(hostProcess);
-        CloseHandle(goes);
+    } else {
+        ADD_FAILURE() << "the designer outlived its host";
     }
+    CloseHandle(designer);
+    CloseHandle(hostProcess);
+    CloseHandle(exitNow);
 }
+
+INSTANTIATE_TEST_SUITE_P(Moments, HostGone,
+                         ::testing::Values(HostGoes{"KilledAsTheDesignerStarts", true, 0},
+                                           HostGoes{"KilledHalfASecondIn", true, 500},
+                                           HostGoes{"KilledTwoSecondsIn", true, 2000},
+                                           HostGoes{"KilledOnceTheWindowIsThere", true, -1},
+                                           HostGoes{"EndsOnceTheWindowIsThere", false, -1}),
+                         [](const ::testing::TestParamInfo<HostGoes>& info) { return std::string(info.param.name); });
 
 }  // namespace
