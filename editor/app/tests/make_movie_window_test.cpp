@@ -361,6 +361,7 @@ TEST_F(MakeMovieWindowTest, AfterAStopTheCheckBoxesStandOnThePanelsPicture) {
     file->SetOutputFile("stopped");
     CWnd* boxes[] = {file->GetDlgItem(FileConformer::idVideo), file->GetDlgItem(FileConformer::idAudio)};
     ASSERT_TRUE(boxes[0] && boxes[1]);
+    const std::string log = MessageLogText();
     HWND frame = app->GetMainFrame()->GetSafeHwnd();
     CRect fileMenu;
     ASSERT_TRUE(::GetMenuItemRect(frame, ::GetMenu(frame), 0, &fileMenu));
@@ -441,6 +442,7 @@ TEST_F(MakeMovieWindowTest, AfterAStopTheCheckBoxesStandOnThePanelsPicture) {
             EXPECT_EQ(differ, 0) << static_cast<LPCSTR>(text) << ": pixels around it that are not the panel's";
         }
     }
+    EXPECT_EQ(MessageLogText(), log) << "new reports in the message log";
     SetClipSoundRecorderMaker(nullptr);
     SetCdDiscCheck(nullptr);
     Stop();

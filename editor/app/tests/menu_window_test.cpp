@@ -234,7 +234,13 @@ TEST_F(MenuWindowTest, TheMakeMovieBarShowsItsOwnPaintWhereAClosedMenuWas) {
     plat::user::PumpUntilIdle();
     MovieMakerBar* bar = maker->GetMovieMakerBar(false);
     ASSERT_NE(bar, nullptr);
+    // A clip that stays, so that the movie never goes empty.
     ClipList& clips = *Movie::GetCurrentClipList();
+    clips.AddTail(model_kit::MakeClip(GraphicAsset::GraphicAssetNamed("C:\\still.bmp"), 0, 0, 20, true));
+    clips.FixTimes(NULL, 1, 0, 0);
+    clips.Notify();
+    plat::user::PumpUntilIdle();
+    const std::string log = MessageLogText();
     const UINT deleteItem = 32778, selectAll = 57642, none = 0;
     const struct {
         const char* name;
@@ -246,9 +252,11 @@ TEST_F(MenuWindowTest, TheMakeMovieBarShowsItsOwnPaintWhereAClosedMenuWas) {
         // A highlighted clip in the movie, for Delete to delete.
         clips.AddTail(model_kit::MakeClip(GraphicAsset::GraphicAssetNamed("C:\\still.bmp"), 0, 0, 20, true));
         clips.FixTimes(NULL, 1, 0, 0);
+        clips.ClearSelection();
         clips.GetAt(clips.GetCount() - 1)->SetSelected(TRUE);
         clips.HighlightSelection();
         clips.Notify();
+        Conformer::ShowMoviePosition(0);  // the player at the start, inside the movie left
         plat::user::PumpUntilIdle();
         const int count = clips.GetCount();
         const std::vector<COLORREF> before = Pixels(bar);
@@ -281,6 +289,7 @@ TEST_F(MenuWindowTest, TheMakeMovieBarShowsItsOwnPaintWhereAClosedMenuWas) {
         bar->RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
         EXPECT_TRUE(Pixels(bar) == before) << "the bar did not show its own paint";
     }
+    EXPECT_EQ(MessageLogText(), log) << "new reports in the message log";
 }
 
 }  // namespace

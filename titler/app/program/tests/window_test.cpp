@@ -4,6 +4,7 @@
 #include "program_kit.h"
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include <afxres.h>
@@ -14,6 +15,7 @@
 #include "app/INSYNC.h"
 #include "app/TARSO_DOC.h"
 #include "lang/KEDIT_DOC.h"
+#include "lang/KStrings.h"
 #include "kavlo/TempRoot.h"
 #include "plat/Display.h"
 #include "plat/DisplayTesting.h"
@@ -179,6 +181,8 @@ TEST_F(Windows, AMenuClosedWithEscLeavesNothingAndOneClickOnTheCrossCancelsTheEd
     CaptionPainter* painter = Frame()->GetCaptionPainter();
     ASSERT_TRUE(painter);
     HMENU bar = ::GetMenu(Frame()->GetSafeHwnd());
+    std::string traced;
+    set_debug_sink([&](const char* text) { traced += text; });
     int menus = 0;
     for (int position = 0; position < ::GetMenuItemCount(bar); position++) {
         if (!::GetSubMenu(bar, position))
@@ -247,7 +251,9 @@ TEST_F(Windows, AMenuClosedWithEscLeavesNothingAndOneClickOnTheCrossCancelsTheEd
         Frame()->ShowWindow(SW_RESTORE);
         Pump();
     }
+    set_debug_sink(nullptr);
     EXPECT_GE(menus, 4);
+    EXPECT_EQ(traced, "") << "the designer's trace reports";
 }
 
 TEST_F(Windows, TheCaptionIsPaintedFromBitmapsOnceThePaletteExists) {
