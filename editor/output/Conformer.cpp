@@ -28,6 +28,33 @@ CString g_titleBarText;
 BOOL FileExists(const CString& name) {
     return !name.IsEmpty() && ::GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES;
 }
+
+// A panel's skin at the panel's size as a brush: its picture at the origin and, past the picture,
+// the colour of the panel's face, a little inside the picture's bottom right corner (the corner
+// itself is the frame's shadow). The colour is read from the skin drawn here, never from a paint
+// clipped to a small update region, where no colour can be read. FALSE when it cannot be made.
+BOOL MakeSkinBrush(CWnd* panel, Dib& picture, CBrush& brush, COLORREF& face) {
+    CRect client;
+    panel->GetClientRect(&client);
+    if (client.IsRectEmpty())
+        return FALSE;
+    CClientDC screen(panel);
+    CDC work;
+    CBitmap skin;
+    if (!work.CreateCompatibleDC(&screen) || !skin.CreateCompatibleBitmap(&screen, client.Width(), client.Height()))
+        return FALSE;
+    CBitmap* old = work.SelectObject(&skin);
+    CRect drawn(0, 0, picture.Width(), picture.Height());
+    picture.Draw(&work, &drawn);
+    face = work.GetPixel(std::max(0L, drawn.right - 12L), std::max(0L, drawn.bottom - 12L));
+    if (client.right > drawn.right)
+        work.FillSolidRect(CRect(drawn.right, 0, client.right, client.bottom), face);
+    if (client.bottom > drawn.bottom)
+        work.FillSolidRect(CRect(0, drawn.bottom, std::min(client.right, drawn.right), client.bottom), face);
+    work.SelectObject(old);
+    brush.DeleteObject();
+    return brush.CreatePatternBrush(&skin);
+}
 }  // namespace
 
 Conformer::~Conformer() {
@@ -129,6 +156,7 @@ BOOL Conformer::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 void Conformer::LoadBackground(LPCTSTR name) {
     m_background.LoadResource(name);
+    m_faceBrush.DeleteObject();
     if (GetSafeHwnd())
         Invalidate();
 }
@@ -140,33 +168,36 @@ void Conformer::PaintBackground(CDC* dc) {
         dc->FillSolidRect(&client, ::GetSysColor(COLOR_BTNFACE));
         return;
     }
-    CRect picture(0, 0, m_background.Width(), m_background.Height());
-    m_background.Draw(dc, &picture);
-    // Past the picture: the colour of the panel's face, a little inside its bottom right corner
-    // (the corner itself is the frame's shadow).
-    const COLORREF colour = dc->GetPixel(std::max(0L, picture.right - 12L), std::max(0L, picture.bottom - 12L));
-    if (colour != m_faceColour || !m_faceBrush.GetSafeHandle()) {
-        m_faceColour = colour;
-        m_faceBrush.DeleteObject();
-        m_faceBrush.CreateSolidBrush(colour);
+    if (!m_faceBrush.GetSafeHandle() && !MakeSkinBrush(this, m_background, m_faceBrush, m_faceColour)) {
+        m_background.Draw(dc);
+        return;
     }
-    if (client.right > picture.right)
-        dc->FillSolidRect(CRect(picture.right, 0, client.right, client.bottom), colour);
-    if (client.bottom > picture.bottom)
-        dc->FillSolidRect(CRect(0, picture.bottom, std::min(client.right, picture.right), client.bottom), colour);
+    dc->SetBrushOrg(0, 0);
+    dc->FillRect(&client, &m_faceBrush);
 }
 
 LRESULT Conformer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_ERASEBKGND:
         return 1;
-    case WM_CTLCOLORBTN:
-        // Check boxes stand on the panel's face, not on a grey box of their own.
-        if (m_faceBrush.GetSafeHandle()) {
-            ::SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
-            return reinterpret_cast<LRESULT>(m_faceBrush.GetSafeHandle());
-        }
+    case WM_SIZE:
+        m_faceBrush.DeleteObject();
         return CWnd::WindowProc(message, wParam, lParam);
+    case WM_CTLCOLORBTN: {
+        // Check boxes stand on the panel's picture: each fills its box with the panel's skin,
+        // lined up with the place where it stands, not with a colour of its own.
+        HWND control = reinterpret_cast<HWND>(lParam);
+        if (!m_background.IsEmpty() && !m_faceBrush.GetSafeHandle())
+            MakeSkinBrush(this, m_background, m_faceBrush, m_faceColour);
+        if (!m_faceBrush.GetSafeHandle() || !::IsWindow(control))
+            return CWnd::WindowProc(message, wParam, lParam);
+        POINT at = {0, 0};
+        ::ClientToScreen(control, &at);
+        ScreenToClient(&at);
+        ::SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
+        ::SetBrushOrgEx(reinterpret_cast<HDC>(wParam), -at.x, -at.y, NULL);
+        return reinterpret_cast<LRESULT>(m_faceBrush.GetSafeHandle());
+    }
     case WM_PAINT: {
         CPaintDC dc(this);
         PaintBackground(&dc);

@@ -125,7 +125,8 @@ protected:
     ConformerButton m_make, m_stop, m_pause;
     bool m_bActive = false;
     Dib m_background;
-    // The colour of the panel's face, and a brush of it for the controls standing on it.
+    // The colour of the panel's face, and a brush of the panel's skin (its picture, then its face)
+    // for the panel and the controls standing on it.
     COLORREF m_faceColour = 0;
     CBrush m_faceBrush;
 };

@@ -55,6 +55,10 @@ int MovieMakerWnd::OnCreate(LPCREATESTRUCT cs) {
     if (CWnd::OnCreate(cs) == -1)
         return -1;
     SetWindowText("MovieMakerWnd");
+    // The bar and the panels paint their own backgrounds edge to edge: the window's skin goes only
+    // where none of them stands, never over a bar that painted at once (UpdateButtons) while the
+    // window's own paint was still to come.
+    ModifyStyle(0, WS_CLIPCHILDREN);
     if (ScreenLayout* layout = GetScreenLayout()) {
         const RECT& r = *layout->GetMovieMakerWndRect();
         SetWindowPos(NULL, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <thread>
 #include <string>
@@ -172,6 +173,12 @@ protected:
     template <class F>
     bool PumpUntil(F done, int rounds = 60000) {
         return app_kit::PumpUntil(done, rounds);
+    }
+
+    // The editor's Message.log as it stands.
+    std::string MessageLogText() {
+        std::ifstream in(root.Linux("drive_c/PROGRAM FILES/KAVLO 400/Message.log"));
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
     std::vector<plat::dialogs::RecordedDialog> Records(plat::dialogs::DialogKind kind) const {

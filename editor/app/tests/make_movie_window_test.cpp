@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "window_kit.h"
 #include "../../output/tests/tape_kit.h"
@@ -316,6 +317,132 @@ TEST_F(MakeMovieWindowTest, StopClickedAndEscEndARunInBothPanels) {
     Click(&tape->GetButton(Conformer::idStop));
     EXPECT_TRUE(PumpUntil([&] { return tape->GetState() == Conformer::stateIdle; }));
     EXPECT_FALSE(tape->GetTapeMaker()->IsCompleted());
+    SetClipSoundRecorderMaker(nullptr);
+    SetCdDiscCheck(nullptr);
+    Stop();
+}
+
+// The screen's colours over a window's client area, row by row.
+std::vector<COLORREF> ClientPixels(CWnd* window) {
+    CRect r;
+    window->GetClientRect(&r);
+    window->ClientToScreen(&r);
+    HDC screen = ::GetDC(NULL);
+    std::vector<COLORREF> out;
+    for (int y = r.top; y < r.bottom; y++)
+        for (int x = r.left; x < r.right; x++)
+            out.push_back(::GetPixel(screen, x, y));
+    ::ReleaseDC(NULL, screen);
+    return out;
+}
+
+// After a run in the file panel stops (clicked or with Esc, and after a menu closed over part of
+// the panel while the run went, which paints only that part of it), the video and sound check boxes
+// stand on the panel's own picture: around their boxes and texts each shows what the panel shows
+// there without them, not a box of a colour of its own (or white).
+TEST_F(MakeMovieWindowTest, AfterAStopTheCheckBoxesStandOnThePanelsPicture) {
+    if (!StartOnScreen())
+        GTEST_SKIP() << "Xvfb is not installed";
+    FillMovie();
+    SetCdDiscCheck([](Clip*) { return TRUE; });
+    SetClipSoundRecorderMaker([] { return std::make_unique<EndlessRecorder>(); });
+    RefPtr<Clip> cd(new Clip(new CdAsset(CString("Songs"), 900, CString("1"), 0, CString("Track 1")), 0, 4));
+    cd->SetDuration(150);
+    Movie::GetCurrentClipList()->AddTail(cd);
+    Movie::GetCurrentClipList()->LinkClips();
+    app->SetMode(2);
+    MovieMakerWnd* maker = GetMovieMakerWnd();
+    maker->SetConformerType(1);
+    plat::user::PumpUntilIdle();
+    FileConformer* file = maker->GetFileConformer(false);
+    ASSERT_NE(file, nullptr);
+    CreateDirectoryA("C:\\Movies", NULL);
+    app->m_pSettings->SetOutputFile("C:\\Movies\\first.avi");
+    file->SetOutputFile("stopped");
+    CWnd* boxes[] = {file->GetDlgItem(FileConformer::idVideo), file->GetDlgItem(FileConformer::idAudio)};
+    ASSERT_TRUE(boxes[0] && boxes[1]);
+    const std::string log = MessageLogText();
+    HWND frame = app->GetMainFrame()->GetSafeHwnd();
+    CRect fileMenu;
+    ASSERT_TRUE(::GetMenuItemRect(frame, ::GetMenu(frame), 0, &fileMenu));
+
+    enum How { click, esc };
+    const struct {
+        const char* name;
+        bool menuFirst;  // the File menu opened and closed with Esc while the run goes
+        How how;
+    } cases[] = {{"stop clicked", false, click},
+                 {"Esc", false, esc},
+                 {"stop clicked after a menu closed over the panel", true, click},
+                 {"Esc after a menu closed over the panel", true, esc}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Click(&file->GetButton(Conformer::idMake));
+        ASSERT_TRUE(PumpUntil([&] { return file->GetState() == Conformer::stateRendering; }));
+        if (c.menuFirst) {
+            bool closed = false;
+            plat::user::SetModalIdleHook([&](plat::user::ModalKind kind, HWND) {
+                if (kind == plat::user::ModalKind::Menu && !closed) {
+                    closed = true;
+                    plat::user::InjectKeyPress(VK_ESCAPE);
+                }
+            });
+            Click(fileMenu.CenterPoint());
+            plat::user::SetModalIdleHook(nullptr);
+            ASSERT_TRUE(closed);
+        }
+        if (c.how == click) {
+            Click(&file->GetButton(Conformer::idStop));
+        } else {
+            plat::user::InjectKeyPress(VK_ESCAPE);
+            PumpAsTheProgram();
+        }
+        ASSERT_TRUE(PumpUntil([&] { return file->GetState() == Conformer::stateIdle; }));
+        ASSERT_TRUE(boxes[0]->IsWindowEnabled() && boxes[1]->IsWindowEnabled());
+        plat::user::PumpUntilIdle();
+        if (c.menuFirst && c.how == click) {
+            CRect whole;
+            app->GetMainFrame()->GetWindowRect(&whole);
+            EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("make_file_stopped_after_menu"), &whole));
+        }
+        std::vector<COLORREF> shown[2], panel[2];
+        for (int i = 0; i < 2; i++)
+            shown[i] = ClientPixels(boxes[i]);
+        // What the panel shows there on its own.
+        for (CWnd* box : boxes)
+            box->ShowWindow(SW_HIDE);
+        plat::user::PumpUntilIdle();
+        for (int i = 0; i < 2; i++)
+            panel[i] = ClientPixels(boxes[i]);
+        for (CWnd* box : boxes)
+            box->ShowWindow(SW_SHOW);
+        plat::user::PumpUntilIdle();
+        for (int i = 0; i < 2; i++) {
+            // The box and the text at its left, with a margin: the rest is the panel's picture.
+            CWnd* box = boxes[i];
+            CRect client;
+            box->GetClientRect(&client);
+            CString text;
+            box->GetWindowText(text);
+            CClientDC dc(box);
+            CFont* font = box->GetFont();
+            CFont* old = font ? dc.SelectObject(font) : NULL;
+            const CSize extent = dc.GetTextExtent(text);
+            if (old)
+                dc.SelectObject(old);
+            const int high = std::max(13, static_cast<int>(extent.cy)) + 4;
+            const CRect ink(0, (client.Height() - high) / 2, 13 + 4 + extent.cx + 6, (client.Height() + high) / 2);
+            ASSERT_LT(ink.right, client.right);
+            int differ = 0;
+            for (int y = 0; y < client.Height(); y++)
+                for (int x = 0; x < client.Width(); x++) {
+                    const size_t at = static_cast<size_t>(y) * client.Width() + x;
+                    differ += !ink.PtInRect(CPoint(x, y)) && shown[i][at] != panel[i][at];
+                }
+            EXPECT_EQ(differ, 0) << static_cast<LPCSTR>(text) << ": pixels around it that are not the panel's";
+        }
+    }
+    EXPECT_EQ(MessageLogText(), log) << "new reports in the message log";
     SetClipSoundRecorderMaker(nullptr);
     SetCdDiscCheck(nullptr);
     Stop();

@@ -1,7 +1,8 @@
 // The main window's menus used with the mouse through the display server, as a user does, on a
 // private X server: File > Exit after a movie was made into a file and after the title designer was
 // cancelled (the menu opens with one click, what it covered is painted again when it closes, Exit
-// ends the editor); the Edit menu's undo item names the last step with one blank between.
+// ends the editor); the Edit menu's undo item names the last step with one blank between; menus
+// closed over the make-movie window's bar leave it as it paints itself.
 #include "window_kit.h"
 
 #include <string>
@@ -14,6 +15,7 @@
 #include "output/FileConformer.h"
 #include "views/ChangeTimeScaleCommand.h"
 #include "views/GraphicTool.h"
+#include "views/MovieMakerBar.h"
 #include "views/MovieMakerWnd.h"
 #include "views/MovieWnd.h"
 #include "views/Timeline.h"
@@ -218,6 +220,76 @@ TEST_F(MenuWindowTest, TheEditMenuNamesTheStepWithOneBlank) {
         },
         [&] { return !plat::user::ModalDepth(); }));
     EXPECT_EQ(undo, "Undo Zoom\tCtrl+Z");
+}
+
+
+// In make-movie mode the Edit and File menus drop over the make-movie window's bar: however they
+// close, the bar shows where they were what it shows elsewhere and paints itself.
+TEST_F(MenuWindowTest, TheMakeMovieBarShowsItsOwnPaintWhereAClosedMenuWas) {
+    ASSERT_NO_FATAL_FAILURE(SaveTitleStill("C:\\still.bmp"));
+    app->SetMode(2);
+    plat::user::PumpUntilIdle();
+    MovieMakerWnd* maker = GetMovieMakerWnd();
+    maker->SetConformerType(1);
+    plat::user::PumpUntilIdle();
+    MovieMakerBar* bar = maker->GetMovieMakerBar(false);
+    ASSERT_NE(bar, nullptr);
+    // A clip that stays, so that the movie never goes empty.
+    ClipList& clips = *Movie::GetCurrentClipList();
+    clips.AddTail(model_kit::MakeClip(GraphicAsset::GraphicAssetNamed("C:\\still.bmp"), 0, 0, 20, true));
+    clips.FixTimes(NULL, 1, 0, 0);
+    clips.Notify();
+    plat::user::PumpUntilIdle();
+    const std::string log = MessageLogText();
+    const UINT deleteItem = 32778, selectAll = 57642, none = 0;
+    const struct {
+        const char* name;
+        int menu;
+        UINT item;  // chosen with a click; none: a click beside the menu closes it
+    } cases[] = {{"Edit > Delete", 1, deleteItem}, {"Edit > Select All", 1, selectAll}, {"File, closed aside", 0, none}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A highlighted clip in the movie, for Delete to delete.
+        clips.AddTail(model_kit::MakeClip(GraphicAsset::GraphicAssetNamed("C:\\still.bmp"), 0, 0, 20, true));
+        clips.FixTimes(NULL, 1, 0, 0);
+        clips.ClearSelection();
+        clips.GetAt(clips.GetCount() - 1)->SetSelected(TRUE);
+        clips.HighlightSelection();
+        clips.Notify();
+        Conformer::ShowMoviePosition(0);  // the player at the start, inside the movie left
+        plat::user::PumpUntilIdle();
+        const int count = clips.GetCount();
+        const std::vector<COLORREF> before = Pixels(bar);
+        CRect covered;
+        ASSERT_TRUE(WithMenuOpen(
+            c.menu,
+            [&](HMENU menu) {
+                ::GetWindowRect(::FindWindowA("#32768", NULL), &covered);
+                CRect item;
+                if (c.item == none) {
+                    CloseByClickingAside();
+                    return;
+                }
+                ASSERT_TRUE(::GetMenuItemRect(NULL, menu, ItemOf(menu, c.item), &item));
+                ASSERT_EQ(::GetMenuState(menu, c.item, MF_BYCOMMAND) & MF_GRAYED, 0u);
+                ServerClick(item.CenterPoint());
+            },
+            [&] { return !plat::user::ModalDepth() && ::GetCapture() == NULL; }));
+        plat::user::PumpUntilIdle();
+        CRect shown, overlap;
+        bar->GetWindowRect(&shown);
+        EXPECT_TRUE(overlap.IntersectRect(&covered, &shown)) << "the menu did not drop over the bar";
+        EXPECT_EQ(clips.GetCount(), c.item == deleteItem ? count - 1 : count);
+        EXPECT_TRUE(Pixels(bar) == before) << "the bar shows something else where the menu was";
+        if (c.item == deleteItem) {
+            const CRect whole = Whole();
+            EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("menu_delete_over_make_movie_bar"), &whole));
+        }
+        // What shows is the bar's own paint, not its window's skin over it.
+        bar->RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        EXPECT_TRUE(Pixels(bar) == before) << "the bar did not show its own paint";
+    }
+    EXPECT_EQ(MessageLogText(), log) << "new reports in the message log";
 }
 
 }  // namespace

@@ -189,10 +189,13 @@ Region VisibleRegion(const Wnd* w, bool clientOnly, bool clipChildren, bool clip
             clip = cur->TopLevel() || (cur->style & WS_CLIPSIBLINGS);
     }
     if (clipChildren) {
+        // A child shows only inside its parent's client area: the part of its rectangle that
+        // reaches over the parent's frame is the parent's to paint.
+        const RECT inside = ScreenClientRect(w);
         for (auto& c : w->children) {
             if (!c->Visible())
                 continue;
-            RECT cr = ScreenWindowRect(c.get());
+            RECT cr = Intersect(ScreenWindowRect(c.get()), inside);
             RECT b = vis.Bounds();
             if (EmptyRect(Intersect(b, cr)))
                 continue;

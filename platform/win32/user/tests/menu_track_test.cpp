@@ -189,6 +189,37 @@ TEST_F(MenuTrackTest, EscapeClosesThePopupThenTheBarWithoutACommand) {
     EXPECT_EQ(plat::menus::RecordedMenus().back().how, plat::menus::RecordedMenu::How::Input);
 }
 
+// A bar menu the mouse dropped ends with its pop-up on Esc: nothing of the loop is left (its hold
+// on the mouse, the loop itself), and the next click reaches the window at once.
+TEST_F(MenuTrackTest, EscEndsAMenuTheMouseDroppedAndTheNextClickReachesTheWindow) {
+    HWND frame = Frame();
+    RECT item;
+    ASSERT_TRUE(GetMenuItemRect(frame, bar_, 0, &item));
+    int escapes = 0;
+    plat::user::SetModalIdleHook([&](ModalKind kind, HWND) {
+        if (kind == ModalKind::Menu && escapes < 3) {
+            escapes++;
+            Press(VK_ESCAPE);
+        }
+    });
+    MenuTrackClick(item);
+    plat::user::PumpUntilIdle();
+    plat::user::SetModalIdleHook(nullptr);
+    EXPECT_EQ(escapes, 1);
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_GE(IndexOf(WM_EXITMENULOOP), 0);
+    EXPECT_FALSE(GetCapture());
+    EXPECT_EQ(plat::user::ModalDepth(), 0);
+    EXPECT_FALSE(IsWindowVisible(FindWindowA("#32768", nullptr)));
+
+    POINT inside{60, 40};
+    ClientToScreen(frame, &inside);
+    const int before = rec_.Count(WM_LBUTTONDOWN);
+    plat::user::InjectClick(inside.x, inside.y);
+    plat::user::PumpUntilIdle();
+    EXPECT_EQ(rec_.Count(WM_LBUTTONDOWN), before + 1);
+}
+
 TEST_F(MenuTrackTest, AnItemGreyedWhileItsMenuOpensCannotBeChosen) {
     HWND frame = Frame();
     // The framework updates its command UI here.

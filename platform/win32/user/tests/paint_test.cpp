@@ -116,6 +116,30 @@ TEST_F(PaintTest, ParentsWithoutClipChildrenRepaintTheirChildren) {
     EXPECT_EQ(Pixel(15, 15), GetSysColor(COLOR_HIGHLIGHT));
 }
 
+// A child shows only inside its parent's client area: where its rectangle reaches over the
+// parent's frame, the frame is the parent's to paint (as a control bar's border around a bar that
+// stands on it), clip children or not.
+TEST_F(PaintTest, TheFrameUnderAChildReachingOverItIsTheParentsToPaint) {
+    const char* cls = Class("PaintFramed");
+    const char* red = Class("PaintFramedKid", 0, COLOR_HIGHLIGHT + 1);
+    Recorder rp, rk;
+    HWND parent = Make(&rp, cls, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN | WS_THICKFRAME, 0, 0, 200, 100);
+    Make(&rk, red, WS_CHILD | WS_VISIBLE, -20, -20, 100, 60, parent);
+    plat::user::PumpUntilIdle();
+    const POINT client = Origin(parent);
+    ASSERT_GT(client.x, 1);
+    HDC dc = GetWindowDC(parent);
+    HBRUSH b = CreateSolidBrush(kRed);
+    RECT whole{0, 0, 200, 100};
+    FillRect(dc, &whole, b);
+    DeleteObject(b);
+    ReleaseDC(parent, dc);
+    EXPECT_EQ(Pixel(client.x - 1, client.y - 1), kRed);  // the frame under the child's rectangle
+    EXPECT_EQ(Pixel(1, 1), kRed);
+    EXPECT_EQ(Pixel(150, 1), kRed);                                          // the frame beside it
+    EXPECT_EQ(Pixel(client.x + 5, client.y + 5), GetSysColor(COLOR_HIGHLIGHT));  // the child's own
+}
+
 TEST_F(PaintTest, MovingAWindowUncoversWhatWasBelow) {
     const char* cls = Class("PaintMove");
     Recorder rb, rt;

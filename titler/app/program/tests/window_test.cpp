@@ -1,8 +1,11 @@
 // The title designer on a private X server, looked at as a user would: the main window with its
-// bars and windows, a menu opened by a click, the toolbars' context menu and the About box.
+// bars and windows, a menu opened by a click, the toolbars' context menu and the About box; a menu
+// closed with Esc leaves nothing behind, and the caption's cross then ends an edit at once.
 #include "program_kit.h"
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include <afxres.h>
 
@@ -12,6 +15,7 @@
 #include "app/INSYNC.h"
 #include "app/TARSO_DOC.h"
 #include "lang/KEDIT_DOC.h"
+#include "lang/KStrings.h"
 #include "kavlo/TempRoot.h"
 #include "plat/Display.h"
 #include "plat/DisplayTesting.h"
@@ -68,6 +72,16 @@ protected:
             for (int x = caption.left; x < caption.right; x++)
                 n += window.GetPixel(x, y) == colour;
         return n;
+    }
+    // The screen's colours over a rectangle of the screen, row by row.
+    static std::vector<COLORREF> ScreenPixels(const CRect& area) {
+        HDC screen = ::GetDC(nullptr);
+        std::vector<COLORREF> out;
+        for (int y = area.top; y < area.bottom; y++)
+            for (int x = area.left; x < area.right; x++)
+                out.push_back(::GetPixel(screen, x, y));
+        ::ReleaseDC(nullptr, screen);
+        return out;
     }
     void Shot(const char* name) {
         CRect whole;
@@ -157,6 +171,89 @@ TEST_F(Windows, TheMainWindowItsMenusAndTheAboutBox) {
     EXPECT_FALSE(Frame()->IsIconic());
     EXPECT_TRUE(Frame()->IsWindowVisible());
     EXPECT_TRUE(presets->GetFrame()->IsWindowVisible());
+}
+
+// Each menu of the bar, opened by a click and closed with Esc while the editor has a title edited
+// here: the menu ends with its pop-up (no hold on the mouse, no loop left), what it covered over the
+// bars and windows is painted again as it was, and one click on the caption's cross cancels the edit
+// (the designer steps aside, minimised).
+TEST_F(Windows, AMenuClosedWithEscLeavesNothingAndOneClickOnTheCrossCancelsTheEdit) {
+    CaptionPainter* painter = Frame()->GetCaptionPainter();
+    ASSERT_TRUE(painter);
+    HMENU bar = ::GetMenu(Frame()->GetSafeHwnd());
+    std::string traced;
+    set_debug_sink([&](const char* text) { traced += text; });
+    int menus = 0;
+    for (int position = 0; position < ::GetMenuItemCount(bar); position++) {
+        if (!::GetSubMenu(bar, position))
+            continue;
+        char name[64] = {};
+        ::GetMenuStringA(bar, position, name, sizeof name, MF_BYPOSITION);
+        SCOPED_TRACE(name);
+        menus++;
+        // The editor's edit: the cross is live.
+        GetInsync()->m_mode = vexalink::kRequestEdit;
+        GetInsync()->m_state = -1;
+        Frame()->SendMessage(WM_NCPAINT, 1);
+        Pump();
+        CRect window, accept, cancel;
+        Frame()->GetWindowRect(&window);
+        painter->GetButtonRects(accept, cancel);
+        const CPoint cross = cancel.CenterPoint() + window.TopLeft();
+        const std::vector<COLORREF> before = ScreenPixels(window);
+
+        // The user clicks the menu's title; once the menu shows, presses Esc. Should the menu run
+        // on, the user goes on to the cross from there.
+        CRect title, shown;
+        ASSERT_TRUE(::GetMenuItemRect(Frame()->GetSafeHwnd(), bar, position, &title));
+        int idleAfterEsc = 0;
+        bool crossClicked = false;
+        plat::user::SetModalIdleHook([&](plat::user::ModalKind kind, HWND) {
+            if (kind != plat::user::ModalKind::Menu)
+                return;
+            if (shown.IsRectEmpty()) {
+                ::GetWindowRect(::FindWindowA("#32768", nullptr), &shown);
+                plat::user::InjectKeyPress(VK_ESCAPE);
+            } else if (idleAfterEsc++ == 0) {
+                crossClicked = true;
+                plat::user::InjectClick(cross.x, cross.y);
+            } else {
+                plat::user::InjectKeyPress(VK_ESCAPE);
+            }
+        });
+        plat::user::InjectClick(title.CenterPoint().x, title.CenterPoint().y);
+        PumpAsTheProgram();
+        plat::user::SetModalIdleHook(nullptr);
+        ASSERT_FALSE(shown.IsRectEmpty()) << "the menu did not open";
+        EXPECT_EQ(idleAfterEsc, 0) << "the menu ran on after Esc";
+        if (!crossClicked) {
+            EXPECT_EQ(::GetCapture(), nullptr);
+            EXPECT_EQ(plat::user::ModalDepth(), 0);
+            const std::vector<COLORREF> after = ScreenPixels(window);
+            int left = 0;
+            for (int y = shown.top; y < shown.bottom; y++)
+                for (int x = shown.left; x < shown.right; x++)
+                    if (window.PtInRect(CPoint(x, y))) {
+                        const size_t at = static_cast<size_t>(y - window.top) * window.Width() + (x - window.left);
+                        left += after[at] != before[at];
+                    }
+            EXPECT_EQ(left, 0) << "pixels of the closed menu left over what it covered";
+            if (position == 0)
+                Shot("titler_menu_closed_with_esc");
+            plat::user::InjectClick(cross.x, cross.y);
+            PumpAsTheProgram();
+        }
+        // Cancelled, the designer steps aside for the editor.
+        EXPECT_FALSE(GetInsync()->IsEditLinked()) << "one click on the cross did not cancel the edit";
+        EXPECT_TRUE(Frame()->IsIconic());
+        GetInsync()->m_mode = 0;
+        GetInsync()->m_state = 0;
+        Frame()->ShowWindow(SW_RESTORE);
+        Pump();
+    }
+    set_debug_sink(nullptr);
+    EXPECT_GE(menus, 4);
+    EXPECT_EQ(traced, "") << "the designer's trace reports";
 }
 
 TEST_F(Windows, TheCaptionIsPaintedFromBitmapsOnceThePaletteExists) {

@@ -33,6 +33,7 @@ public:
     bool bar = false;     // level 0 is the owner's menu bar
     bool system = false;  // the menus are a system menu: commands go as WM_SYSCOMMAND
     bool popupCall = false;
+    bool byMouse = false;  // the bar's menu was dropped by a click, not by the keyboard
     UINT flags = 0;
     bool notify = true;
     std::vector<Level> levels;
@@ -345,7 +346,10 @@ public:
         case VK_MENU:
         case VK_F10: Cancel(); break;
         case VK_ESCAPE:
-            if (deepest == 0)
+            // Esc closes the deepest menu. The bar stays selected for the keyboard only when the
+            // keyboard entered it; a menu the mouse dropped ends with its pop-up, so that nothing
+            // of the loop (its hold on the mouse) outlasts what the user sees.
+            if (deepest == 0 || (deepest == 1 && bar && byMouse))
                 Cancel();
             else
                 CloseTo(deepest);
@@ -783,6 +787,7 @@ void TrackBar(HWND hwnd, int hitTest, POINT screen, UINT key) {
     }
     Begin(t, menu);
     if (hitTest == HTMENU) {
+        t.byMouse = true;
         t.SwitchBar(start, true, false, true);
     } else if (key) {
         t.Choose(0, start);
