@@ -24,6 +24,7 @@
 #include "shell/ScreenLayout.h"
 #include "shell/Settings.h"
 #include "shell/StringUtil.h"
+#include "shell/TFileDialog.h"
 #include "shell/ZandorApp.h"
 
 namespace {
@@ -222,7 +223,10 @@ CString FileConformer::GetOutputPath() const {
 void FileConformer::OnBrowse() {
     // The dialog keeps the extension's pointer, not a copy: the string lives as long as it does.
     const CString extension = LoadResString(50204);
-    CFileDialog dialog(TRUE, extension, GetOutputPath(), OFN_HIDEREADONLY, LoadResString(50301), this);
+    // The file is made in the folder chosen: one that is not there is the user's to change in the
+    // dialog.
+    TFileDialog dialog(TRUE, extension, GetOutputPath(), OFN_HIDEREADONLY | OFN_PATHMUSTEXIST, LoadResString(50301),
+                       this);
     if (dialog.DoModal() == IDOK)
         SetOutputPath(dialog.GetPathName());
 }
