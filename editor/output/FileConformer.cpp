@@ -165,10 +165,7 @@ BOOL FileConformer::OnCommand(WPARAM wParam, LPARAM lParam) {
     case idBrowse: OnBrowse(); return TRUE;
     case idPlay: OnPlay(); return TRUE;
     case idOptions: OnOptions(); return TRUE;
-    case idName:
-        if (HIWORD(wParam) == EN_KILLFOCUS)
-            SendMessage(kEnterMessage, 0, 0);
-        return TRUE;
+    case idName: return TRUE;
     default: return Conformer::OnCommand(wParam, lParam);
     }
 }
@@ -213,7 +210,7 @@ CString FileConformer::GetOutputPath() const {
     CString typed = FileNameOf(m_outputFile);
     if (m_name.GetSafeHwnd()) {
         CString shown;
-        const_cast<CEdit&>(m_name).GetWindowText(shown);
+        const_cast<XEdit&>(m_name).GetWindowText(shown);
         if (!shown.IsEmpty())
             typed = shown;
     }
@@ -489,6 +486,7 @@ void FileConformer::OnMake() {
 }
 
 void FileConformer::StartMaking() {
+    CWaitCursor wait;
     SetState(stateMaking);
     SetTitleBarText(LoadResString(kMaking));
     m_pFileMaker = std::make_unique<AviFileMaker>();
@@ -575,6 +573,7 @@ void FileConformer::OnCancel() {
 void FileConformer::FinishMaking() {
     if (m_nState == stateIdle)
         return;
+    CWaitCursor wait;
     if (m_make.GetSafeHwnd()) {
         m_make.EnableWindow(FALSE);
         m_stop.EnableWindow(FALSE);
