@@ -69,8 +69,10 @@ void SoundEffectAlbum::PreviewSelection(BOOL play) {
 
 void SoundEffectAlbum::OnOpenFolder() {
     Settings* settings = GetSettings();
-    TFileDialog dialog(TRUE, NULL, settings ? settings->GetSoundFile() : CString(), OFN_HIDEREADONLY,
-                       LoadResString(50218), this);
+    // The album shows the folder of the path chosen: a folder that is not there is the user's to
+    // change in the dialog, never the album's.
+    TFileDialog dialog(TRUE, NULL, settings ? settings->GetSoundFile() : CString(),
+                       OFN_HIDEREADONLY | OFN_PATHMUSTEXIST, LoadResString(50218), this);
     const int answer = dialog.DoModal();
     if (answer == IDOK)
         SoundEffectAlbumOpenCommand(dialog.GetPathName()).Execute(TRUE);

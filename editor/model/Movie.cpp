@@ -332,7 +332,12 @@ void Movie::SetPathName(LPCTSTR path, BOOL addToRecent) {
         m_strPathName.Empty();
         SetDefaultTitle();
     } else {
-        COleDocument::SetPathName(PlacePath(text), addToRecent);
+        // Only a movie that is on the disk joins the recent files: the untitled name a new movie
+        // gets, and a path read back from an undo step or a file, may name none.
+        const CString placed = PlacePath(text);
+        const DWORD attributes = ::GetFileAttributesA(placed);
+        const BOOL onDisk = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+        COleDocument::SetPathName(placed, addToRecent && onDisk);
         if (Settings* settings = GetSettings())
             settings->SetMovieFile(m_strPathName);
         if (MovieWnd* wnd = GetMovieWnd())

@@ -1,5 +1,7 @@
 #include "output/Conformer.h"
 
+#include <afxcmn.h>
+
 #include <algorithm>
 
 #include "audio/CdAsset.h"
@@ -14,6 +16,7 @@
 #include "shell/ScreenLayout.h"
 #include "shell/Settings.h"
 #include "shell/StringUtil.h"
+#include "shell/TDialog.h"
 #include "shell/ZandorApp.h"
 #include "views/MovieMakerWnd.h"
 #include "views/MovieTitleBar.h"
@@ -57,6 +60,10 @@ BOOL MakeSkinBrush(CWnd* panel, Dib& picture, CBrush& brush, COLORREF& face) {
 }
 }  // namespace
 
+BEGIN_MESSAGE_MAP(Conformer, CWnd)
+    ON_NOTIFY_EX_RANGE(TTN_NEEDTEXT, 0, 0xFFFF, Conformer::OnToolTipText)
+END_MESSAGE_MAP()
+
 Conformer::~Conformer() {
     StopAudioRender();
     if (GetSafeHwnd())
@@ -86,7 +93,15 @@ BOOL Conformer::Create(UINT templateId, CWnd* parent) {
     }
     CreateControls();
     SetState(m_nState);
+    EnableToolTips(TRUE);
     return TRUE;
+}
+
+int Conformer::OnToolHitTest(CPoint point, TOOLINFO* info) const { return ChildToolHitTest(m_hWnd, point, info); }
+
+BOOL Conformer::OnToolTipText(UINT, NMHDR* header, LRESULT* result) {
+    *result = 0;
+    return DialogToolTipText(header);
 }
 
 void Conformer::PlaceButton(CButton& button, UINT id, UINT caption, int x, int y, int w, int h, DWORD style) {
@@ -256,6 +271,15 @@ BOOL Conformer::PreTranslateMessage(MSG* msg) {
     if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE && m_nState != stateIdle && GetSafeHwnd() &&
         (msg->hwnd == m_hWnd || ::IsChild(m_hWnd, msg->hwnd))) {
         OnCancel();
+        return TRUE;
+    }
+    // As in a dialog, a control of the panel that asks for every key (the name field) has them
+    // before the main window, whose keys would take its Enter, Home, End and Delete.
+    if (msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST && GetSafeHwnd() && ::IsChild(m_hWnd, msg->hwnd) &&
+        (::SendMessageA(msg->hwnd, WM_GETDLGCODE, 0, reinterpret_cast<LPARAM>(msg)) & DLGC_WANTALLKEYS)) {
+        CWnd::PreTranslateMessage(msg);  // the tool tips see the key
+        ::TranslateMessage(msg);
+        ::DispatchMessageA(msg);
         return TRUE;
     }
     return CWnd::PreTranslateMessage(msg);

@@ -90,6 +90,9 @@ public:
     // Moves the movie's current position there without an undo step and scrolls the movie view
     // to show it.
     static void ShowMoviePosition(Timecode position);
+    // Tool tips: the tool is the child control under the point, and its tip is the string of the
+    // control's id while "Tool tips" is on; a control without a string has none.
+    int OnToolHitTest(CPoint point, TOOLINFO* info) const override;
 
 protected:
     // The transport buttons and their captions; the kinds add their own controls.
@@ -105,6 +108,8 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     // Esc in the panel is its stop, as in a dialog, while a run goes.
     BOOL PreTranslateMessage(MSG* msg) override;
+    BOOL OnToolTipText(UINT, NMHDR* header, LRESULT* result);
+    DECLARE_MESSAGE_MAP()
     // A run has started: the stop button takes the keyboard when nothing enabled in the panel has
     // it, so that Esc reaches the panel whatever was disabled; a finished run gives it to make.
     void FocusStop();

@@ -24,6 +24,7 @@
 #include "shell/ScreenLayout.h"
 #include "shell/Settings.h"
 #include "shell/StringUtil.h"
+#include "shell/TFileDialog.h"
 #include "shell/ZandorApp.h"
 
 namespace {
@@ -164,10 +165,7 @@ BOOL FileConformer::OnCommand(WPARAM wParam, LPARAM lParam) {
     case idBrowse: OnBrowse(); return TRUE;
     case idPlay: OnPlay(); return TRUE;
     case idOptions: OnOptions(); return TRUE;
-    case idName:
-        if (HIWORD(wParam) == EN_KILLFOCUS)
-            SendMessage(kEnterMessage, 0, 0);
-        return TRUE;
+    case idName: return TRUE;
     default: return Conformer::OnCommand(wParam, lParam);
     }
 }
@@ -212,7 +210,7 @@ CString FileConformer::GetOutputPath() const {
     CString typed = FileNameOf(m_outputFile);
     if (m_name.GetSafeHwnd()) {
         CString shown;
-        const_cast<CEdit&>(m_name).GetWindowText(shown);
+        const_cast<XEdit&>(m_name).GetWindowText(shown);
         if (!shown.IsEmpty())
             typed = shown;
     }
@@ -222,7 +220,10 @@ CString FileConformer::GetOutputPath() const {
 void FileConformer::OnBrowse() {
     // The dialog keeps the extension's pointer, not a copy: the string lives as long as it does.
     const CString extension = LoadResString(50204);
-    CFileDialog dialog(TRUE, extension, GetOutputPath(), OFN_HIDEREADONLY, LoadResString(50301), this);
+    // The file is made in the folder chosen: one that is not there is the user's to change in the
+    // dialog.
+    TFileDialog dialog(TRUE, extension, GetOutputPath(), OFN_HIDEREADONLY | OFN_PATHMUSTEXIST, LoadResString(50301),
+                       this);
     if (dialog.DoModal() == IDOK)
         SetOutputPath(dialog.GetPathName());
 }
@@ -485,6 +486,7 @@ void FileConformer::OnMake() {
 }
 
 void FileConformer::StartMaking() {
+    CWaitCursor wait;
     SetState(stateMaking);
     SetTitleBarText(LoadResString(kMaking));
     m_pFileMaker = std::make_unique<AviFileMaker>();
@@ -571,6 +573,7 @@ void FileConformer::OnCancel() {
 void FileConformer::FinishMaking() {
     if (m_nState == stateIdle)
         return;
+    CWaitCursor wait;
     if (m_make.GetSafeHwnd()) {
         m_make.EnableWindow(FALSE);
         m_stop.EnableWindow(FALSE);

@@ -9,6 +9,7 @@
 #include "output/Conformer.h"
 #include "output/AudioPreRender.h"
 #include "output/FileMaker.h"
+#include "shell/XDC.h"
 
 class FileConformer : public Conformer {
 public:
@@ -80,7 +81,8 @@ protected:
     // Where the pie stands: at the right of the field that holds the disk space, in the middle.
     CRect PiePlace() const;
 
-    CEdit m_name;
+    // Enter, Tab and leaving the field commit the name typed (message 3044 to the panel).
+    XEdit m_name;
     CButton m_browse, m_play, m_options, m_video, m_audio;
     // The lines the panel shows over its picture.
     CString m_formatLine, m_audioLine, m_freeText, m_usedText, m_sizeLabel, m_sizeText;

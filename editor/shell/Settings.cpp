@@ -334,7 +334,11 @@ void Settings::SetSoundFile(LPCTSTR path) {
 
 void Settings::SetMovieFile(LPCTSTR path) {
     SetRegText(HKCU, kPreferences, "Movie file", m_movieFile, path);
-    if (CWinApp* app = AfxGetApp(); app && !m_movieFile.IsEmpty())
+    // The recent files are movies saved or opened: an untitled movie's name, put in the movie
+    // folder, names no file and stays out of the list.
+    const DWORD attributes = m_movieFile.IsEmpty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesA(m_movieFile);
+    if (CWinApp* app = AfxGetApp();
+        app && attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
         app->AddToRecentFileList(m_movieFile);
 }
 

@@ -20,6 +20,15 @@ const DWORD kAskedHere = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_OVERWRITEPR
 
 bool FileExists(const CString& path) { return ::GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
 
+bool FolderExists(CString folder) {
+    if (folder.IsEmpty())
+        return false;
+    if (folder.GetLength() > 3)
+        RemoveBackslash(folder);
+    const DWORD attributes = ::GetFileAttributesA(folder);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 CString Format(UINT id, const CString& path) {
     CString text;
     text.Format(LoadResString(id), (LPCTSTR)path);
@@ -177,7 +186,10 @@ TFileDialog::TFileDialog(BOOL open, LPCTSTR defExt, LPCTSTR fileName, DWORD flag
 
 void TFileDialog::ProposeAgain(const CString& path) {
     lstrcpyn(m_szFileName, PathToFileName(path), _MAX_PATH);
-    m_initialFolder = PathToFolder(path);
+    // A folder that is not there leaves the dialog where it was.
+    const CString folder = PathToFolder(path);
+    if (FolderExists(folder))
+        m_initialFolder = folder;
 }
 
 int TFileDialog::DoModal() {
@@ -190,15 +202,21 @@ int TFileDialog::DoModal() {
         if (result != IDOK)
             return result;
         CString path = GetPathName();
+        // A caller that asks for the folder to exist gets none that is not there: a name typed
+        // into the end of the one proposed ("Birds.wavC:\My Documents") names no folder.
+        if ((m_dwCallerFlags & OFN_PATHMUSTEXIST) && !FolderExists(PathToFolder(path))) {
+            ShowMessageBox(Format(50730, path), CString(), MB_OK);
+            ProposeAgain(path);
+            continue;
+        }
         if (m_bOpenFileDialog) {
-            if ((m_dwCallerFlags & (OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST)) && !FileExists(path)) {
+            if ((m_dwCallerFlags & OFN_FILEMUSTEXIST) && !FileExists(path)) {
                 ShowMessageBox(Format(50730, path), CString(), MB_OK);
                 ProposeAgain(path);
                 continue;
             }
             return IDOK;
         }
-        // The folder of a save path is the common dialog's to check.
         if (!(m_dwCallerFlags & OFN_OVERWRITEPROMPT) || !FileExists(path))
             return IDOK;
         if (ShowMessageBox(Format(50731, path), CString(), MB_OKCANCEL | MB_ICONQUESTION) == IDOK)

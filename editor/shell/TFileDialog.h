@@ -60,7 +60,7 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
-    // Shows the path's name again, in its folder.
+    // Shows the path's name again, in its folder when that is there.
     void ProposeAgain(const CString& path);
 };
 

@@ -1,11 +1,15 @@
 // The albums in the running editor, on a private X server: the picture album of a folder chosen by
 // its tab, its snapshots and page, a click that selects, and a picture dragged from the album onto
 // the storyboard, undone; the sound album of a folder of sounds in several codings, one of them
-// dragged onto the timeline's sound-effect row.
+// dragged onto the timeline's sound-effect row; a folder typed onto the name a folder dialog
+// proposes is answered, never taken.
+#include <functional>
+
 #include "window_kit.h"
 #include "audio/WaveformData.h"
 #include "content/SoundEffectAlbum.h"
 #include "kavlo/TempRoot.h"
+#include "kavlo/WaveFixture.h"
 #include "content/GraphicAlbum.h"
 #include "content/GraphicAsset.h"
 #include "content/Library.h"
@@ -13,16 +17,20 @@
 #include "media/Player.h"
 #include "model/Movie.h"
 #include "model/Undoer.h"
+#include "output/FileConformer.h"
+#include "shell/MessageBoxes.h"
 #include "shell/ScreenLayout.h"
 #include "shell/Settings.h"
 #include "views/AlbumSnapshot.h"
 #include "views/AlbumTab.h"
+#include "views/MovieMakerWnd.h"
 #include "views/MovieWnd.h"
 #include "views/Storyboard.h"
 #include "views/Timeline.h"
 #include "views/Track.h"
 
 using namespace app_kit;
+namespace dialogs = plat::dialogs;
 
 namespace {
 
@@ -279,6 +287,138 @@ TEST_F(AlbumWindowTest, TheSoundAlbumOffersCompressedSoundsAndOneIsDraggedOntoIt
     EXPECT_GT(lineHeight(start + 3), 10);
     EXPECT_LT(lineHeight(start + 3 * fps - 3), lineHeight(start + 3) / 3);
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("album_sound_on_its_row"), &whole));
+}
+
+// The user clicks at the end of the name a folder dialog proposes and types a folder there
+// ("Birds.wavC:\My Documents"), which names none. The sound album and the make-file panel say so
+// and ask again; the picture album says the picture cannot be opened. None takes it as its folder
+// or makes an undo step of it.
+TEST_F(AlbumWindowTest, AFolderTypedOntoTheProposedNameIsAnsweredNeverTaken) {
+    ::CreateDirectoryA("C:\\My Documents", NULL);
+    ::CreateDirectoryA("C:\\Effects", NULL);
+    ASSERT_TRUE(kavlo::test::WriteBytes(root.Linux("drive_c/Effects/Birds.wav"),
+                                        kavlo::test::MakeWave(1, 22050, 16, kavlo::test::TonePcm(1, 16, 22050))));
+    ASSERT_NO_FATAL_FAILURE(SavePictures("C:\\Pictures", "still", 1, 160, 120, AlbumWindowShade));
+    ::CreateDirectoryA("C:\\Movies", NULL);
+    Settings* settings = GetSettings();
+    settings->SetSoundFile("C:\\Effects\\Birds.wav");
+    settings->SetGraphicFile("C:\\Pictures\\still1.bmp");
+    settings->SetOutputFile("C:\\Movies\\holiday.avi");
+    Library* library = GetLibrary(0);
+    ASSERT_NE(library, nullptr);
+    const std::string notFound = "\nThe file was not found. Check the name and try again.";
+
+    const struct {
+        const char* name;
+        std::function<CWnd*()> button;  // shows the page, answers its "..." button
+        std::function<std::string()> folder;
+        const char* proposed;
+        std::string box;
+        const char* askedAgain;  // the name shown when the dialog asks again; null when it does not
+    } cases[] = {
+        {"sound_album",
+         [&]() -> CWnd* {
+             Click(Centre(library->GetTabBar()->GetDlgItem(AlbumTab::idSoundEffect)));
+             SoundEffectAlbum* album = library->GetSoundEffectAlbum(FALSE);
+             return album ? album->GetDlgItem(1212) : nullptr;
+         },
+         [&] {
+             return std::string(library->GetSoundEffectAlbum(FALSE)->GetFolderText()) + "|" +
+                    std::string(settings->GetSoundFile());
+         },
+         "Birds.wav", "C:\\Effects\\Birds.wavC:\\My Documents" + notFound, "My Documents"},
+        {"picture_album",
+         [&]() -> CWnd* {
+             Click(Centre(library->GetTabBar()->GetDlgItem(AlbumTab::idGraphic)));
+             GraphicAlbum* album = library->GetTitleAlbum(FALSE);
+             return album ? album->GetDlgItem(1210) : nullptr;
+         },
+         [&] {
+             return std::string(library->GetTitleAlbum(FALSE)->GetFolderText()) + "|" +
+                    std::string(settings->GetGraphicFile());
+         },
+         "still1.bmp", "The picture C:\\Pictures\\still1.bmpC:\\My Documents cannot be opened.", nullptr},
+        {"make_file_panel",
+         [&]() -> CWnd* {
+             app->SetMode(2);
+             GetMovieMakerWnd()->SetConformerType(1);
+             plat::user::PumpUntilIdle();
+             FileConformer* file = GetMovieMakerWnd()->GetFileConformer(false);
+             if (!file)
+                 return nullptr;
+             file->SetOutputFile("holiday");
+             return file->GetDlgItem(FileConformer::idBrowse);
+         },
+         [&] {
+             return std::string(GetMovieMakerWnd()->GetFileConformer(false)->GetOutputPath()) + "|" +
+                    std::string(settings->GetOutputFile());
+         },
+         // The dialog gives a name without an extension the movie extension.
+         "holiday.avi", "C:\\Movies\\holiday.aviC:\\My Documents.avi" + notFound, "My Documents.avi"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CWnd* button = c.button();
+        ASSERT_TRUE(button && button->IsWindowVisible());
+        plat::user::PumpUntilIdle();
+        const std::string before = c.folder();
+        const int steps = app->m_pUndoer->GetUndoCount();
+        std::vector<std::string> names;  // the name field each time the dialog showed
+        std::string typed, box;
+        const std::string shot = std::string("folder_typo_") + c.name;
+        dialogs::ScriptedAnswer type;
+        type.kind = dialogs::DialogKind::FileDialog;
+        type.action = [&](HWND dialog) {
+            HWND name = ::GetDlgItem(dialog, edt1);
+            char text[MAX_PATH] = {};
+            ::GetWindowTextA(name, text, sizeof text);
+            names.push_back(text);
+            // A click at the end of the name, and the folder typed there.
+            CRect r;
+            ::GetWindowRect(name, &r);
+            Click(CPoint(r.right - 3, r.CenterPoint().y));
+            plat::user::InjectText("C:\\My Documents");
+            plat::user::PumpUntilIdle();
+            ::GetWindowTextA(name, text, sizeof text);
+            typed = text;
+            const CRect whole = Whole();
+            EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath(shot + "_typed"), &whole));
+        };
+        dialogs::PushAnswer(type);
+        dialogs::ScriptedAnswer seen;
+        seen.kind = dialogs::DialogKind::Dialog;
+        seen.action = [&](HWND shown) {
+            if (auto* said = dynamic_cast<TMessageBox*>(CWnd::FromHandlePermanent(shown)))
+                box = said->m_text;
+            ::UpdateWindow(shown);
+            const CRect whole = Whole();
+            EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath(shot + "_box"), &whole));
+        };
+        dialogs::PushAnswer(seen);
+        dialogs::ScriptedAnswer again;
+        again.kind = dialogs::DialogKind::FileDialog;
+        again.button = IDCANCEL;
+        again.action = [&](HWND dialog) {
+            char text[MAX_PATH] = {};
+            ::GetDlgItemTextA(dialog, edt1, text, sizeof text);
+            names.push_back(text);
+        };
+        if (c.askedAgain)
+            dialogs::PushAnswer(again);
+
+        Click(Centre(button));
+        EXPECT_EQ(dialogs::PendingAnswers(), 0u);
+        dialogs::ClearAnswers();
+        EXPECT_EQ(typed, std::string(c.proposed) + "C:\\My Documents");
+        EXPECT_EQ(box, c.box);
+        // Asked again, the dialog shows the last part of what was typed, in the folder it showed.
+        const std::vector<std::string> shownNames =
+            c.askedAgain ? std::vector<std::string>{c.proposed, c.askedAgain} : std::vector<std::string>{c.proposed};
+        EXPECT_EQ(names, shownNames);
+        EXPECT_EQ(c.folder(), before);
+        EXPECT_EQ(app->m_pUndoer->GetUndoCount(), steps);
+    }
+    app->SetMode(1);
 }
 
 }  // namespace

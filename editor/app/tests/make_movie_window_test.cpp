@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -37,8 +38,10 @@
 #include "views/MovieTitleBar.h"
 #include "views/MovieWnd.h"
 #include "views/TopBar.h"
+#include "shell/ZandorView.h"
 
 using namespace app_kit;
+namespace dialogs = plat::dialogs;
 
 namespace {
 
@@ -94,6 +97,15 @@ protected:
             DispatchMessageA(&m);
         }
     }
+    // A key pressed, with a modifier held where one is given, through the editor's loop.
+    void Key(UINT vk, UINT modifier = 0) {
+        if (modifier)
+            plat::user::InjectKey(modifier, true);
+        plat::user::InjectKeyPress(vk);
+        if (modifier)
+            plat::user::InjectKey(modifier, false);
+        PumpAsTheProgram();
+    }
     static std::string TitleBarText() {
         CString text;
         if (MovieWnd* wnd = GetMovieWnd())
@@ -112,7 +124,9 @@ public:
     BOOL Record(Clip*, const CString&, const WAVEFORMATEX*) override { return TRUE; }
     BOOL Poll() override { return TRUE; }
     Timecode GetPosition() override { return 0; }
-    void Stop() override {}
+    // Stopped as the run finishes: whether the wait cursor shows meanwhile.
+    void Stop() override { waitsAtStop = AfxGetApp() ? AfxGetApp()->m_nWaitCursorCount : -1; }
+    static inline int waitsAtStop = -1;
 };
 
 TEST_F(MakeMovieWindowTest, TheTapePanelMakesTheMovieOnTheRecordDeckAndTheFilePanelIntoAFile) {
@@ -273,6 +287,9 @@ TEST_F(MakeMovieWindowTest, StopClickedAndEscEndARunInBothPanels) {
         EXPECT_FALSE(GetTopBar()->IsWindowEnabled());
         EXPECT_TRUE(maker->IsWindowEnabled());
         EXPECT_TRUE(file->GetButton(Conformer::idStop).IsWindowEnabled());
+        // The CD clip's sound is being recorded.
+        ASSERT_TRUE(PumpUntil([&] { return TitleBarText().rfind("Recording the sound of", 0) == 0; }));
+        EndlessRecorder::waitsAtStop = -1;
         if (how == click) {
             EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("make_file_rendering_cd"), &whole));
             Click(&file->GetButton(Conformer::idStop));
@@ -280,6 +297,7 @@ TEST_F(MakeMovieWindowTest, StopClickedAndEscEndARunInBothPanels) {
             plat::user::InjectKeyPress(VK_ESCAPE);
             PumpAsTheProgram();
         }
+        EXPECT_GT(EndlessRecorder::waitsAtStop, 0) << "the wait cursor while the run finishes";
         EXPECT_EQ(file->GetState(), Conformer::stateIdle);
         EXPECT_EQ(TitleBarText(), "Making the movie was stopped.");
         EXPECT_EQ(::GetFileAttributesA("C:\\Movies\\stopped.avi"), INVALID_FILE_ATTRIBUTES) << "no file made";
@@ -531,6 +549,179 @@ TEST_F(MakeMovieWindowTest, StartFromTheCurrentPositionRecordsTheMovieFromWhereT
     EXPECT_GE(from, 700) << list;
     EXPECT_LT(from, 745) << list;
     EXPECT_NE(list.find("over black"), std::string::npos) << "the still after it\n" << list;
+}
+
+// The name typed in the file panel's field becomes the output file's when Enter, Tab or a click
+// elsewhere ends the typing; Enter and Tab hand the keyboard to the main view.
+TEST_F(MakeMovieWindowTest, EnterTabAndLeavingTheNameFieldCommitTheName) {
+    if (!StartOnScreen())
+        GTEST_SKIP() << "Xvfb is not installed";
+    app->SetMode(2);
+    MovieMakerWnd* maker = GetMovieMakerWnd();
+    maker->SetConformerType(1);
+    plat::user::PumpUntilIdle();
+    FileConformer* file = maker->GetFileConformer(false);
+    ASSERT_NE(file, nullptr);
+    CreateDirectoryA("C:\\Movies", NULL);
+    app->m_pSettings->SetOutputFile("C:\\Movies\\first.avi");
+    file->SetOutputFile("first");
+    CWnd* name = file->GetDlgItem(FileConformer::idName);
+    ASSERT_NE(name, nullptr);
+    CWnd* audio = file->GetDlgItem(FileConformer::idAudio);
+    CRect whole;
+    app->GetMainFrame()->GetWindowRect(&whole);
+
+    const struct {
+        const char* how;
+        UINT key;  // 0: a click on the panel's sound choice
+        const char* typed;
+    } cases[] = {{"Enter", VK_RETURN, "Beach"}, {"Tab", VK_TAB, "Harbour"}, {"a click elsewhere", 0, "Hills"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        const std::string before(app->m_pSettings->GetOutputFile());
+        // A click in the field, the name selected with End and Shift+Home, and the new name typed
+        // over it: the field has its keys, not the main window. (Each case clicks elsewhere in the
+        // field: on the held clock two clicks on one spot would pair into a double click.)
+        Click(Centre(name) + CSize(static_cast<int>(&c - cases) * 20, 0));
+        Key(VK_END);
+        Key(VK_HOME, VK_SHIFT);
+        ASSERT_EQ(CWnd::GetFocus(), name);
+        plat::user::InjectText(c.typed);
+        PumpAsTheProgram();
+        CString typed;
+        name->GetWindowText(typed);
+        EXPECT_EQ(std::string(typed), c.typed);
+        EXPECT_EQ(std::string(app->m_pSettings->GetOutputFile()), before) << "not yet";
+        if (c.key) {
+            Key(c.key);
+            EXPECT_EQ(CWnd::GetFocus(), static_cast<CWnd*>(ZandorView::Get()));
+        } else {
+            Click(Centre(audio));
+            PumpAsTheProgram();
+        }
+        EXPECT_EQ(std::string(app->m_pSettings->GetOutputFile()), std::string("C:\\Movies\\") + c.typed + ".avi");
+        CString shown;
+        name->GetWindowText(shown);
+        EXPECT_EQ(std::string(shown), std::string(c.typed) + ".avi");
+        EXPECT_EQ(std::string(file->GetOutputPath()), std::string("C:\\Movies\\") + c.typed + ".avi");
+    }
+    plat::user::PumpUntilIdle();
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("make_file_name_committed"), &whole));
+}
+
+// The panels' tool tips: the tool is the control under the pointer, its tip the string of the
+// control's id while "Tool tips" is on. No string exists for the panels' own controls, so they
+// show none; a control whose id has one shows it.
+TEST_F(MakeMovieWindowTest, ThePanelsTipsAreTheStringsOfTheirControlsIds) {
+    if (!StartOnScreen())
+        GTEST_SKIP() << "Xvfb is not installed";
+    TapeConformer* tape = OpenTapePanel();
+    ASSERT_NE(tape, nullptr);
+    MovieMakerWnd* maker = GetMovieMakerWnd();
+    maker->SetConformerType(1);
+    plat::user::PumpUntilIdle();
+    FileConformer* file = maker->GetFileConformer(false);
+    ASSERT_NE(file, nullptr);
+    // What the panel answers for the control: "<none>" when it names another tool.
+    auto tip = [](Conformer* panel, CWnd* control) -> std::string {
+        CRect r;
+        control->GetWindowRect(&r);
+        CPoint at = r.CenterPoint();
+        panel->ScreenToClient(&at);
+        TOOLINFO info = {};
+        info.cbSize = sizeof info;
+        if (panel->OnToolHitTest(at, &info) != control->GetDlgCtrlID())
+            return "<none>";
+        NMTTDISPINFOA request = {};
+        request.hdr.hwndFrom = panel->GetSafeHwnd();
+        request.hdr.idFrom = info.uId;
+        request.hdr.code = TTN_NEEDTEXTA;
+        request.uFlags = info.uFlags;
+        panel->SendMessage(WM_NOTIFY, info.uId, reinterpret_cast<LPARAM>(&request));
+        return request.szText;
+    };
+    for (Conformer* panel : {static_cast<Conformer*>(tape), static_cast<Conformer*>(file)})
+        for (UINT id : {Conformer::idMake, Conformer::idPause, Conformer::idStop})
+            EXPECT_EQ(tip(panel, &panel->GetButton(id)), "") << id;
+    for (UINT id : {FileConformer::idName, FileConformer::idBrowse, FileConformer::idVideo, FileConformer::idAudio,
+                    FileConformer::idOptions, FileConformer::idPlay})
+        EXPECT_EQ(tip(file, file->GetDlgItem(id)), "") << id;
+    CButton named;
+    ASSERT_TRUE(named.Create("x", WS_CHILD | WS_VISIBLE, CRect(2, 2, 22, 22), file, 1212));
+    EXPECT_EQ(tip(file, &named), "Open another sound folder");
+    app->m_pSettings->SetToolTips(FALSE);
+    EXPECT_EQ(tip(file, &named), "");
+    app->m_pSettings->SetToolTips(TRUE);
+    named.DestroyWindow();
+}
+
+// A key pressed while the Replace box closes after its Yes reaches the panel once the run has
+// started: Esc right after Yes stops the run, whether it renders sound first or makes the file at
+// once, and the file is not made.
+TEST_F(MakeMovieWindowTest, EscRightAfterTheReplaceBoxsYesStopsTheRun) {
+    if (!StartOnScreen())
+        GTEST_SKIP() << "Xvfb is not installed";
+    SetCdDiscCheck([](Clip*) { return TRUE; });
+    SetClipSoundRecorderMaker([] { return std::make_unique<EndlessRecorder>(); });
+    app->SetMode(2);
+    MovieMakerWnd* maker = GetMovieMakerWnd();
+    maker->SetConformerType(1);
+    plat::user::PumpUntilIdle();
+    FileConformer* file = maker->GetFileConformer(false);
+    ASSERT_NE(file, nullptr);
+    CreateDirectoryA("C:\\Movies", NULL);
+    app->m_pSettings->SetOutputFile("C:\\Movies\\first.avi");
+    file->SetOutputFile("again");
+    CRect whole;
+    app->GetMainFrame()->GetWindowRect(&whole);
+    for (bool cd : {true, false}) {
+        SCOPED_TRACE(cd ? "sound rendered first" : "made at once");
+        ClipList& clips = *Movie::GetCurrentClipList();
+        clips.RemoveAll();
+        for (DWORD colour : {0xFF2060C0u, 0xFFC06020u}) {
+            RefPtr<Dib> still(new Dib(160, 120, 32));
+            still->Set(colour);
+            RefPtr<Clip> clip(new Clip(GraphicAsset::GraphicAssetOfDib(still), clips.GetLength(), 0));
+            clip->SetDuration(300);
+            clips.AddTail(clip);
+        }
+        if (cd) {
+            RefPtr<Clip> song(new Clip(new CdAsset(CString("Songs"), 900, CString("1"), 0, CString("Track 1")), 0, 4));
+            song->SetDuration(150);
+            clips.AddTail(song);
+        }
+        clips.LinkClips();
+        {
+            std::ofstream(root.Linux("drive_c/Movies/again.avi")) << "the file made before";
+        }
+        // The user answers Yes with a click and presses Esc at once: both wait in the queue while
+        // the box closes.
+        dialogs::ScriptedAnswer replace;
+        replace.kind = dialogs::DialogKind::Dialog;
+        replace.button = 0;
+        replace.action = [&](HWND box) {
+            ::UpdateWindow(box);
+            EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("make_file_replace_box"), &whole));
+            CWnd* yes = CWnd::FromHandle(::GetDlgItem(box, IDYES));
+            ASSERT_TRUE(yes && yes->IsWindowVisible());
+            const CPoint at = Centre(yes);
+            plat::user::InjectClick(at.x, at.y);
+            plat::user::InjectKeyPress(VK_ESCAPE);
+        };
+        dialogs::PushAnswer(replace);
+        const CPoint make = Centre(&file->GetButton(Conformer::idMake));
+        plat::user::InjectClick(make.x, make.y);
+        PumpAsTheProgram();
+        EXPECT_EQ(dialogs::PendingAnswers(), 0u);
+        EXPECT_EQ(file->GetState(), Conformer::stateIdle);
+        EXPECT_EQ(TitleBarText(), "Making the movie was stopped.");
+        plat::user::PumpUntilIdle();
+        EXPECT_TRUE(plat::display::SaveScreenshot(
+            kavlo::test::ScreenshotPath(cd ? "make_file_esc_after_yes_rendering" : "make_file_esc_after_yes_making"),
+            &whole));
+    }
+    SetClipSoundRecorderMaker(nullptr);
+    SetCdDiscCheck(nullptr);
 }
 
 }  // namespace

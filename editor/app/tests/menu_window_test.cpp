@@ -5,6 +5,7 @@
 // closed over the make-movie window's bar leave it as it paints itself.
 #include "window_kit.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "content/GraphicAsset.h"
 #include "output/Conformer.h"
 #include "output/FileConformer.h"
+#include "shell/MessageBoxes.h"
 #include "views/ChangeTimeScaleCommand.h"
 #include "views/GraphicTool.h"
 #include "views/MovieMakerBar.h"
@@ -290,6 +292,91 @@ TEST_F(MenuWindowTest, TheMakeMovieBarShowsItsOwnPaintWhereAClosedMenuWas) {
         EXPECT_TRUE(Pixels(bar) == before) << "the bar did not show its own paint";
     }
     EXPECT_EQ(MessageLogText(), log) << "new reports in the message log";
+}
+
+// The recent files under the File menu name only movies saved: a new movie, its undo and redo,
+// and an open that fails on a movie whose file is gone add no entry for the untitled movie, so
+// Exit keeps its row. The gone file's entry answers as the editor answers any movie it cannot
+// open.
+TEST_F(MenuWindowTest, TheRecentFilesNameOnlySavedMoviesAndExitKeepsItsRow) {
+    auto command = [&](UINT id) {
+        app->m_pMainWnd->SendMessage(WM_COMMAND, id, 0);
+        plat::user::PumpUntilIdle();
+    };
+    ::CreateDirectoryA("C:\\Movies", NULL);
+    ASSERT_NO_FATAL_FAILURE(SaveTitleStill("C:\\still.bmp"));
+    Movie::GetCurrentClipList()->AddTail(
+        model_kit::MakeClip(GraphicAsset::GraphicAssetNamed("C:\\still.bmp"), 0, 0, 40, true));
+    dialogs::PushFileAnswer("C:\\Movies\\Holiday.zdr");
+    command(ID_FILE_SAVE_AS);
+    ASSERT_EQ(Movie::GetCurrent()->GetPathName(), "C:\\Movies\\Holiday.zdr");
+
+    // The File menu as it opens: its recent entries and the row of Exit.
+    struct Look {
+        std::vector<std::string> recent;
+        int exit = -1;
+    };
+    auto look = [&](const std::string& shot, const std::function<void(HMENU)>& then = nullptr) {
+        Look seen;
+        EXPECT_TRUE(WithMenuOpen(
+            0,
+            [&](HMENU file) {
+                for (int i = 0; i < ::GetMenuItemCount(file); i++) {
+                    const UINT id = ::GetMenuItemID(file, i);
+                    char text[MAX_PATH] = {};
+                    ::GetMenuStringA(file, i, text, sizeof text, MF_BYPOSITION);
+                    if (id >= ID_FILE_MRU_FILE1 && id < ID_FILE_MRU_FILE1 + 16 && text[0])
+                        seen.recent.push_back(text);
+                }
+                seen.exit = ItemOf(file, ID_APP_EXIT);
+                const CRect whole = Whole();
+                EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath(shot), &whole));
+                if (then)
+                    then(file);
+                else
+                    CloseByClickingAside();
+            },
+            [&] { return !plat::user::ModalDepth() && !dialogs::PendingAnswers(); }));
+        return seen;
+    };
+    const Look saved = look("menu_recent_saved");
+    ASSERT_EQ(saved.recent.size(), 1u);
+    EXPECT_NE(saved.recent[0].find("Holiday.zdr"), std::string::npos) << saved.recent[0];
+
+    // New, undone and done again: the untitled movie is no recent file.
+    command(ID_FILE_NEW);
+    ASSERT_NE(Movie::GetCurrent()->GetPathName(), "C:\\Movies\\Holiday.zdr");
+    Key('Z', VK_CONTROL);
+    EXPECT_EQ(Movie::GetCurrent()->GetPathName(), "C:\\Movies\\Holiday.zdr");
+    command(ID_EDIT_REDO);
+    const Look renewed = look("menu_recent_after_new");
+    EXPECT_EQ(renewed.recent, saved.recent);
+    EXPECT_EQ(renewed.exit, saved.exit);
+
+    // The movie's file is gone: its entry says the movie cannot be opened and stays, and the empty
+    // movie the failed open leaves adds nothing.
+    ASSERT_FALSE(Movie::GetCurrent()->IsModified());
+    ASSERT_TRUE(::DeleteFileA("C:\\Movies\\Holiday.zdr"));
+    std::string box;
+    dialogs::ScriptedAnswer seen;
+    seen.kind = dialogs::DialogKind::Dialog;
+    seen.action = [&](HWND shown) {
+        if (auto* said = dynamic_cast<TMessageBox*>(CWnd::FromHandlePermanent(shown)))
+            box = said->m_text;
+        ::UpdateWindow(shown);
+        const CRect whole = Whole();
+        EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("menu_recent_gone"), &whole));
+    };
+    dialogs::PushAnswer(seen);
+    look("menu_recent_before_gone", [&](HMENU file) {
+        CRect entry;
+        ASSERT_TRUE(::GetMenuItemRect(NULL, file, ItemOf(file, ID_FILE_MRU_FILE1), &entry));
+        ServerClick(entry.CenterPoint());
+    });
+    EXPECT_EQ(box, "The movie C:\\Movies\\Holiday.zdr could not be opened.");
+    const Look after = look("menu_recent_after_gone");
+    EXPECT_EQ(after.recent, saved.recent);
+    EXPECT_EQ(after.exit, saved.exit);
 }
 
 }  // namespace

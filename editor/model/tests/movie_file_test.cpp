@@ -344,6 +344,43 @@ TEST_F(MovieFileTest, APathWithoutAFolderGoesToTheFolderOfTheLastMovie) {
     EXPECT_EQ(movie->GetPathName(), CString("C:\\movies\\Untitled"));
 }
 
+// The recent files are movies on the disk: a new movie's untitled name, an undo back to it and a
+// path that a movie file stored for a file that is gone stay out; a save and an open go in.
+TEST_F(MovieFileTest, TheRecentFilesNameOnlyMoviesThatAreOnTheDisk) {
+    auto recent = [&] {
+        std::vector<std::string> names;
+        for (int i = 0; i < app.m_pRecentFileList->GetSize(); i++)
+            if (!(*app.m_pRecentFileList)[i].IsEmpty())
+                names.push_back(std::string((*app.m_pRecentFileList)[i]));
+        return names;
+    };
+    auto startList = [&] {
+        delete app.m_pRecentFileList;
+        app.m_pRecentFileList = new CRecentFileList(0, "Recent File List", "File%d", 4);
+    };
+    startList();
+    settings->SetMovieFile("C:\\movies\\last.zdr");
+    movie->OnFileNew();
+    EXPECT_EQ(movie->GetPathName(), CString("C:\\movies\\Untitled"));
+    undoer.Undo();
+    undoer.Redo();
+    EXPECT_EQ(recent(), std::vector<std::string>{});
+
+    Clips().AddTail(GraphicClip(1, 0, 40, true));
+    ASSERT_TRUE(movie->SaveToFile("C:\\movies\\kept.zdr"));
+    EXPECT_EQ(recent(), std::vector<std::string>{"C:\\movies\\kept.zdr"});
+    movie->OnFileNew();
+    undoer.Undo();
+    undoer.Redo();
+    EXPECT_EQ(recent(), std::vector<std::string>{"C:\\movies\\kept.zdr"});
+
+    // A file moved after it was saved still holds its old path.
+    ASSERT_TRUE(::MoveFileA("C:\\movies\\kept.zdr", "C:\\movies\\moved.zdr"));
+    startList();
+    EXPECT_TRUE(movie->OnOpenDocument("C:\\movies\\moved.zdr"));
+    EXPECT_EQ(recent(), std::vector<std::string>{"C:\\movies\\moved.zdr"});
+}
+
 TEST_F(MovieFileTest, NewAndOpenAreUndoable) {
     FillEveryKind();
     ASSERT_TRUE(movie->SaveToFile("C:\\movies\\first.zdr"));

@@ -86,6 +86,47 @@ TEST_F(FileDialogTest, AMissingNameToOpenIsAskedForAgainInItsFolder) {
     EXPECT_TRUE(dialog.m_ofn.Flags & OFN_FILEMUSTEXIST);
 }
 
+// A caller that asks for an existing folder, in either form: a folder typed onto the end of the
+// name proposed ("holiday.zdrC:\Other") names none, so the box says so and the dialog comes back
+// where it was, with that name's last part; a new name in a folder that is there is taken.
+// Without the flag the path is handed back as it was typed.
+TEST_F(FileDialogTest, AFolderThatIsNotThereIsAskedForAgainWhereTheDialogWas) {
+    // A dialog the test does not answer is cancelled, so a wrong answer ends the case.
+    dialogs::SetUnansweredPolicy(dialogs::Unanswered::Cancel);
+    const std::string typo = "C:\\Movies\\holiday.zdrC:\\Other";
+    const struct {
+        BOOL open;
+        DWORD flags;
+        const char* chosen;
+    } cases[] = {
+        {TRUE, OFN_HIDEREADONLY | OFN_PATHMUSTEXIST, "C:\\Movies\\new.zdr"},
+        {FALSE, OFN_HIDEREADONLY | OFN_PATHMUSTEXIST, "C:\\Movies\\new.zdr"},
+        {TRUE, OFN_HIDEREADONLY, "C:\\Movies\\holiday.zdrC:\\Other"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.open ? "open" : "save") + (c.flags & OFN_PATHMUSTEXIST ? ", folder asked for" : ""));
+        showings.clear();
+        shown.clear();
+        const bool asks = (c.flags & OFN_PATHMUSTEXIST) != 0;
+        Type("holiday.zdrC:\\Other");
+        if (asks) {
+            Answer(IDOK);
+            Type("new.zdr");
+        }
+        TFileDialog dialog(c.open, NULL, "C:\\Movies\\holiday.zdr", c.flags, "Movies (*.zdr)|*.zdr||");
+        EXPECT_EQ(dialog.DoModal(), IDOK);
+        EXPECT_EQ(dialog.GetPathName(), c.chosen);
+        EXPECT_EQ(Shown(typo + "\nThe file was not found. Check the name and try again."), asks);
+        EXPECT_EQ(showings.size(), asks ? 2u : 1u);
+        if (asks && showings.size() == 2) {
+            EXPECT_EQ(showings[1].name, "Other");
+            EXPECT_EQ(showings[1].folder, "C:\\Movies");
+        }
+        EXPECT_EQ(dialogs::PendingAnswers(), 0u);
+        dialogs::ClearAnswers();
+    }
+}
+
 TEST_F(FileDialogTest, ReplacingAnExistingFileIsAskedFirst) {
     // Cancel in the question brings the dialog back; OK accepts.
     Type("C:\\Movies\\holiday.zdr");
