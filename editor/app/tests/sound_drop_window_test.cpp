@@ -158,8 +158,13 @@ TEST_F(SoundDropWindowTest, ALongSoundDroppedAfterACdClipPlaysAndTheMovieIsMade)
     Click(&file->GetButton(Conformer::idStop));
     EXPECT_EQ(file->GetState(), Conformer::stateIdle);
 
-    // Nothing went wrong on the way: no failed read, seek or open of the sound, no failed stream.
-    EXPECT_EQ(Log().substr(mark), "");
+    // Nothing went wrong on the way: the log traces the graphs built and reports no failed read,
+    // seek or open of the sound, no failed stream and no failed platform call.
+    std::istringstream lines(Log().substr(mark));
+    for (std::string line; std::getline(lines, line);)
+        for (const char* report : {"couldn't", "can't", "not a waveform", "failed", "FAILED", "error", "corrupt",
+                                   "could not", "invalid"})
+            EXPECT_EQ(line.find(report), std::string::npos) << line;
 }
 
 }  // namespace
