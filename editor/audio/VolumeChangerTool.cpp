@@ -5,7 +5,6 @@
 
 #include "audio/FadeVolumeCommand.h"
 #include "audio/SlideVolumeCommand.h"
-#include "audio/WaveformData.h"
 #include "content/MediaFile.h"
 #include "media/Player.h"
 #include "media/PlayerWnd.h"
@@ -166,7 +165,7 @@ double VolumeChangerTool::PeakAt(Timecode t, int track) {
     Clip* clip = window ? window->FindClipAt(t, 7, 0) : NULL;
     if (!clip)
         return 0.0;
-    std::lock_guard<std::recursive_mutex> media(WaveformData::MediaLock());
+    std::lock_guard<std::recursive_mutex> media(MediaFile::SharingLock());
     MediaFile* file = clip->GetMediaSource(1);
     if (!file)
         return 0.0;

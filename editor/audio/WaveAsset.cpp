@@ -4,7 +4,6 @@
 #include <climits>
 #include <cmath>
 
-#include "audio/WaveformData.h"
 #include "content/MediaFile.h"
 #include "shell/SkinBitmaps.h"
 #include "shell/StringUtil.h"
@@ -28,7 +27,7 @@ WaveAsset* WaveAsset::WaveAssetOfFile(const CString& name) {
 }
 
 void WaveAsset::SetFileName(const CString& name) {
-    std::lock_guard<std::recursive_mutex> mediaLock(WaveformData::MediaLock());
+    std::lock_guard<std::recursive_mutex> mediaLock(MediaFile::SharingLock());
     Asset::SetFileName(name);
     m_media = nullptr;
     Measure();
@@ -43,7 +42,7 @@ BOOL WaveAsset::HasWaveformData() {
 }
 
 void WaveAsset::AfterSave() {
-    std::lock_guard<std::recursive_mutex> mediaLock(WaveformData::MediaLock());
+    std::lock_guard<std::recursive_mutex> mediaLock(MediaFile::SharingLock());
     if (m_media) {
         m_media->Close();
         m_media = nullptr;
@@ -65,14 +64,14 @@ BOOL IsWaveFileName(const CString& extension) {
 }
 
 MediaFile* WaveAsset::GetDefaultMedia() {
-    std::lock_guard<std::recursive_mutex> mediaLock(WaveformData::MediaLock());
+    std::lock_guard<std::recursive_mutex> mediaLock(MediaFile::SharingLock());
     if (!m_media)
         m_media = RefPtr<MediaFile>(MediaFile::OpenShared(GetFileName(), MediaFile::streamAudio, 0));
     return m_media && m_media->Reopen() ? m_media.Get() : nullptr;
 }
 
 void WaveAsset::Measure() {
-    std::lock_guard<std::recursive_mutex> mediaLock(WaveformData::MediaLock());
+    std::lock_guard<std::recursive_mutex> mediaLock(MediaFile::SharingLock());
     m_media = nullptr;
     MediaFile* media = GetDefaultMedia();
     if (!media)

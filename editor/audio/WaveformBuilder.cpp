@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "audio/WaveformData.h"
+#include "content/MediaFile.h"
 #include "model/Clip.h"
 #include "model/ClipList.h"
 #include "model/Movie.h"
@@ -95,7 +96,7 @@ void WaveformBuilder::Work() {
         data->SetState(WaveformData::stateComputing);
         hold.Unlock();
         {
-            std::lock_guard<std::recursive_mutex> media(WaveformData::MediaLock());
+            std::lock_guard<std::recursive_mutex> media(MediaFile::SharingLock());
             data->Compute(clip->GetMediaSource(1));
         }
         hold.Lock();

@@ -90,7 +90,7 @@ void WaveformData::PrepareForAsset(Asset* asset, const RECT& rect) {
     double scale = m_nWidth > 0 ? m_visibleSeconds / m_nWidth : 0.0;
     m_nFirstNeeded = scale > 0 ? Whole(asset->GetClipStart().GetValue() / fps / scale) : 0;
     if (!DataExists()) {
-        std::lock_guard<std::recursive_mutex> media(MediaLock());
+        std::lock_guard<std::recursive_mutex> media(MediaFile::SharingLock());
         Compute(asset->GetDefaultMedia());
     }
 }
@@ -146,11 +146,6 @@ short* WaveformData::CreateDataSlots(int& first, int& count, int width) {
     RefPtr<WrChunk> chunk(new WrChunk(count));
     m_chunks.push_back(chunk);
     return chunk->GetSlot(0);
-}
-
-std::recursive_mutex& WaveformData::MediaLock() {
-    static std::recursive_mutex lock;
-    return lock;
 }
 
 void WaveformData::Compute(MediaFile* media) {

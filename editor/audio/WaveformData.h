@@ -34,10 +34,6 @@ private:
 
 class WaveformData {
 public:
-    // Held while a sound file is read for a waveform and while an asset opens, swaps or lets go
-    // of its sound file: the worker never reads a file the program closes or frees under it.
-    static std::recursive_mutex& MediaLock();
-
     // 0 ready, 1 data missing, 2 being computed.
     enum { stateReady = 0, stateMissing = 1, stateComputing = 2 };
 

@@ -2,7 +2,6 @@
 
 #include <mbstring.h>
 
-#include "audio/WaveformData.h"
 #include "capture/Scene.h"
 #include "content/MediaFile.h"
 #include "model/Clip.h"
@@ -91,7 +90,7 @@ void SourceTape::Serialize(CArchive& ar) {
 
 void SourceTape::SetName(const CString& name) {
     // The waveform worker may be reading the sound file.
-    std::lock_guard<std::recursive_mutex> mediaLock(WaveformData::MediaLock());
+    std::lock_guard<std::recursive_mutex> mediaLock(MediaFile::SharingLock());
     m_name = name;
     m_soundMedia = nullptr;
     m_pictureMedia = nullptr;
@@ -115,7 +114,7 @@ MediaFile* SourceTape::GetPictureMedia() {
 }
 
 MediaFile* SourceTape::GetSoundMedia() {
-    std::lock_guard<std::recursive_mutex> mediaLock(WaveformData::MediaLock());
+    std::lock_guard<std::recursive_mutex> mediaLock(MediaFile::SharingLock());
     if (!m_soundMedia) {
         CString name = m_name;
         if (IsMpegFile(name)) {
@@ -128,7 +127,7 @@ MediaFile* SourceTape::GetSoundMedia() {
 }
 
 void SourceTape::CloseMedia() {
-    std::lock_guard<std::recursive_mutex> mediaLock(WaveformData::MediaLock());
+    std::lock_guard<std::recursive_mutex> mediaLock(MediaFile::SharingLock());
     for (RefPtr<MediaFile>* media : {&m_soundMedia, &m_pictureMedia}) {
         if (*media) {
             (*media)->Close();

@@ -628,9 +628,15 @@ RefPtr<MediaFile>& SharedSlot(UINT type) {
 
 }  // namespace
 
+std::recursive_mutex& MediaFile::SharingLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+
 MediaFile* MediaFile::OpenShared(const CString& name, UINT type, int index) {
     if (name.IsEmpty() || !GetFileStatus(name))
         return nullptr;
+    std::lock_guard<std::recursive_mutex> sharing(SharingLock());
     RefPtr<MediaFile>& slot = SharedSlot(type);
     if (!slot || slot->GetFileName() != name || slot->GetStreamIndex() != index)
         slot = Create(name, type == 0 ? 0 : type, index);
@@ -642,6 +648,7 @@ MediaFile* MediaFile::OpenShared(const CString& name, UINT type, int index) {
 }
 
 void MediaFile::CloseShared() {
+    std::lock_guard<std::recursive_mutex> sharing(SharingLock());
     for (UINT type : {0u, 1u}) {
         RefPtr<MediaFile>& slot = SharedSlot(type);
         if (slot)

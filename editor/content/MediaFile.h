@@ -5,6 +5,7 @@
 #pragma once
 #include <afxwin.h>
 
+#include <mutex>
 #include <vector>
 
 #include "media/WaveFormat.h"
@@ -92,6 +93,13 @@ public:
     static MediaFile* OpenShared(const CString& name, UINT type, int index);
     // Closes and releases both cached files.
     static void CloseShared();
+    // The lock of media files that are shared: the cached files, an asset's or a clip's media,
+    // and the references that hold them. Whoever opens, reopens, closes, reads or lets go of such
+    // a file holds it for as long as the file must stay as it found it, so that the user interface
+    // thread, the audio stream and the waveform worker never use one file at the same time (a
+    // reader finds the file open where it left it, and alive). Recursive: the operations that take
+    // it call one another.
+    static std::recursive_mutex& SharingLock();
 
 protected:
     // PCM of 1 or 2 channels of 8 or 16 bits into 16-bit stereo by linear interpolation. FALSE

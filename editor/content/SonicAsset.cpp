@@ -2,7 +2,6 @@
 
 #include <mutex>
 
-#include "audio/WaveformData.h"
 #include "content/MediaFile.h"
 #include "content/SonicDesktop.h"
 #include "shell/MessageLog.h"
@@ -59,7 +58,7 @@ void SonicAsset::DeleteGeneratedFile() {
 }
 
 BOOL SonicAsset::Regenerate() {
-    std::lock_guard<std::recursive_mutex> mediaLock(WaveformData::MediaLock());
+    std::lock_guard<std::recursive_mutex> mediaLock(MediaFile::SharingLock());
     m_bGenerationFailed = FALSE;
     AfterSave();
     DeleteGeneratedFile();
@@ -67,7 +66,7 @@ BOOL SonicAsset::Regenerate() {
 }
 
 MediaFile* SonicAsset::GetDefaultMedia() {
-    std::lock_guard<std::recursive_mutex> mediaLock(WaveformData::MediaLock());
+    std::lock_guard<std::recursive_mutex> mediaLock(MediaFile::SharingLock());
     // Music whose file went away (a cleaned working folder) is made again like music never made.
     if (!m_generatedFile.IsEmpty() && !m_media && ::GetFileAttributesA(m_generatedFile) == INVALID_FILE_ATTRIBUTES)
         m_generatedFile.Empty();

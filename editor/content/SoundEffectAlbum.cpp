@@ -104,9 +104,12 @@ void SoundEffectAlbum::FillFromFolder(const CString& path) {
     const BOOL searched = ForEachFolderFile(path, [&](const CString& full, const CString& extension) {
         if (!IsWaveFileName(extension))
             return;
-        MediaFile* media = MediaFile::OpenShared(full, 1, 0);
-        if (!media || !media->GetPcmWaveFormatEx())
-            return;
+        {
+            std::lock_guard<std::recursive_mutex> sharing(MediaFile::SharingLock());
+            MediaFile* media = MediaFile::OpenShared(full, 1, 0);
+            if (!media || !media->GetPcmWaveFormatEx())
+                return;
+        }
         RefPtr<Asset> asset(WaveAsset::WaveAssetOfFile(full));
         RefPtr<Clip> clip(new Clip(asset, 0, 3));
         m_clips->InsertSortedByName(clip);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "audio/VolumeList.h"
 #include "content/MediaFile.h"
@@ -170,14 +171,20 @@ HRESULT AudioStream::FillBuffer(IMediaSample* sample) {
         m_pPosition->m_llCurrent = e;
     }
     long bytes = n * format->nBlockAlign;
-    MediaFile* media = clip->GetMediaSource(1);
-    if (!media || !media->Reopen()) {
-        LogMessage("AudioStream: can't read file\n");
-        return E_FAIL;
-    }
     BYTE* data = nullptr;
     sample->GetPointer(&data);
-    int read = media->ReadSamples(format, bytes, data, m + (t - s), TRUE);
+    int read;
+    {
+        // The clip's media is shared with the user interface, which measures, closes and reopens
+        // it, and with the waveform worker: it is found, opened and read in one hold of the lock.
+        std::lock_guard<std::recursive_mutex> sharing(MediaFile::SharingLock());
+        MediaFile* media = clip->GetMediaSource(1);
+        if (!media || !media->Reopen()) {
+            LogMessage("AudioStream: can't read file\n");
+            return E_FAIL;
+        }
+        read = media->ReadSamples(format, bytes, data, m + (t - s), TRUE);
+    }
     long count;
     if (read <= 0) {
         Silence(data, static_cast<size_t>(bytes), *format);

@@ -102,8 +102,10 @@ HRESULT DibStream::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTI
 }
 
 HRESULT DibStream::Inactive() {
+    // The worker may be filling a buffer with the default picture: it is stopped first.
+    const HRESULT hr = CSourceStream::Inactive();
     m_defaultPicture = nullptr;
-    return CSourceStream::Inactive();
+    return hr;
 }
 
 HRESULT DibStream::DeliverEndFlush() {

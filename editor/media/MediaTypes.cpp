@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "content/MediaFile.h"
 #include "dshow/CMediaType.h"
@@ -171,6 +172,7 @@ int SetVideoMediaTypeFromFile(AM_MEDIA_TYPE* type, const char* name) {
 }
 
 int SetAudioMediaTypeFromFile(AM_MEDIA_TYPE* type, const char* name) {
+    std::lock_guard<std::recursive_mutex> sharing(MediaFile::SharingLock());
     MediaFile* file = MediaFile::OpenShared(name, 1, 0);
     if (!file)
         return 0;

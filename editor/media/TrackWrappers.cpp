@@ -153,9 +153,13 @@ void EAudioSource::LoadClips(ClipList* movie) {
                 break;
             if (m_nRoll >= 0 && (clip->IsAlternateStream() ? 1 : 0) != m_nRoll)
                 continue;
-            MediaFile* media = clip->GetMediaSource(1);
-            if (!media || !media->Reopen() || !media->GetPcmWaveFormatEx())
-                continue;
+            {
+                // The sound may be shared with a stream of the graph still running.
+                std::lock_guard<std::recursive_mutex> sharing(MediaFile::SharingLock());
+                MediaFile* media = clip->GetMediaSource(1);
+                if (!media || !media->Reopen() || !media->GetPcmWaveFormatEx())
+                    continue;
+            }
             RefPtr<Clip> copy(clip->Clone());
             list->AddTail(copy);
         }

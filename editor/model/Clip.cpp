@@ -316,6 +316,7 @@ void Clip::SetFileName(const CString& name) {
 }
 
 void Clip::SetMediaFileName(const CString& name) {
+    std::lock_guard<std::recursive_mutex> sharing(MediaFile::SharingLock());
     if (name != m_mediaFileName)
         m_mediaFile = NULL;
     m_mediaFileName = name;
@@ -328,6 +329,7 @@ MediaFile* Clip::GetMediaSource(int kind) {
         return NULL;
     if (kind != 1)
         return m_asset->GetMedia();
+    std::lock_guard<std::recursive_mutex> sharing(MediaFile::SharingLock());
     return m_mediaFileName.IsEmpty() ? m_asset->GetDefaultMedia() : GetOwnMediaFile();
 }
 

@@ -171,7 +171,9 @@ public:
     CString GetMediaFileName() const { return m_mediaFileName; }
     void SetMediaFileName(const CString& name);
     CString GetDisplayFileName() const;
-    // Pictures (kind 1) come from the clip's own media when it has one.
+    // Sound (kind 1) comes from the clip's own media when it has one, else from the asset's
+    // default media; other kinds from the asset's media. Borrowed and shared: a reader off the
+    // user interface thread asks for it and uses it while it holds MediaFile::SharingLock().
     MediaFile* GetMediaSource(int kind);
     MediaFile* GetOwnMediaFile();
     Timecode GetTapePosition() const;

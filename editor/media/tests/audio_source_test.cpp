@@ -7,8 +7,10 @@
 #include "clip_kit.h"
 #include "content/MediaFile.h"
 #include "kavlo/AviFixture.h"
+#include "kavlo/WaveFixture.h"
 #include "media/AudioSource.h"
 #include "media/MediaTypes.h"
+#include "media/WaveFormat.h"
 #include "media_kit.h"
 #include "push_kit.h"
 
@@ -172,6 +174,61 @@ TEST_F(AudioSourceTest, SeekBackFindsTheEarlierClip) {
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(got[0].start, 0);
     EXPECT_EQ(First(got[0]), (kAudioSourceRate / 2 + 1) + 1);  // sample 5513 (half a second, rounded)
+}
+
+// A dropped sound is shared: the clip's wave asset, the copies a drop makes of it and the sound
+// album all hold the one cached media file of the file, which the user interface measures (opens,
+// reads and closes), closes after a save and opens again, and the cache lets go of for another
+// file, all while the stream reads it. Every sample the stream delivers is the file's own.
+TEST_F(AudioSourceTest, ASharedSoundReadsRightWhileTheProgramClosesAndReopensIt) {
+    // Thirty seconds whose sample i has the value i % 30000 + 1: many times the file layer's buffer.
+    const int frames = 30 * kAudioSourceRate;
+    std::vector<uint8_t> pcm;
+    for (int i = 0; i < frames; i++)
+        kavlo::test::PutLe(pcm, uint32_t(i % 30000 + 1), 2);
+    ASSERT_TRUE(kavlo::test::WriteBytes(root_.Linux("drive_c/long.wav"),
+                                        kavlo::test::MakeWave(1, kAudioSourceRate, 16, pcm)));
+    ASSERT_TRUE(kavlo::test::WriteBytes(root_.Linux("drive_c/other.wav"),
+                                        kavlo::test::MakeWave(1, 8000, 8, kavlo::test::TonePcm(1, 8, 8000))));
+    RefPtr<WaveAsset> asset(WaveAsset::WaveAssetOfFile("C:\\long.wav"));
+    ASSERT_EQ(asset->GetDuration().GetValue(), 30 * 30);
+    RefPtr<Clip> clip(new Clip(RefPtr<Asset>(asset.Get()), Timecode(0), 3));
+    clip->SetDuration(asset->GetDuration());
+    clip->SetStreamTimes(0, 0);
+    source->SetClipList(Clips({clip}));
+    Connect();
+    const size_t mark = Mark();
+    ASSERT_EQ(control->Pause(), S_OK);
+    int turns = 0;
+    while (sink->Ends() < 1) {
+        RefPtr<Asset> copy(asset->Clone());
+        asset->AfterSave();
+        asset->GetDefaultMedia();
+        MediaFile::OpenShared("C:\\other.wav", 1, 0);
+        turns++;
+    }
+    EXPECT_GT(turns, 0);
+
+    auto got = sink->Samples();
+    ASSERT_FALSE(got.empty());
+    const WaveFormat wave(kAudioSourceRate, 16, 1);
+    int wrong = 0;
+    for (const Received& r : got) {
+        const int64_t first = wave.TimeToSamples(r.start);
+        for (size_t k = 0; k + 1 < r.data.size(); k += 2) {
+            int16_t v;
+            std::memcpy(&v, &r.data[k], 2);
+            if (v != int16_t((first + int64_t(k / 2)) % 30000 + 1))
+                wrong++;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    for (size_t k = 1; k < got.size(); k++)
+        EXPECT_EQ(got[k].start, got[k - 1].stop);
+    EXPECT_EQ(got[0].start, 0);
+    EXPECT_NEAR(double(got.back().stop), double(30 * kSecond), double(kSecond / kAudioSourceRate));
+    // Nothing failed on the way: no failed read, seek or open.
+    EXPECT_EQ(LogSince(mark), "");
 }
 
 TEST_F(AudioSourceTest, AFormatWithoutChannelsIsRefused) {

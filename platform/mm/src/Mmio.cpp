@@ -1,11 +1,14 @@
 // Buffered multimedia file I/O over the platform's files or over memory, with RIFF chunk descent
 // and ascent. Every size read from a file is checked against the chunk around it and the file
-// before anything moves there.
+// before anything moves there. A handle is a number never given twice: one used after its close
+// is refused, whatever was opened since. Each operation on a handle holds the handle's own lock, so
+// that two threads using one handle take turns and a close waits for the operation under way.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "mmsystem.h"
@@ -13,6 +16,8 @@
 namespace {
 
 struct Mmio {
+    std::mutex lock;
+    bool closed = false;
     HANDLE file = INVALID_HANDLE_VALUE;
     bool memory = false;
     char* mem = nullptr;          // the memory file's bytes
@@ -132,17 +137,52 @@ struct Mmio {
     bool ReadExactly(void* out, LONG count) { return Read(out, count) == count; }
 };
 
-std::mutex g_lock;
-std::set<Mmio*>& Live() {
-    static auto* s = new std::set<Mmio*>;
-    return *s;
+struct Handles {
+    std::mutex lock;
+    std::unordered_map<uintptr_t, std::shared_ptr<Mmio>> live;
+    // Far from the small numbers the existence test answers with.
+    uintptr_t next = 0x10000;
+};
+
+Handles& Table() {
+    static auto* t = new Handles;
+    return *t;
 }
 
-Mmio* Lookup(HMMIO h) {
-    std::lock_guard guard(g_lock);
-    auto* m = reinterpret_cast<Mmio*>(h);
-    return Live().count(m) ? m : nullptr;
+HMMIO Register(std::shared_ptr<Mmio> m) {
+    Handles& t = Table();
+    std::lock_guard guard(t.lock);
+    const uintptr_t id = t.next++;
+    t.live.emplace(id, std::move(m));
+    return reinterpret_cast<HMMIO>(id);
 }
+
+// The file behind a live handle, locked for one operation; empty for a handle that was never
+// given or has been closed (also when the close came while this one waited for the lock).
+class Use {
+public:
+    explicit Use(HMMIO h) {
+        Handles& t = Table();
+        {
+            std::lock_guard guard(t.lock);
+            auto it = t.live.find(reinterpret_cast<uintptr_t>(h));
+            if (it == t.live.end())
+                return;
+            m_ = it->second;
+        }
+        guard_ = std::unique_lock(m_->lock);
+        if (m_->closed) {
+            guard_.unlock();
+            m_.reset();
+        }
+    }
+    explicit operator bool() const { return m_ != nullptr; }
+    Mmio* operator->() const { return m_.get(); }
+
+private:
+    std::shared_ptr<Mmio> m_;
+    std::unique_lock<std::mutex> guard_;
+};
 
 HMMIO Fail(LPMMIOINFO info, UINT error) {
     if (info)
@@ -166,7 +206,7 @@ DWORD Le32(const BYTE* p) { return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) 
 
 HMMIO WINAPI mmioOpenA(LPSTR pszFileName, LPMMIOINFO pmmioinfo, DWORD fdwOpen) {
     if (pmmioinfo && pmmioinfo->fccIOProc == FOURCC_MEM) {
-        auto m = std::make_unique<Mmio>();
+        auto m = std::make_shared<Mmio>();
         m->memory = true;
         m->writable = (fdwOpen & MMIO_RWMODE) != MMIO_READ;
         if (pmmioinfo->pchBuffer) {
@@ -182,10 +222,8 @@ HMMIO WINAPI mmioOpenA(LPSTR pszFileName, LPMMIOINFO pmmioinfo, DWORD fdwOpen) {
             return Fail(pmmioinfo, MMIOERR_OUTOFMEMORY);
         }
         pmmioinfo->wErrorRet = 0;
-        std::lock_guard guard(g_lock);
-        Live().insert(m.get());
-        pmmioinfo->hmmio = reinterpret_cast<HMMIO>(m.get());
-        return reinterpret_cast<HMMIO>(m.release());
+        pmmioinfo->hmmio = Register(std::move(m));
+        return pmmioinfo->hmmio;
     }
     if (!pszFileName || !*pszFileName)
         return Fail(pmmioinfo, MMIOERR_FILENOTFOUND);
@@ -225,53 +263,60 @@ HMMIO WINAPI mmioOpenA(LPSTR pszFileName, LPMMIOINFO pmmioinfo, DWORD fdwOpen) {
     HANDLE file = CreateFileA(pszFileName, access, share, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return Fail(pmmioinfo, OpenError(GetLastError()));
-    auto* m = new Mmio;
+    auto m = std::make_shared<Mmio>();
     m->file = file;
     m->writable = access & GENERIC_WRITE;
     if (fdwOpen & MMIO_ALLOCBUF)
         m->SetBuffer(MMIO_DEFAULTBUFFER);
-    {
-        std::lock_guard guard(g_lock);
-        Live().insert(m);
-    }
+    const HMMIO h = Register(std::move(m));
     if (pmmioinfo) {
         pmmioinfo->wErrorRet = 0;
-        pmmioinfo->hmmio = reinterpret_cast<HMMIO>(m);
+        pmmioinfo->hmmio = h;
     }
-    return reinterpret_cast<HMMIO>(m);
+    return h;
 }
 
 MMRESULT WINAPI mmioClose(HMMIO hmmio, UINT) {
-    Mmio* m = Lookup(hmmio);
-    if (!m)
-        return MMSYSERR_INVALHANDLE;
+    std::shared_ptr<Mmio> m;
     {
-        std::lock_guard guard(g_lock);
-        Live().erase(m);
+        Handles& t = Table();
+        std::lock_guard guard(t.lock);
+        auto it = t.live.find(reinterpret_cast<uintptr_t>(hmmio));
+        if (it == t.live.end())
+            return MMSYSERR_INVALHANDLE;
+        m = std::move(it->second);
+        t.live.erase(it);
     }
+    // After the operation under way; one that still waits finds the handle closed.
+    std::lock_guard guard(m->lock);
+    m->closed = true;
     MMRESULT rc = MMSYSERR_NOERROR;
     if (m->file != INVALID_HANDLE_VALUE && !CloseHandle(m->file))
         rc = MMIOERR_CANNOTCLOSE;
-    delete m;
+    m->file = INVALID_HANDLE_VALUE;
+    m->SetBuffer(0);
+    m->owned = std::vector<char>();
+    m->mem = nullptr;
+    m->size = 0;
     return rc;
 }
 
 LONG WINAPI mmioRead(HMMIO hmmio, HPSTR pch, LONG cch) {
-    Mmio* m = Lookup(hmmio);
+    Use m(hmmio);
     if (!m || (!pch && cch))
         return -1;
     return m->Read(pch, cch);
 }
 
 LONG WINAPI mmioWrite(HMMIO hmmio, const char* pch, LONG cch) {
-    Mmio* m = Lookup(hmmio);
+    Use m(hmmio);
     if (!m || (!pch && cch))
         return -1;
     return m->Write(pch, cch);
 }
 
 LONG WINAPI mmioSeek(HMMIO hmmio, LONG lOffset, int iOrigin) {
-    Mmio* m = Lookup(hmmio);
+    Use m(hmmio);
     if (!m)
         return -1;
     int64_t base = 0;
@@ -294,10 +339,10 @@ LONG WINAPI mmioSeek(HMMIO hmmio, LONG lOffset, int iOrigin) {
     return LONG(to);
 }
 
-MMRESULT WINAPI mmioFlush(HMMIO hmmio, UINT) { return Lookup(hmmio) ? MMSYSERR_NOERROR : MMSYSERR_INVALHANDLE; }
+MMRESULT WINAPI mmioFlush(HMMIO hmmio, UINT) { return Use(hmmio) ? MMSYSERR_NOERROR : MMSYSERR_INVALHANDLE; }
 
 MMRESULT WINAPI mmioSetBuffer(HMMIO hmmio, LPSTR, LONG cchBuffer, UINT) {
-    Mmio* m = Lookup(hmmio);
+    Use m(hmmio);
     if (!m)
         return MMSYSERR_INVALHANDLE;
     if (cchBuffer < 0)
@@ -308,7 +353,7 @@ MMRESULT WINAPI mmioSetBuffer(HMMIO hmmio, LPSTR, LONG cchBuffer, UINT) {
 }
 
 MMRESULT WINAPI mmioDescend(HMMIO hmmio, LPMMCKINFO pmmcki, const MMCKINFO* pmmckiParent, UINT fuDescend) {
-    Mmio* m = Lookup(hmmio);
+    Use m(hmmio);
     if (!m)
         return MMSYSERR_INVALHANDLE;
     if (!pmmcki)
@@ -361,7 +406,7 @@ MMRESULT WINAPI mmioDescend(HMMIO hmmio, LPMMCKINFO pmmcki, const MMCKINFO* pmmc
 }
 
 MMRESULT WINAPI mmioAscend(HMMIO hmmio, LPMMCKINFO pmmcki, UINT) {
-    Mmio* m = Lookup(hmmio);
+    Use m(hmmio);
     if (!m)
         return MMSYSERR_INVALHANDLE;
     if (!pmmcki || pmmcki->dwDataOffset < 8)
@@ -393,7 +438,7 @@ MMRESULT WINAPI mmioAscend(HMMIO hmmio, LPMMCKINFO pmmcki, UINT) {
 }
 
 MMRESULT WINAPI mmioCreateChunk(HMMIO hmmio, LPMMCKINFO pmmcki, UINT fuCreate) {
-    Mmio* m = Lookup(hmmio);
+    Use m(hmmio);
     if (!m)
         return MMSYSERR_INVALHANDLE;
     if (!pmmcki)

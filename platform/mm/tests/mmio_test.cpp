@@ -1,12 +1,15 @@
 // mmio over RIFF files: reading a WAVE file the way the wave-file reader does, reads through the
 // buffer anywhere in a file, writing one with chunk creation and ascent (checked by ffprobe), memory
-// files, share modes, and damaged sizes.
+// files, share modes, damaged sizes, handles used after their close and one handle used by two
+// threads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kavlo/TempRoot.h"
@@ -208,6 +211,92 @@ TEST_F(Mmio, DamagedSizesAreRefusedBeforeAnythingIsRead) {
         }
         mmioClose(h, 0);
     }
+}
+
+// Bytes numbered by their offset: four-byte little-endian counts 0, 1, 2 ... so that any stretch
+// read shows where it came from.
+std::vector<uint8_t> Numbered(size_t words) {
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i < words; i++)
+        kavlo::test::PutLe(bytes, uint32_t(i), 4);
+    return bytes;
+}
+
+// A closed handle is refused by every call, also when files opened since took the place in memory
+// its file had, and never reaches those files.
+TEST_F(Mmio, AHandleUsedAfterItsCloseIsRefusedWhateverOpenedSince) {
+    const std::vector<uint8_t> bytes = Numbered(1000);
+    std::string name = Put("numbers.bin", bytes);
+    for (int round = 0; round < 20; round++) {
+        SCOPED_TRACE(round);
+        HMMIO old = mmioOpenA(name.data(), nullptr, MMIO_READ | MMIO_ALLOCBUF);
+        ASSERT_NE(old, nullptr);
+        ASSERT_EQ(mmioClose(old, 0), MMSYSERR_NOERROR);
+        HMMIO now = mmioOpenA(name.data(), nullptr, MMIO_READ | MMIO_ALLOCBUF);
+        ASSERT_NE(now, nullptr);
+        EXPECT_NE(now, old);
+        ASSERT_EQ(mmioSeek(now, 400, SEEK_SET), 400);
+
+        char got[8] = {};
+        MMCKINFO chunk{};
+        EXPECT_EQ(mmioRead(old, got, sizeof got), -1);
+        EXPECT_EQ(mmioSeek(old, 0, SEEK_SET), -1);
+        EXPECT_EQ(mmioWrite(old, got, sizeof got), -1);
+        EXPECT_EQ(mmioSetBuffer(old, nullptr, 0, 0), MMRESULT(MMSYSERR_INVALHANDLE));
+        EXPECT_EQ(mmioDescend(old, &chunk, nullptr, 0), MMRESULT(MMSYSERR_INVALHANDLE));
+        EXPECT_EQ(mmioAscend(old, &chunk, 0), MMRESULT(MMSYSERR_INVALHANDLE));
+        EXPECT_EQ(mmioFlush(old, 0), MMRESULT(MMSYSERR_INVALHANDLE));
+        EXPECT_EQ(mmioClose(old, 0), MMRESULT(MMSYSERR_INVALHANDLE));
+
+        // The open file is where it was and reads its own bytes.
+        ASSERT_EQ(mmioRead(now, got, sizeof got), LONG(sizeof got));
+        EXPECT_EQ(0, std::memcmp(got, bytes.data() + 400, sizeof got));
+        EXPECT_EQ(mmioClose(now, 0), MMSYSERR_NOERROR);
+    }
+}
+
+// One handle read by one thread while another changes its buffer again and again and at last
+// closes it: every read gives the bytes where the reader put the file, until the close, after
+// which each call fails.
+TEST_F(Mmio, OneHandleUsedByTwoThreadsTakesTurnsAndFailsCleanlyOnceClosed) {
+    const std::vector<uint8_t> bytes = Numbered(100000);
+    std::string name = Put("numbers.bin", bytes);
+    HMMIO h = mmioOpenA(name.data(), nullptr, MMIO_READ | MMIO_ALLOCBUF);
+    ASSERT_NE(h, nullptr);
+    std::atomic<int> tries{0};
+    std::atomic<bool> closing{false};
+    int wrong = 0, failedBeforeTheClose = 0;
+    std::thread reader([&] {
+        std::mt19937 random(7);
+        std::vector<char> got(3000);
+        for (;;) {
+            const LONG at = LONG(random() % (bytes.size() - got.size()));
+            const LONG n = LONG(1 + random() % got.size());
+            tries++;
+            if (mmioSeek(h, at, SEEK_SET) != at || mmioRead(h, got.data(), n) != n) {
+                if (closing.load())
+                    return;
+                failedBeforeTheClose++;
+                continue;
+            }
+            if (std::memcmp(got.data(), bytes.data() + at, size_t(n)) != 0)
+                wrong++;
+        }
+    });
+    // The buffer changes all through at least 2000 of the reader's turns, whatever the machine's load.
+    const LONG sizes[] = {0, 4096, 65536, 100, 8192};
+    int refused = 0;
+    for (int i = 0; i < 4000 || tries.load() < 2000; i++)
+        if (mmioSetBuffer(h, nullptr, sizes[i % 5], 0) != MMSYSERR_NOERROR)
+            refused++;
+    closing = true;
+    EXPECT_EQ(mmioClose(h, 0), MMSYSERR_NOERROR);
+    reader.join();
+    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(failedBeforeTheClose, 0);
+    char one = 0;
+    EXPECT_EQ(mmioRead(h, &one, 1), -1);
 }
 
 }  // namespace
