@@ -11,11 +11,8 @@ CSourceStream::CSourceStream(LPCTSTR pObjectName, HRESULT* phr, CSource* ps, LPC
 }
 
 CSourceStream::~CSourceStream() {
-    if (m_thread.joinable()) {
-        // A stream deleted while active: end the worker before the object goes.
-        CallWorker(CMD_EXIT);
-        m_thread.join();
-    }
+    // A stream deleted while active: end the worker before the object goes.
+    EndWorker();
     m_pFilter->RemovePin(this);
 }
 
@@ -59,13 +56,17 @@ HRESULT CSourceStream::Active() {
     if (m_thread.joinable())
         return E_UNEXPECTED;
     {
-        std::lock_guard g(m_cmdLock);
-        m_request.reset();
-        m_requested.store(false);
-        m_reply.reset();
+        // Init waits for the worker when it starts: it does not go to sleep first to be woken for it.
+        std::lock_guard call(m_callLock);
+        {
+            std::lock_guard g(m_cmdLock);
+            m_request = CMD_INIT;
+            m_requested.store(true);
+            m_reply.reset();
+        }
+        m_thread = std::thread([this] { ThreadProc(); });
+        hr = AwaitReply();
     }
-    m_thread = std::thread([this] { ThreadProc(); });
-    hr = Init();
     if (FAILED(hr))
         return hr;
     return Pause();
@@ -77,26 +78,44 @@ HRESULT CSourceStream::Inactive() {
         return NOERROR;
     // Decommitting first frees a worker that waits for a buffer.
     HRESULT hr = CBaseOutputPin::Inactive();
-    if (m_thread.joinable()) {
-        Stop();
-        Exit();
-        m_thread.join();
-    }
+    EndWorker();
     return hr;
+}
+
+void CSourceStream::EndWorker() {
+    if (!m_thread.joinable())
+        return;
+    // Exit ends streaming as Stop does, wherever the worker is; the end of the thread is its
+    // answer, so nobody waits for a reply and then again for the thread.
+    {
+        std::lock_guard call(m_callLock);
+        Post(CMD_EXIT);
+    }
+    m_thread.join();
 }
 
 HRESULT CSourceStream::CallWorker(Command cmd) {
     std::lock_guard call(m_callLock);
+    if (!Post(cmd))
+        return E_FAIL;
+    return AwaitReply();
+}
+
+bool CSourceStream::Post(Command cmd) {
     {
         std::lock_guard lock(m_cmdLock);
         if (!m_thread.joinable())
-            return E_FAIL;
+            return false;
         m_request = cmd;
         m_requested.store(true, std::memory_order_release);
         m_reply.reset();
     }
     m_cmdChanged.notify_all();
     OnCommandPosted();  // without the lock: the worker may hold its own while it looks for commands
+    return true;
+}
+
+HRESULT CSourceStream::AwaitReply() {
     std::unique_lock lock(m_cmdLock);
     m_cmdChanged.wait(lock, [&] { return m_reply.has_value(); });
     HRESULT hr = *m_reply;
@@ -123,10 +142,14 @@ BOOL CSourceStream::CheckRequest(Command* pCom) {
 }
 
 void CSourceStream::Reply(HRESULT hr) {
-    std::lock_guard lock(m_cmdLock);
-    m_request.reset();
-    m_requested.store(false);
-    m_reply = hr;
+    {
+        std::lock_guard lock(m_cmdLock);
+        m_request.reset();
+        m_requested.store(false);
+        m_reply = hr;
+    }
+    // Outside the lock, so that the caller does not wake only to wait for it. The stream cannot go
+    // meanwhile: whatever ends it joins this thread first.
     m_cmdChanged.notify_all();
 }
 

@@ -57,6 +57,12 @@ protected:
     CSource* m_pFilter;
 
 private:
+    // A command for the worker, and its answer; Post fails when there is no worker.
+    bool Post(Command cmd);
+    HRESULT AwaitReply();
+    // Ends the worker, if any, and waits until its thread has gone.
+    void EndWorker();
+
     std::thread m_thread;
     std::mutex m_callLock;  // one caller at a time
     std::mutex m_cmdLock;
