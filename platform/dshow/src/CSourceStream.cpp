@@ -11,8 +11,16 @@ CSourceStream::CSourceStream(LPCTSTR pObjectName, HRESULT* phr, CSource* ps, LPC
 }
 
 CSourceStream::~CSourceStream() {
-    // A stream deleted while active: end the worker before the object goes.
+    // A stream deleted while active: end the worker before the object goes; then its thread.
     EndWorker();
+    if (m_thread.joinable()) {
+        {
+            std::lock_guard lock(m_cmdLock);
+            m_quit = true;
+        }
+        m_cmdChanged.notify_all();
+        m_thread.join();
+    }
     m_pFilter->RemovePin(this);
 }
 
@@ -53,23 +61,48 @@ HRESULT CSourceStream::Active() {
     HRESULT hr = CBaseOutputPin::Active();
     if (FAILED(hr))
         return hr;
-    if (m_thread.joinable())
+    if (m_active.load())
         return E_UNEXPECTED;
     {
-        // Init waits for the worker when it starts: it does not go to sleep first to be woken for it.
+        // Init goes with the start: the worker finds it at once instead of being woken for it.
         std::lock_guard call(m_callLock);
+        bool idle = false;
         {
             std::lock_guard g(m_cmdLock);
             m_request = CMD_INIT;
             m_requested.store(true);
             m_reply.reset();
+            m_working = true;
+            idle = m_thread.joinable();
         }
-        m_thread = std::thread([this] { ThreadProc(); });
+        m_active.store(true);
+        // The thread of an earlier run waits for the next: starting a thread costs more than
+        // many frames do.
+        if (idle)
+            m_cmdChanged.notify_all();
+        else
+            m_thread = std::thread([this] { WorkerThread(); });
         hr = AwaitReply();
     }
-    if (FAILED(hr))
+    if (FAILED(hr)) {
+        EndWorker();  // the worker has given up: nothing to stop later
         return hr;
+    }
     return Pause();
+}
+
+void CSourceStream::WorkerThread() {
+    std::unique_lock lock(m_cmdLock);
+    for (;;) {
+        m_cmdChanged.wait(lock, [&] { return m_quit || m_working; });
+        if (m_quit)
+            return;
+        lock.unlock();
+        ThreadProc();
+        lock.lock();
+        m_working = false;
+        m_cmdChanged.notify_all();
+    }
 }
 
 HRESULT CSourceStream::Inactive() {
@@ -83,15 +116,18 @@ HRESULT CSourceStream::Inactive() {
 }
 
 void CSourceStream::EndWorker() {
-    if (!m_thread.joinable())
+    if (!m_active.load())
         return;
-    // Exit ends streaming as Stop does, wherever the worker is; the end of the thread is its
-    // answer, so nobody waits for a reply and then again for the thread.
-    {
-        std::lock_guard call(m_callLock);
-        Post(CMD_EXIT);
-    }
-    m_thread.join();
+    // Exit ends streaming as Stop does, wherever the worker is; the end of its run is the answer,
+    // so nobody waits for a reply and then again for the run to end.
+    std::lock_guard call(m_callLock);
+    Post(CMD_EXIT);
+    std::unique_lock lock(m_cmdLock);
+    m_cmdChanged.wait(lock, [&] { return !m_working; });
+    m_request.reset();  // a worker that gave up at its start never took it
+    m_requested.store(false);
+    m_reply.reset();
+    m_active.store(false);
 }
 
 HRESULT CSourceStream::CallWorker(Command cmd) {
@@ -104,7 +140,7 @@ HRESULT CSourceStream::CallWorker(Command cmd) {
 bool CSourceStream::Post(Command cmd) {
     {
         std::lock_guard lock(m_cmdLock);
-        if (!m_thread.joinable())
+        if (!m_active.load())
             return false;
         m_request = cmd;
         m_requested.store(true, std::memory_order_release);
@@ -149,7 +185,7 @@ void CSourceStream::Reply(HRESULT hr) {
         m_reply = hr;
     }
     // Outside the lock, so that the caller does not wake only to wait for it. The stream cannot go
-    // meanwhile: whatever ends it joins this thread first.
+    // meanwhile: whatever ends it waits for the worker first.
     m_cmdChanged.notify_all();
 }
 
