@@ -477,7 +477,7 @@ public:
     CountedStream* stream;
 };
 
-// Counts the frames and the ends of stream that reach it.
+// Counts the frames and the ends of stream that reach it; takes RGB24 only.
 class CountingSink final : public CBaseFilter {
 public:
     CountingSink() : CBaseFilter("counting sink", nullptr, &m_lock, GUID_NULL), m_pin(this) {}
@@ -496,7 +496,9 @@ public:
 private:
     struct Pin final : public CBaseInputPin {
         explicit Pin(CountingSink* f) : CBaseInputPin("counting pin", f, &f->m_lock, nullptr, u"In"), sink(f) {}
-        HRESULT CheckMediaType(const CMediaType*) override { return S_OK; }
+        HRESULT CheckMediaType(const CMediaType* mt) override {
+            return *mt->Subtype() == MEDIASUBTYPE_RGB24 ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+        }
         STDMETHODIMP Receive(IMediaSample* s) override {
             HRESULT hr = CBaseInputPin::Receive(s);
             std::lock_guard g(sink->m_countLock);
@@ -563,6 +565,45 @@ TEST_F(SourceWorker, AStartTheWorkerRefusesLeavesNoWorkerBehind) {
     EXPECT_EQ(control->Stop(), S_OK);
     EXPECT_EQ(stream->created, 2);
     EXPECT_EQ(stream->destroyed, 2);
+}
+
+// An input pin reads each sample's times, flags and length as it comes; a sample that brings a
+// type brings the pin's new type when the pin takes it, and fails when the pin refuses it.
+TEST_F(Allocator, AnInputPinReadsEachSampleAndItsNewType) {
+    ALLOCATOR_PROPERTIES want{1, 1000, 1, 0}, got{};
+    ASSERT_EQ(alloc->SetProperties(&want, &got), S_OK);
+    ASSERT_EQ(alloc->Commit(), S_OK);
+    auto* sink = new CountingSink;
+    sink->AddRef();
+    ASSERT_EQ(sink->Pause(), S_OK);
+    auto* pin = static_cast<CBaseInputPin*>(sink->GetPin(0));
+    IMediaSample* s = nullptr;
+    ASSERT_EQ(alloc->GetBuffer(&s, nullptr, nullptr, 0), S_OK);
+    REFERENCE_TIME t0 = 10, t1 = 20;
+    s->SetTime(&t0, &t1);
+    s->SetSyncPoint(TRUE);
+    s->SetActualDataLength(300);
+    EXPECT_EQ(pin->Receive(s), S_OK);
+    const AM_SAMPLE2_PROPERTIES* props = pin->SampleProps();
+    EXPECT_EQ(props->tStart, 10);
+    EXPECT_EQ(props->tStop, 20);
+    EXPECT_EQ(props->lActual, 300);
+    EXPECT_EQ(props->cbBuffer, 1000);
+    EXPECT_EQ(props->dwSampleFlags, DWORD(AM_SAMPLE_TIMEVALID | AM_SAMPLE_STOPVALID | AM_SAMPLE_SPLICEPOINT));
+    EXPECT_EQ(props->pMediaType, nullptr);
+
+    CMediaType rgb24 = VideoType(24), rgb32 = VideoType(32);
+    s->SetMediaType(&rgb24);
+    EXPECT_EQ(pin->Receive(s), S_OK);
+    EXPECT_TRUE(pin->CurrentMediaType() == rgb24);
+    s->SetMediaType(&rgb32);
+    EXPECT_EQ(pin->Receive(s), VFW_E_INVALIDMEDIATYPE);
+    EXPECT_TRUE(pin->CurrentMediaType() == rgb24);
+    EXPECT_EQ(sink->Frames(), 2);
+
+    s->Release();
+    sink->Stop();
+    sink->Release();
 }
 
 TEST(ReferenceClock, AdvisesFireAsTheClockPassesThem) {
