@@ -19,9 +19,9 @@
 
 namespace bench_kit {
 
-// The work done on a thread started for it, the calling thread waiting: the way a graph's threads
-// are started for each run, so that where the system puts a new thread, on a processor faster or
-// slower than another for the moment, falls alike on both sides of a comparison with a graph.
+// The work done on a thread started for it, the calling thread waiting: a graph's work runs on
+// threads of its own, so that where the system puts a thread, on a processor faster or slower than
+// another for the moment, falls alike on both sides of a comparison with a graph.
 template <class Work>
 auto OnANewThread(Work work) -> decltype(work()) {
     decltype(work()) result{};

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
@@ -110,6 +111,7 @@ public:
         *first = m_first;
         *end = m_end;
         m_first = {};
+        m_started.store(false, std::memory_order_relaxed);
     }
     long received = 0;
 
@@ -120,13 +122,17 @@ private:
         HRESULT CheckMediaType(const CMediaType* mt) override {
             return *mt->Subtype() == MEDIASUBTYPE_RGB24 ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
         }
+        // Counts the frame; the first of a run notes the time. A sink does no more, and the lock
+        // is taken only then: the graph is not charged a lock a frame of the bench's own.
         STDMETHODIMP Receive(IMediaSample* s) override {
             HRESULT hr = CBaseInputPin::Receive(s);
             if (hr == S_OK) {
                 ++m_sink->received;
-                std::lock_guard g(m_sink->m_eosLock);
-                if (m_sink->m_first == Clock::time_point{})
+                if (!m_sink->m_started.load(std::memory_order_relaxed)) {
+                    std::lock_guard g(m_sink->m_eosLock);
                     m_sink->m_first = Clock::now();
+                    m_sink->m_started.store(true, std::memory_order_relaxed);
+                }
             }
             return hr;
         }
@@ -144,6 +150,7 @@ private:
     std::mutex m_eosLock;
     std::condition_variable m_eosCv;
     bool m_eos = false;
+    std::atomic<bool> m_started{false};  // m_first is set
     Clock::time_point m_first{}, m_end{};
 };
 

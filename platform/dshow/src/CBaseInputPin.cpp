@@ -1,6 +1,7 @@
 #include "dshow/CBaseInputPin.h"
 
 #include <cstring>
+#include <typeinfo>
 
 #include "dshow/CMemAllocator.h"
 #include "evcode.h"
@@ -64,7 +65,11 @@ STDMETHODIMP CBaseInputPin::Receive(IMediaSample* pSample) {
     if (hr != S_OK)
         return hr;
     IMediaSample2* s2 = nullptr;
-    if (SUCCEEDED(pSample->QueryInterface(IID_IMediaSample2, reinterpret_cast<void**>(&s2)))) {
+    if (typeid(*pSample) == typeid(CMediaSample)) {
+        // A sample of the memory allocator: read in place, with no interface asked for and
+        // counted for the purpose.
+        static_cast<CMediaSample*>(pSample)->ReadProperties(&m_SampleProps);
+    } else if (SUCCEEDED(pSample->QueryInterface(IID_IMediaSample2, reinterpret_cast<void**>(&s2)))) {
         hr = s2->GetProperties(sizeof m_SampleProps, reinterpret_cast<BYTE*>(&m_SampleProps));
         s2->Release();
         if (FAILED(hr))

@@ -27,10 +27,8 @@ STDMETHODIMP_(ULONG) CMediaSample::AddRef() { return ULONG(++m_cRef); }
 
 STDMETHODIMP_(ULONG) CMediaSample::Release() {
     LONG n = --m_cRef;
-    if (n == 0) {
-        Reset();
-        m_pAllocator->ReleaseBuffer(this);
-    }
+    if (n == 0)
+        m_pAllocator->ReleaseBuffer(this);  // which resets it when it goes out again
     return ULONG(n);
 }
 
@@ -152,24 +150,27 @@ STDMETHODIMP CMediaSample::SetMediaTime(LONGLONG* pStart, LONGLONG* pEnd) {
     return S_OK;
 }
 
+void CMediaSample::ReadProperties(AM_SAMPLE2_PROPERTIES* p) const {
+    p->cbData = sizeof *p;
+    p->dwTypeSpecificFlags = m_dwTypeSpecificFlags;
+    p->dwSampleFlags = m_dwFlags;
+    p->lActual = m_lActual;
+    p->tStart = m_Start;
+    p->tStop = m_End;
+    p->dwStreamId = m_dwStreamId;
+    p->pMediaType = (m_dwFlags & AM_SAMPLE_TYPECHANGED) ? m_pMediaType : nullptr;
+    p->pbBuffer = m_pBuffer;
+    p->cbBuffer = m_cbBuffer;
+}
+
 STDMETHODIMP CMediaSample::GetProperties(DWORD cbProperties, BYTE* pbProperties) {
     if (cbProperties == 0)
         return S_OK;
     if (!pbProperties)
         return E_POINTER;
     AM_SAMPLE2_PROPERTIES p{};
+    ReadProperties(&p);
     p.cbData = DWORD(std::min<size_t>(cbProperties, sizeof p));
-    p.dwTypeSpecificFlags = m_dwTypeSpecificFlags;
-    p.dwSampleFlags = m_dwFlags & ~AM_SAMPLE_TYPECHANGED;
-    if (m_dwFlags & AM_SAMPLE_TYPECHANGED)
-        p.dwSampleFlags |= AM_SAMPLE_TYPECHANGED;
-    p.lActual = m_lActual;
-    p.tStart = m_Start;
-    p.tStop = m_End;
-    p.dwStreamId = m_dwStreamId;
-    p.pMediaType = (m_dwFlags & AM_SAMPLE_TYPECHANGED) ? m_pMediaType : nullptr;
-    p.pbBuffer = m_pBuffer;
-    p.cbBuffer = m_cbBuffer;
     std::memcpy(pbProperties, &p, p.cbData);
     return S_OK;
 }

@@ -11,9 +11,14 @@ CSourceStream::CSourceStream(LPCTSTR pObjectName, HRESULT* phr, CSource* ps, LPC
 }
 
 CSourceStream::~CSourceStream() {
+    // A stream deleted while active: end the worker before the object goes; then its thread.
+    EndWorker();
     if (m_thread.joinable()) {
-        // A stream deleted while active: end the worker before the object goes.
-        CallWorker(CMD_EXIT);
+        {
+            std::lock_guard lock(m_cmdLock);
+            m_quit = true;
+        }
+        m_cmdChanged.notify_all();
         m_thread.join();
     }
     m_pFilter->RemovePin(this);
@@ -56,19 +61,48 @@ HRESULT CSourceStream::Active() {
     HRESULT hr = CBaseOutputPin::Active();
     if (FAILED(hr))
         return hr;
-    if (m_thread.joinable())
+    if (m_active.load())
         return E_UNEXPECTED;
     {
-        std::lock_guard g(m_cmdLock);
-        m_request.reset();
-        m_requested.store(false);
-        m_reply.reset();
+        // Init goes with the start: the worker finds it at once instead of being woken for it.
+        std::lock_guard call(m_callLock);
+        bool idle = false;
+        {
+            std::lock_guard g(m_cmdLock);
+            m_request = CMD_INIT;
+            m_requested.store(true);
+            m_reply.reset();
+            m_working = true;
+            idle = m_thread.joinable();
+        }
+        m_active.store(true);
+        // The thread of an earlier run waits for the next: starting a thread costs more than
+        // many frames do.
+        if (idle)
+            m_cmdChanged.notify_all();
+        else
+            m_thread = std::thread([this] { WorkerThread(); });
+        hr = AwaitReply();
     }
-    m_thread = std::thread([this] { ThreadProc(); });
-    hr = Init();
-    if (FAILED(hr))
+    if (FAILED(hr)) {
+        EndWorker();  // the worker has given up: nothing to stop later
         return hr;
+    }
     return Pause();
+}
+
+void CSourceStream::WorkerThread() {
+    std::unique_lock lock(m_cmdLock);
+    for (;;) {
+        m_cmdChanged.wait(lock, [&] { return m_quit || m_working; });
+        if (m_quit)
+            return;
+        lock.unlock();
+        ThreadProc();
+        lock.lock();
+        m_working = false;
+        m_cmdChanged.notify_all();
+    }
 }
 
 HRESULT CSourceStream::Inactive() {
@@ -77,26 +111,47 @@ HRESULT CSourceStream::Inactive() {
         return NOERROR;
     // Decommitting first frees a worker that waits for a buffer.
     HRESULT hr = CBaseOutputPin::Inactive();
-    if (m_thread.joinable()) {
-        Stop();
-        Exit();
-        m_thread.join();
-    }
+    EndWorker();
     return hr;
+}
+
+void CSourceStream::EndWorker() {
+    if (!m_active.load())
+        return;
+    // Exit ends streaming as Stop does, wherever the worker is; the end of its run is the answer,
+    // so nobody waits for a reply and then again for the run to end.
+    std::lock_guard call(m_callLock);
+    Post(CMD_EXIT);
+    std::unique_lock lock(m_cmdLock);
+    m_cmdChanged.wait(lock, [&] { return !m_working; });
+    m_request.reset();  // a worker that gave up at its start never took it
+    m_requested.store(false);
+    m_reply.reset();
+    m_active.store(false);
 }
 
 HRESULT CSourceStream::CallWorker(Command cmd) {
     std::lock_guard call(m_callLock);
+    if (!Post(cmd))
+        return E_FAIL;
+    return AwaitReply();
+}
+
+bool CSourceStream::Post(Command cmd) {
     {
         std::lock_guard lock(m_cmdLock);
-        if (!m_thread.joinable())
-            return E_FAIL;
+        if (!m_active.load())
+            return false;
         m_request = cmd;
         m_requested.store(true, std::memory_order_release);
         m_reply.reset();
     }
     m_cmdChanged.notify_all();
     OnCommandPosted();  // without the lock: the worker may hold its own while it looks for commands
+    return true;
+}
+
+HRESULT CSourceStream::AwaitReply() {
     std::unique_lock lock(m_cmdLock);
     m_cmdChanged.wait(lock, [&] { return m_reply.has_value(); });
     HRESULT hr = *m_reply;
@@ -123,10 +178,14 @@ BOOL CSourceStream::CheckRequest(Command* pCom) {
 }
 
 void CSourceStream::Reply(HRESULT hr) {
-    std::lock_guard lock(m_cmdLock);
-    m_request.reset();
-    m_requested.store(false);
-    m_reply = hr;
+    {
+        std::lock_guard lock(m_cmdLock);
+        m_request.reset();
+        m_requested.store(false);
+        m_reply = hr;
+    }
+    // Outside the lock, so that the caller does not wake only to wait for it. The stream cannot go
+    // meanwhile: whatever ends it waits for the worker first.
     m_cmdChanged.notify_all();
 }
 

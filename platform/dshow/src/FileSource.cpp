@@ -162,9 +162,11 @@ public:
     // file puts them straight into the caller's buffer, where they are used next. Nobody writes
     // the file while it is open here, so what a window holds stays true.
     bool ReadAt(LONGLONG at, void* buffer, DWORD bytes) {
-        std::lock_guard g(m_readLock);
+        // A read of the file at its offset shares nothing with another: only the windows are
+        // taken under the lock.
         if (bytes < kWindowedLeast || bytes >= kWindowedMost)
             return ReadFrom(at, buffer, bytes) == bytes;
+        std::lock_guard g(m_readLock);
         Window* window = nullptr;
         for (Window& w : m_windows)
             if (w.bytes.Holds(uint64_t(at), bytes))
@@ -203,7 +205,7 @@ private:
     }
 
     CCritSec m_lock;
-    std::mutex m_readLock;  // one read on the handle at a time; the windows
+    std::mutex m_readLock;  // the windows
     Window m_windows[4];
     uint64_t m_reads = 0;
     AsyncOutput* m_pin;

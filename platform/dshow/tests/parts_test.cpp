@@ -1,5 +1,7 @@
 // The pieces under the graph: media types and their helpers, samples and the allocator, the output
-// queue, the reference clock's advises and the system device enumerator.
+// queue, a source stream's worker, the reference clock's advises and the system device enumerator.
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -428,6 +430,180 @@ TEST(OutputQueue, AProducerWaitsForRoomInBatches) {
     alloc->Release();
     sink->Release();
     CoUninitialize();
+}
+
+// A stream of three frames that counts its worker's starts and ends; a start can be refused.
+class CountedStream final : public CSourceStream {
+public:
+    CountedStream(HRESULT* phr, CSource* source) : CSourceStream("counted stream", phr, source, u"Out") {}
+    HRESULT GetMediaType(CMediaType* mt) override {
+        *mt = VideoType(24);
+        return S_OK;
+    }
+    HRESULT DecideBufferSize(IMemAllocator* alloc, ALLOCATOR_PROPERTIES*) override {
+        ALLOCATOR_PROPERTIES want{2, long(VideoType(24).GetSampleSize()), 1, 0}, got{};
+        return alloc->SetProperties(&want, &got);
+    }
+    HRESULT OnThreadCreate() override {
+        m_next = 0;
+        ++created;
+        return refuse ? E_FAIL : S_OK;
+    }
+    HRESULT OnThreadDestroy() override {
+        ++destroyed;
+        return S_OK;
+    }
+    HRESULT FillBuffer(IMediaSample* s) override {
+        if (m_next == 3)
+            return S_FALSE;
+        REFERENCE_TIME t0 = m_next * kFrame, t1 = t0 + kFrame;
+        s->SetTime(&t0, &t1);
+        ++m_next;
+        return S_OK;
+    }
+    std::atomic<int> created{0}, destroyed{0};
+    std::atomic<bool> refuse{false};
+
+private:
+    int m_next = 0;
+};
+
+class CountedSource final : public CSource {
+public:
+    CountedSource() : CSource("counted source", nullptr, GUID_NULL) {
+        HRESULT hr = S_OK;
+        stream = new CountedStream(&hr, this);
+    }
+    CountedStream* stream;
+};
+
+// Counts the frames and the ends of stream that reach it; takes RGB24 only.
+class CountingSink final : public CBaseFilter {
+public:
+    CountingSink() : CBaseFilter("counting sink", nullptr, &m_lock, GUID_NULL), m_pin(this) {}
+    int GetPinCount() override { return 1; }
+    CBasePin* GetPin(int n) override { return n == 0 ? &m_pin : nullptr; }
+    // Waits (bounded only against a hang) until `ends` ends of stream came.
+    bool WaitEnds(int ends) {
+        std::unique_lock g(m_countLock);
+        return m_counted.wait_for(g, std::chrono::seconds(20), [&] { return m_ends >= ends; });
+    }
+    int Frames() {
+        std::lock_guard g(m_countLock);
+        return m_frames;
+    }
+
+private:
+    struct Pin final : public CBaseInputPin {
+        explicit Pin(CountingSink* f) : CBaseInputPin("counting pin", f, &f->m_lock, nullptr, u"In"), sink(f) {}
+        HRESULT CheckMediaType(const CMediaType* mt) override {
+            return *mt->Subtype() == MEDIASUBTYPE_RGB24 ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+        }
+        STDMETHODIMP Receive(IMediaSample* s) override {
+            HRESULT hr = CBaseInputPin::Receive(s);
+            std::lock_guard g(sink->m_countLock);
+            sink->m_frames += hr == S_OK;
+            return hr;
+        }
+        STDMETHODIMP EndOfStream() override {
+            std::lock_guard g(sink->m_countLock);
+            ++sink->m_ends;
+            sink->m_counted.notify_all();
+            return S_OK;
+        }
+        CountingSink* sink;
+    };
+    CCritSec m_lock;
+    Pin m_pin;
+    std::mutex m_countLock;
+    std::condition_variable m_counted;
+    int m_frames = 0, m_ends = 0;
+};
+
+class SourceWorker : public GraphTest {
+protected:
+    void SetUp() override {
+        GraphTest::SetUp();
+        source = Add(new CountedSource, u"Source");
+        sink = Add(new CountingSink, u"Sink");
+        ASSERT_EQ(graph->ConnectDirect(source->stream, sink->GetPin(0), nullptr), S_OK);
+    }
+    CountedSource* source = nullptr;
+    CountingSink* sink = nullptr;
+};
+
+// Every run has a worker of its own from the start to the stop, begun and ended once; between
+// runs there is none. The stream goes at the end with the graph.
+TEST_F(SourceWorker, EachRunStartsAndEndsTheWorkerOnce) {
+    CountedStream* stream = source->stream;
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_EQ(control->Run(), S_OK);
+        EXPECT_TRUE(stream->ThreadExists());
+        ASSERT_TRUE(sink->WaitEnds(run));
+        EXPECT_EQ(control->Stop(), S_OK);
+        EXPECT_FALSE(stream->ThreadExists());
+        EXPECT_EQ(stream->created, run);
+        EXPECT_EQ(stream->destroyed, run);
+        EXPECT_EQ(sink->Frames(), 3 * run);
+    }
+}
+
+// A worker that refuses its start (OnThreadCreate fails) fails the pause and leaves no worker
+// behind: the stop after it has nothing to wait for, and the next start runs.
+TEST_F(SourceWorker, AStartTheWorkerRefusesLeavesNoWorkerBehind) {
+    CountedStream* stream = source->stream;
+    stream->refuse = true;
+    EXPECT_TRUE(FAILED(control->Pause()));
+    EXPECT_FALSE(stream->ThreadExists());
+    EXPECT_EQ(stream->destroyed, 1);
+    EXPECT_EQ(control->Stop(), S_OK);
+    stream->refuse = false;
+    ASSERT_EQ(control->Run(), S_OK);
+    ASSERT_TRUE(sink->WaitEnds(1));
+    EXPECT_EQ(sink->Frames(), 3);
+    EXPECT_EQ(control->Stop(), S_OK);
+    EXPECT_EQ(stream->created, 2);
+    EXPECT_EQ(stream->destroyed, 2);
+}
+
+// An input pin reads each sample's times, flags and length as it comes; a sample that brings a
+// type brings the pin's new type when the pin takes it, and fails when the pin refuses it.
+TEST_F(Allocator, AnInputPinReadsEachSampleAndItsNewType) {
+    ALLOCATOR_PROPERTIES want{1, 1000, 1, 0}, got{};
+    ASSERT_EQ(alloc->SetProperties(&want, &got), S_OK);
+    ASSERT_EQ(alloc->Commit(), S_OK);
+    auto* sink = new CountingSink;
+    sink->AddRef();
+    ASSERT_EQ(sink->Pause(), S_OK);
+    auto* pin = static_cast<CBaseInputPin*>(sink->GetPin(0));
+    IMediaSample* s = nullptr;
+    ASSERT_EQ(alloc->GetBuffer(&s, nullptr, nullptr, 0), S_OK);
+    REFERENCE_TIME t0 = 10, t1 = 20;
+    s->SetTime(&t0, &t1);
+    s->SetSyncPoint(TRUE);
+    s->SetActualDataLength(300);
+    EXPECT_EQ(pin->Receive(s), S_OK);
+    const AM_SAMPLE2_PROPERTIES* props = pin->SampleProps();
+    EXPECT_EQ(props->tStart, 10);
+    EXPECT_EQ(props->tStop, 20);
+    EXPECT_EQ(props->lActual, 300);
+    EXPECT_EQ(props->cbBuffer, 1000);
+    EXPECT_EQ(props->dwSampleFlags, DWORD(AM_SAMPLE_TIMEVALID | AM_SAMPLE_STOPVALID | AM_SAMPLE_SPLICEPOINT));
+    EXPECT_EQ(props->pMediaType, nullptr);
+
+    CMediaType rgb24 = VideoType(24), rgb32 = VideoType(32);
+    s->SetMediaType(&rgb24);
+    EXPECT_EQ(pin->Receive(s), S_OK);
+    EXPECT_TRUE(pin->CurrentMediaType() == rgb24);
+    s->SetMediaType(&rgb32);
+    EXPECT_EQ(pin->Receive(s), VFW_E_INVALIDMEDIATYPE);
+    EXPECT_TRUE(pin->CurrentMediaType() == rgb24);
+    EXPECT_EQ(sink->Frames(), 2);
+
+    s->Release();
+    sink->Stop();
+    sink->Release();
 }
 
 TEST(ReferenceClock, AdvisesFireAsTheClockPassesThem) {

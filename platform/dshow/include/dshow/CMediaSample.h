@@ -37,6 +37,8 @@ public:
 
     // Clears times, flags and type for the next use (the allocator does it on GetBuffer).
     void Reset();
+    // All of GetProperties' answer at once, the type still the sample's own.
+    void ReadProperties(AM_SAMPLE2_PROPERTIES* p) const;
 
 protected:
     friend class CMemAllocator;

@@ -1,6 +1,8 @@
-// An output stream of a source: a worker thread, started when the pin becomes active, calls
-// FillBuffer for each buffer and delivers it, until FillBuffer answers S_FALSE (end of stream) or a
-// command arrives. Commands (Init, Pause, Run, Stop, Exit) wait until the worker acknowledges them.
+// An output stream of a source: a worker, started when the pin becomes active, calls FillBuffer
+// for each buffer and delivers it, until FillBuffer answers S_FALSE (end of stream) or a command
+// arrives; Inactive ends it. Commands (Init, Pause, Run, Stop, Exit) wait until the worker
+// acknowledges them. The worker's thread is made at the first start and waits between runs for
+// the next, until the stream goes.
 #pragma once
 #include <atomic>
 #include <condition_variable>
@@ -37,7 +39,8 @@ public:
     HRESULT Run() { return CallWorker(CMD_RUN); }
     HRESULT Pause() { return CallWorker(CMD_PAUSE); }
     HRESULT Stop() { return CallWorker(CMD_STOP); }
-    BOOL ThreadExists() const { return m_thread.joinable(); }
+    // A worker runs: between Active and Inactive.
+    BOOL ThreadExists() const { return m_active.load(); }
 
 protected:
     // The worker's side of the commands.
@@ -57,11 +60,22 @@ protected:
     CSource* m_pFilter;
 
 private:
-    std::thread m_thread;
+    // A command for the worker, and its answer; Post fails when there is no worker.
+    bool Post(Command cmd);
+    HRESULT AwaitReply();
+    // Ends the worker, if any, and waits until its run is over.
+    void EndWorker();
+    // The worker's thread: a run of ThreadProc for each start.
+    void WorkerThread();
+
+    std::thread m_thread;  // from the first start until the stream goes
     std::mutex m_callLock;  // one caller at a time
     std::mutex m_cmdLock;
     std::condition_variable m_cmdChanged;
     std::optional<Command> m_request;
     std::atomic<bool> m_requested{false};  // m_request holds one; read without the lock
     std::optional<HRESULT> m_reply;
+    std::atomic<bool> m_active{false};  // between a start and its end
+    bool m_working = false;  // the thread runs ThreadProc (under m_cmdLock)
+    bool m_quit = false;     // the thread ends (under m_cmdLock)
 };
