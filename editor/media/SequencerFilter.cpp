@@ -360,6 +360,10 @@ HRESULT SequencerInputPin::CheckMediaType(const CMediaType* type) {
     return S_OK;
 }
 
+HRESULT SequencerInputPin::GetMediaType(int position, CMediaType* type) {
+    return m_pSequencer->GetMediaType(position, type);
+}
+
 HRESULT SequencerInputPin::CompleteConnect(IPin* receivePin) {
     m_pSequencer->DeletePassThru();
     return CTransInPlaceInputPin::CompleteConnect(receivePin);

@@ -39,6 +39,10 @@ public:
     ~SequencerInputPin() override;
 
     HRESULT CheckMediaType(const CMediaType* type) override;
+    // The pin offers the filter's list, the track's type among it, whether or not the output is
+    // connected: a converter put in front of it is asked for that type.
+    HRESULT GetMediaType(int position, CMediaType* type) override;
+    STDMETHODIMP EnumMediaTypes(IEnumMediaTypes** types) override { return CBasePin::EnumMediaTypes(types); }
     HRESULT CompleteConnect(IPin* receivePin) override;
     HRESULT BreakConnect() override;
     STDMETHODIMP Receive(IMediaSample* sample) override;

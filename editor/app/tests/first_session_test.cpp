@@ -454,17 +454,13 @@ TEST_F(FirstSessionTest, CaptureEditMakeSaveAndOpenAgain) {
     const std::string log = Log();
     for (const char* report : {"VfwFile::Read failed", "RefObject: destroying object with"})
         EXPECT_EQ(log.find(report), std::string::npos) << report << "\n" << log;
-    // A captured scene's pictures are smaller than the movie's: the player first offers the file
-    // straight to its sequencer, which refuses ("FAILED 80040217: IGraphBuilder::Connect" is that
-    // refusal, traced as every failed graph call is), then puts a scaler between them. Only a
-    // file that the scaler could not connect either is a fault.
+    // The captured scene's pictures are the movie's size: the player connects the file to its
+    // sequencer through the decompressor, asked for the sequencer's own type, and no graph call of
+    // the session fails (every failed one is traced "FAILED ...").
     EXPECT_EQ(log.find("ECutManager: can't connect"), std::string::npos) << log;
     std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("FAILED ", 0) == 0) {
-            EXPECT_EQ(line.rfind("FAILED 80040217: IGraphBuilder::Connect", 0), 0u) << line;
-        }
-    }
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_NE(line.rfind("FAILED ", 0), 0u) << line;
 }
 
 }  // namespace

@@ -243,11 +243,12 @@ void ClickDesigner(unsigned long window, CPoint at) {
     plat::display::SendServerMouseButtonTo(window, 0, false, at.x, at.y);
 }
 
-// The box of the pixels that differ between two pictures of the same size (empty when none).
-CRect Changed(const plat::gdi::Surface& a, const plat::gdi::Surface& b) {
+// The box of the pixels that differ between two pictures of the same size (empty when none), in
+// the area when one is given.
+CRect Changed(const plat::gdi::Surface& a, const plat::gdi::Surface& b, CRect area = CRect(0, 0, INT_MAX, INT_MAX)) {
     CRect box(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
-    for (int y = 0; y < std::min(a.Height(), b.Height()); y++)
-        for (int x = 0; x < std::min(a.Width(), b.Width()); x++)
+    for (int y = std::max<int>(area.top, 0); y < std::min<int>({a.Height(), b.Height(), area.bottom}); y++)
+        for (int x = std::max<int>(area.left, 0); x < std::min<int>({a.Width(), b.Width(), area.right}); x++)
             if (a.GetPixel(x, y) != b.GetPixel(x, y)) {
                 box.left = std::min<LONG>(box.left, x);
                 box.top = std::min<LONG>(box.top, y);
@@ -255,6 +256,40 @@ CRect Changed(const plat::gdi::Surface& a, const plat::gdi::Surface& b) {
                 box.bottom = std::max<LONG>(box.bottom, y + 1);
             }
     return box.left > box.right ? CRect() : box;
+}
+
+// The designer's work area on its screen: its window (what differs from the desktop around it)
+// below the font toolbar (whose button is at `toolbar`) and above the status bar.
+CRect Inside(const plat::gdi::Surface& screen, CPoint toolbar) {
+    CRect window(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
+    const uint32_t desktop = screen.GetPixel(0, 0);
+    for (int y = 0; y < screen.Height(); y++)
+        for (int x = 0; x < screen.Width(); x++)
+            if (screen.GetPixel(x, y) != desktop) {
+                window.left = std::min<LONG>(window.left, x);
+                window.top = std::min<LONG>(window.top, y);
+                window.right = std::max<LONG>(window.right, x + 1);
+                window.bottom = std::max<LONG>(window.bottom, y + 1);
+            }
+    return CRect(window.left, toolbar.y + 16, window.right, window.bottom - 30);
+}
+
+// The rows of text in a box of two pictures: the runs of lines in which they differ, top to bottom,
+// each as its first and last line.
+std::vector<std::pair<int, int>> Rows(const plat::gdi::Surface& a, const plat::gdi::Surface& b, const CRect& box) {
+    std::vector<std::pair<int, int>> rows;
+    bool inRow = false;
+    for (int y = box.top; y < box.bottom; y++) {
+        bool differs = false;
+        for (int x = box.left; x < box.right && !differs; x++)
+            differs = a.GetPixel(x, y) != b.GetPixel(x, y);
+        if (differs && !inRow)
+            rows.push_back({y, y});
+        if (differs)
+            rows.back().second = y;
+        inRow = differs;
+    }
+    return rows;
 }
 
 // The editor's title tool as a user works it on one display: a new movie, a scene on the
@@ -437,6 +472,218 @@ TEST_F(TitleDesignerWindowTest, TheTitlePathAsAUserWalksIt) {
     EXPECT_TRUE(shown);
     EXPECT_TRUE(pressed);
     EXPECT_LE(waits, 500);
+}
+
+// Whether a pixel of a title picture is ink: it differs from the picture's top-left one by more
+// than a soft edge does in any channel.
+bool InkAt(const Dib& picture, int x, int y) {
+    const DWORD p = picture.GetPixel(x, y), c = picture.GetPixel(0, 0);
+    for (int shift : {0, 8, 16})
+        if (std::abs(int((p >> shift) & 0xFF) - int((c >> shift) & 0xFF)) > 48)
+            return true;
+    return false;
+}
+
+// The box of a title picture's ink (empty when none).
+CRect InkBox(const Dib& picture) {
+    CRect box(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
+    for (int y = 0; y < picture.Height(); y++)
+        for (int x = 0; x < picture.Width(); x++)
+            if (InkAt(picture, x, y)) {
+                box.left = std::min<LONG>(box.left, x);
+                box.top = std::min<LONG>(box.top, y);
+                box.right = std::max<LONG>(box.right, x + 1);
+                box.bottom = std::max<LONG>(box.bottom, y + 1);
+            }
+    return box.left > box.right ? CRect() : box;
+}
+
+// The user's holiday title, from the editor through the designer on the display. A new title: a
+// click on the empty title left of its middle (which puts a tab position before the text),
+// "Summer Holiday" typed (the designer wraps it into two rows), "Holiday" made bold, italic and
+// underlined with the font toolbar's buttons, the text selected by a drag that starts beside it
+// (taking the tab position along), the box dragged down from inside, and the caption's tick. Then
+// the title edited again, the text selected the same way and dragged back up as far, and the tick.
+// The title the editor got the first time is the one it gets back the second time moved down whole
+// by the drag: the same letters in the same rows, order and styles, as far down in its picture as
+// the drag went in the designer's.
+TEST_F(TitleDesignerWindowTest, AStyledTitleDraggedDownInTheDesignerComesBackMovedWhole) {
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_FILE_NEW);
+    plat::user::PumpUntilIdle();
+    WriteTestScene();
+    ClipList& clips = *Movie::GetCurrentClipList();
+    RefPtr<SourceTape> tape(SourceTape::SourceTapeNamed("C:\\a.avi", 0));
+    clips.AddTail(model_kit::MakeClip(Scene::SceneOfTape(tape, 0, 60), 0, 0, 60));
+    ShowOnTimeline(60);
+    Movie::GetCurrent()->SetPlayerTime(20);
+    plat::user::PumpUntilIdle();
+    const MovieFormat& format = GetPlayer()->GetPlayerWnd()->GetMovieFormat();
+    auto title = [&] { return clips.FindClipAt(20, 1, Asset::typeGraphic, 0); };
+
+    const CPoint drag(12, 90);
+    std::shared_ptr<plat::gdi::Surface> empty;  // the designer's screen with the new, empty title
+    // The typed text on that screen, before it is styled: its box and the middle lines of its
+    // first and last rows.
+    CRect text;
+    int firstRow = 0, lastRow = 0;
+    bool done = false;
+    // The text, moved by `at` from where it was typed, selected by a drag from beside its first
+    // row to past the end of its last, and its box dragged from the text's middle by `by`; each
+    // step kept as a picture. A title opened again comes with the whole text selected, so that
+    // the drag changes nothing to wait for.
+    auto selectAndDrag = [&](unsigned long designer, std::shared_ptr<plat::gdi::Surface> last, CPoint at, CPoint by,
+                             const std::string& name) {
+        plat::display::SendServerMouseButtonTo(designer, 0, true, text.left + at.x - 25, firstRow + at.y);
+        plat::display::SendServerMouseButtonTo(designer, 0, false, text.right + at.x + 20, lastRow + at.y);
+        if (auto now = SteadyDesignerScreen(at == CPoint(0, 0) ? last.get() : nullptr))
+            last = now;
+        plat::display::SaveSurfacePng(*last, kavlo::test::ScreenshotPath(name + "_selected"));
+        const CPoint from = text.CenterPoint() + at;
+        plat::display::SendServerMouseButtonTo(designer, 0, true, from.x, from.y);
+        plat::display::SendServerMouseButtonTo(designer, 0, false, from.x + by.x, from.y + by.y);
+        if (auto now = SteadyDesignerScreen(last.get()))
+            last = now;
+        plat::display::SaveSurfacePng(*last, kavlo::test::ScreenshotPath(name + "_dragged"));
+        return last;
+    };
+    auto tick = [&](const std::shared_ptr<plat::gdi::Surface>& last) {
+        const CPoint accept = last ? FindDesignerPicture(*last, "DIALOG_ACCEPT_U") : CPoint(-1, -1);
+        if (accept.x < 0) {
+            ADD_FAILURE() << "the designer's tick is not on its screen";
+            ::PostMessageA(::FindWindowA(vexalink::kMainWindowClass, NULL), WM_COMMAND, 34009, 0);
+        } else {
+            ClickDesigner(plat::display::FindServerWindow("TitleVexa"), accept);
+        }
+    };
+    // Each time the editor's composing dialog runs dry: once the designer has taken the edit and
+    // shows itself, the user's work, all in one go.
+    auto atTheDesigner = [&](HWND waiting, bool again) {
+        if (done)
+            return;
+        const unsigned long designer = plat::display::FindServerWindow("TitleVexa");
+        std::shared_ptr<plat::gdi::Surface> shown;
+        if (designer && LinkStatus() == vexalink::kStatusTaken)
+            shown = SteadyDesignerScreen();
+        if (!shown) {
+            Sleep(10);
+            ::PostMessageA(waiting, WM_NULL, 0, 0);
+            return;
+        }
+        done = true;
+        if (again) {
+            plat::display::SaveSurfacePng(*shown, kavlo::test::ScreenshotPath("title_holiday_reopened"));
+            return tick(selectAndDrag(designer, shown, drag, CPoint(-drag.x, -drag.y), "title_holiday_back"));
+        }
+        empty = shown;
+        ClickDesigner(designer, CPoint(empty->Width() / 2 - 90, empty->Height() / 2));
+        TypeIntoDesigner("Summer Holiday");
+        std::shared_ptr<plat::gdi::Surface> last = SteadyDesignerScreen(empty.get());
+        const CPoint toolbar = last ? FindDesignerPicture(*last, MAKEINTRESOURCEA(207), 6) : CPoint(-1, -1);
+        if (toolbar.x < 0) {
+            ADD_FAILURE() << "the typed text or the font toolbar does not show";
+            return tick(last);
+        }
+        // What typing changed between the font toolbar and the status bar.
+        text = Changed(*last, *empty, Inside(*empty, toolbar));
+        const std::vector<std::pair<int, int>> rows = Rows(*last, *empty, text);
+        if (rows.empty()) {
+            ADD_FAILURE() << "the typed text does not show";
+            return tick(last);
+        }
+        firstRow = (rows.front().first + rows.front().second) / 2;
+        lastRow = (rows.back().first + rows.back().second) / 2;
+        plat::display::SendServerKeyTo(designer, "Shift_L", true);
+        for (int i = 0; i < 7; i++) {
+            plat::display::SendServerKeyTo(designer, "Left", true);
+            plat::display::SendServerKeyTo(designer, "Left", false);
+        }
+        plat::display::SendServerKeyTo(designer, "Shift_L", false);
+        if (auto now = SteadyDesignerScreen(last.get()))
+            last = now;
+        for (int image : {6, 7, 8}) {  // bold, italic, underline
+            const CPoint button = FindDesignerPicture(*last, MAKEINTRESOURCEA(207), image);
+            if (button.x < 0) {
+                ADD_FAILURE() << "font toolbar button " << image << " is not on the designer's screen";
+                break;
+            }
+            ClickDesigner(designer, button);
+            if (auto now = SteadyDesignerScreen(last.get()))
+                last = now;
+        }
+        plat::display::SaveSurfacePng(*last, kavlo::test::ScreenshotPath("title_holiday_styled"));
+        tick(selectAndDrag(designer, last, CPoint(0, 0), drag, "title_holiday_down"));
+    };
+    // The designer worked from the editor's command; the title's text and picture as the editor
+    // has them afterwards.
+    struct Made {
+        std::string text;
+        RefPtr<Dib> picture;
+    };
+    auto compose = [&](UINT command, bool again) {
+        done = false;
+        script = [&, again](HWND waiting) { atTheDesigner(waiting, again); };
+        plat::user::SetModalIdleHook([this](plat::user::ModalKind, HWND window) { OnIdle(window); });
+        const std::string before = title() ? static_cast<LPCSTR>(title()->GetFileName()) : "";
+        app->GetMainFrame()->PostMessage(WM_COMMAND, command);
+        const bool back = PumpUntil([&] {
+            return (title() && before != static_cast<LPCSTR>(title()->GetFileName())) ||
+                   (done && LinkStatus() == vexalink::kStatusFailed);
+        });
+        plat::user::SetModalIdleHook(nullptr);
+        script = nullptr;
+        Made made;
+        if (back && title() && before != static_cast<LPCSTR>(title()->GetFileName())) {
+            made.text = static_cast<LPCSTR>(title()->GetComment());
+            made.picture = title()->GetGraphicAsset()->GetDib(format.m_nVideoWidth, format.m_nVideoHeight, 32, 1.0);
+        }
+        return made;
+    };
+
+    const Made down = compose(32835, false);  // New Overlay Title
+    ASSERT_TRUE(down.picture) << "the tick returned no title";
+    plat::user::PumpUntilIdle();
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("title_holiday_editor"), nullptr));
+    title()->SetSelected(TRUE);
+    clips.HighlightSelection();
+    GetMovieWnd()->SetInsertPoint(1, 20);
+    const Made back = compose(32840, true);  // Edit Title
+    ASSERT_TRUE(back.picture) << "the tick returned no title";
+
+    EXPECT_EQ(down.text, "Summer Holiday");
+    EXPECT_EQ(back.text, "Summer Holiday");
+    // The same box of ink, further down and a little to the right, and in it the same ink: a pixel
+    // of ink in either with none at or next to its place in the other is out of place (a soft
+    // edge may fall a pixel apart at the other place; a row that went its own way is many).
+    const CRect was = InkBox(*back.picture), now = InkBox(*down.picture);
+    ASSERT_FALSE(was.IsRectEmpty()) << "no letters in the title dragged back";
+    ASSERT_FALSE(now.IsRectEmpty()) << "no letters in the title dragged down";
+    EXPECT_NEAR(now.Width(), was.Width(), 2) << "the rows kept their places in the title";
+    EXPECT_NEAR(now.Height(), was.Height(), 2) << "the rows kept their places in the title";
+    const CPoint shift = now.TopLeft() - was.TopLeft();
+    auto inkNear = [](const Dib& picture, int x, int y) {
+        for (int dy = -1; dy <= 1; dy++)
+            for (int dx = -1; dx <= 1; dx++)
+                if (x + dx >= 0 && y + dy >= 0 && x + dx < picture.Width() && y + dy < picture.Height() &&
+                    InkAt(picture, x + dx, y + dy))
+                    return true;
+        return false;
+    };
+    long inked = 0, astray = 0;
+    for (int y = was.top; y < was.bottom; y++)
+        for (int x = was.left; x < was.right; x++) {
+            if (InkAt(*back.picture, x, y)) {
+                inked++;
+                astray += !inkNear(*down.picture, x + shift.x, y + shift.y);
+            }
+            if (InkAt(*down.picture, x + shift.x, y + shift.y))
+                astray += !inkNear(*back.picture, x, y);
+        }
+    EXPECT_LT(astray, inked / 50) << "the letters of the title dragged down are those dragged back, in their places";
+    // As far down against the text's height as the drag went on the designer's screen.
+    ASSERT_GT(text.Height(), 0);
+    const double moved = double(now.top - was.top) / was.Height(), dragged = double(drag.y) / text.Height();
+    EXPECT_NEAR(moved, dragged, dragged / 6) << now.top - was.top << " pixels down in a title of " << was.Height();
+    EXPECT_GE(now.left, was.left) << "the title went a little right";
 }
 
 }  // namespace

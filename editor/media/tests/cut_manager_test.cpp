@@ -5,6 +5,7 @@
 #include "kavlo/AviFixture.h"
 #include "media/CutManager.h"
 #include "media/MediaTypes.h"
+#include "model/Dib.h"
 #include "media_kit.h"
 
 using namespace mediatest;
@@ -130,6 +131,43 @@ TEST_F(CutManaging, SeveralFilesMeetInTheJoinerAndAnotherSizeGoesThroughAScaler)
     EXPECT_EQ(out.ConnectedTo().Filter().Get(), std::next(cuts.Sequencers().begin())->Get());
     EXPECT_TRUE(scaler.GetInputPin(0).IsConnected());
     cuts.Release();
+}
+
+// The player's track type is a picture record of its own making, not what a file's splitter offers.
+// A file of the track's size reaches its sequencer through a converter asked for exactly that type,
+// with nothing in the log; a file of another size is refused there (the failed connection is
+// traced) and goes through a scaler.
+TEST_F(CutManaging, ThePlayersTypeTakesAFileOfItsSizeWithoutAScalerAndAnotherSizeThroughOne) {
+    RefPtr<Dib> frame(new Dib(8, 6, 24));
+    AM_MEDIA_TYPE made{};
+    SetVideoMediaType(&made, frame);
+    const CMediaType track(made);
+    FreeMediaType(made);
+    ASSERT_FALSE(track == type) << "the splitter's type would connect by itself";
+    const struct {
+        int width, height;
+        bool scaled;
+    } cases[] = {{8, 6, false}, {16, 12, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        Video("one.avi", c.width, c.height);
+        ECutManager cuts;
+        cuts.AddFile("C:\\one.avi");
+        const size_t mark = Mark();
+        ASSERT_EQ(cuts.Create(builder, FALSE, &track, 0, 0, sources), 1) << Log();
+        EXPECT_EQ(cuts.Scalers().size(), c.scaled ? 1u : 0u);
+        EXPECT_EQ(LogSince(mark), c.scaled ? "FAILED 80040217: IGraphBuilder::Connect\n  No combination of intermediate "
+                                             "filters could be found to make the connection.\n"
+                                           : "");
+        // The sequencer takes exactly the track's type.
+        EPin in = const_cast<ESequencer&>(cuts.Sequencers().front()).GetInputPin(0);
+        AM_MEDIA_TYPE connected{};
+        ASSERT_EQ(in.Get()->ConnectionMediaType(&connected), S_OK);
+        EXPECT_TRUE(CMediaType(connected) == track);
+        FreeMediaType(connected);
+        cuts.Release();
+        sources.clear();
+    }
 }
 
 TEST_F(CutManaging, AMissingFileFailsTheBuildWithATrace) {
