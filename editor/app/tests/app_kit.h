@@ -175,6 +175,39 @@ protected:
         return app_kit::PumpUntil(done, rounds);
     }
 
+    // The editor's own loop: keys pass the windows' pre-translation (and the frame's accelerators).
+    void PumpAsTheProgram() {
+        MSG m;
+        while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) {
+            if (app->PreTranslateMessage(&m))
+                continue;
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+        }
+    }
+    // A key pressed, with a modifier held where one is given, through the editor's loop.
+    void Key(UINT vk, UINT modifier = 0) {
+        if (modifier)
+            plat::user::InjectKey(modifier, true);
+        plat::user::InjectKeyPress(vk);
+        if (modifier)
+            plat::user::InjectKey(modifier, false);
+        PumpAsTheProgram();
+    }
+    // The screen's colours over a window's client area, row by row.
+    static std::vector<COLORREF> ClientPixels(CWnd* window) {
+        CRect r;
+        window->GetClientRect(&r);
+        window->ClientToScreen(&r);
+        HDC screen = ::GetDC(NULL);
+        std::vector<COLORREF> out;
+        for (int y = r.top; y < r.bottom; y++)
+            for (int x = r.left; x < r.right; x++)
+                out.push_back(::GetPixel(screen, x, y));
+        ::ReleaseDC(NULL, screen);
+        return out;
+    }
+
     // The editor's Message.log as it stands.
     std::string MessageLogText() {
         std::ifstream in(root.Linux("drive_c/PROGRAM FILES/KAVLO 400/Message.log"));

@@ -102,19 +102,6 @@ protected:
         app->GetMainFrame()->GetWindowRect(&frame);
         ServerClick(CPoint(frame.CenterPoint().x, frame.top + ::GetSystemMetrics(SM_CYCAPTION) / 2 + 2));
     }
-    // The screen's colours over a window's client area.
-    static std::vector<COLORREF> Pixels(CWnd* window) {
-        CRect r;
-        window->GetClientRect(&r);
-        window->ClientToScreen(&r);
-        HDC screen = ::GetDC(NULL);
-        std::vector<COLORREF> out;
-        for (int y = r.top; y < r.bottom; y++)
-            for (int x = r.left; x < r.right; x++)
-                out.push_back(::GetPixel(screen, x, y));
-        ::ReleaseDC(NULL, screen);
-        return out;
-    }
 
     UINT doubleClickTime = 0;
 };
@@ -173,7 +160,7 @@ TEST_F(MenuWindowTest, ExitAfterTheDesignerWasCancelledAndWhatTheMenuCoveredIsPa
     ASSERT_TRUE(comment && comment->IsWindowVisible());
     EXPECT_FALSE(comment->IsWindowEnabled());
     plat::user::PumpUntilIdle();
-    const std::vector<COLORREF> before = Pixels(comment);
+    const std::vector<COLORREF> before = ClientPixels(comment);
     ASSERT_FALSE(before.empty());
     bool coveredAndLit = false;
     ASSERT_TRUE(WithMenuOpen(
@@ -195,7 +182,7 @@ TEST_F(MenuWindowTest, ExitAfterTheDesignerWasCancelledAndWhatTheMenuCoveredIsPa
         [&] { return ::GetCapture() == NULL && !plat::user::ModalDepth(); }));
     plat::user::PumpUntilIdle();
     EXPECT_TRUE(coveredAndLit) << "no item of the menu lies over the comment field";
-    EXPECT_TRUE(Pixels(comment) == before) << "the field shows what the menu left on it";
+    EXPECT_TRUE(ClientPixels(comment) == before) << "the field shows what the menu left on it";
     const CRect whole = Whole();
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("menu_closed_over_comment"), &whole));
 
@@ -261,7 +248,7 @@ TEST_F(MenuWindowTest, TheMakeMovieBarShowsItsOwnPaintWhereAClosedMenuWas) {
         Conformer::ShowMoviePosition(0);  // the player at the start, inside the movie left
         plat::user::PumpUntilIdle();
         const int count = clips.GetCount();
-        const std::vector<COLORREF> before = Pixels(bar);
+        const std::vector<COLORREF> before = ClientPixels(bar);
         CRect covered;
         ASSERT_TRUE(WithMenuOpen(
             c.menu,
@@ -282,14 +269,14 @@ TEST_F(MenuWindowTest, TheMakeMovieBarShowsItsOwnPaintWhereAClosedMenuWas) {
         bar->GetWindowRect(&shown);
         EXPECT_TRUE(overlap.IntersectRect(&covered, &shown)) << "the menu did not drop over the bar";
         EXPECT_EQ(clips.GetCount(), c.item == deleteItem ? count - 1 : count);
-        EXPECT_TRUE(Pixels(bar) == before) << "the bar shows something else where the menu was";
+        EXPECT_TRUE(ClientPixels(bar) == before) << "the bar shows something else where the menu was";
         if (c.item == deleteItem) {
             const CRect whole = Whole();
             EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("menu_delete_over_make_movie_bar"), &whole));
         }
         // What shows is the bar's own paint, not its window's skin over it.
         bar->RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-        EXPECT_TRUE(Pixels(bar) == before) << "the bar did not show its own paint";
+        EXPECT_TRUE(ClientPixels(bar) == before) << "the bar did not show its own paint";
     }
     EXPECT_EQ(MessageLogText(), log) << "new reports in the message log";
 }

@@ -54,27 +54,6 @@ protected:
         return whole;
     }
 
-    // The application's own loop: keys go through the main window's accelerators.
-    void PumpAsTheProgram() {
-        MSG m;
-        while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) {
-            if (app->PreTranslateMessage(&m))
-                continue;
-            TranslateMessage(&m);
-            DispatchMessageA(&m);
-        }
-    }
-
-    // A key pressed, with a modifier held where one is given, through the program's loop.
-    void Key(UINT vk, UINT modifier = 0) {
-        if (modifier)
-            plat::user::InjectKey(modifier, true);
-        plat::user::InjectKeyPress(vk);
-        if (modifier)
-            plat::user::InjectKey(modifier, false);
-        PumpAsTheProgram();
-    }
-
     // Whether the window is in front with the keyboard's focus in it: keys typed now reach it.
     static bool InFront(HWND window) {
         const HWND focus = ::GetFocus();
