@@ -543,6 +543,9 @@ TEST_F(MadeMovieTest, TheFileAndTheTapeHoldTheMovieTheUserMade) {
     const std::vector<int> positions = record->RecordedPositions();
     ASSERT_FALSE(positions.empty());
     const int shift = positions.front();
+    // From the first frame to the last, the cuts and the joins of the run's segments among them,
+    // no frame of the tape is left unrecorded.
+    EXPECT_EQ(tape_kit::UnrecordedPositions(*record), "");
     // Each scene: every frame of its own (outside the transition and a frame either side of a cut)
     // a copy of its source frame, on time. In the running editor other threads' reads of the held
     // clock (the player's position poll, deck status polls) move it on while a busy machine
