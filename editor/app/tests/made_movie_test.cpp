@@ -244,6 +244,9 @@ std::vector<Word> Words(const Rgb& with, const Rgb& without) {
 // from `without`: two words, "Holiday" with clearly more ink than "Summer" (a letter's worth of
 // ink missing leaves a gap that parts a word). What is wrong; empty when it is there.
 std::string TitleWordsFault(const Rgb& with, const Rgb& without) {
+    if (!with.width || with.width != without.width || with.height > without.height)
+        return "pictures of " + std::to_string(with.width) + "x" + std::to_string(with.height) + " and " +
+               std::to_string(without.width) + "x" + std::to_string(without.height) + " to compare";
     const std::vector<Word> words = Words(with, without);
     std::string spans;
     for (const Word& w : words)
@@ -278,10 +281,13 @@ protected:
     std::string Decktape(const std::string& arguments) {
         return CommandOutput("./tools/decktape/decktape --root '" + root.Path() + "' " + arguments + " 2>&1");
     }
-    // A frame of a simulated tape as a picture, kept as the named screenshot when one is named.
+    // A frame of a simulated tape as a picture, kept as the named screenshot when one is named. It
+    // is read from the test's own root: copies of the test running at once share the screenshots.
     Rgb TapeFrame(const std::string& tape, int position, const char* shot = nullptr) {
-        const std::string png = shot ? kavlo::test::ScreenshotPath(shot) : root.Linux("frame.png");
+        const std::string png = root.Linux("frame.png");
         Decktape("png " + tape + " " + std::to_string(position) + " '" + png + "'");
+        if (shot)
+            CommandOutput("cp '" + png + "' '" + kavlo::test::ScreenshotPath(shot) + "'");
         return ReadPicture(png);
     }
     long CapturedFrames() {

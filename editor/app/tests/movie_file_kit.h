@@ -185,12 +185,13 @@ inline std::string CompareOverlaid(const Rgb& with, const Rgb& under, const Dib&
 // Each picture of the file whose moment lies in a scene or a still of the pictures' track, two
 // frames clear of the clip's ends, of transitions and of the ends of the clips of the title track,
 // against its source: a scene's the captured picture of the tape frame whose code it carries, that
-// frame at most `slack` from the one due then; a still's the still at the file's size; under a
+// frame at most `slack` from the one due at the picture's start (a picture spans two frames of the
+// movie, and a scene captured at half the rate has a picture for every other frame of the tape); a still's the still at the file's size; under a
 // title, that with the title's picture keyed over it by its alpha. A file that stores its pictures
 // whole holds the decoded sources' own, mixed, so the colours may differ on the mean by no more
 // than a rounding's `tolerance`. What differs, a line each; empty when all match.
 inline std::string ComparePictures(const Pictures& file, const ClipList& movie, const std::map<int, Rgb>& captured,
-                                   int tolerance = 2, int slack = 2) {
+                                   int tolerance = 2, int slack = 3) {
     if (!file.count)
         return "no pictures in the file\n";
     const ClipPtrList& clips = movie.GetClips();
