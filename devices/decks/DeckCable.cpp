@@ -546,16 +546,20 @@ void DeckCable::CatchUp(uint64_t now) {
                 break;
             const SimDeck::Moment m = deck->At(t);
             if (m.writing) {
-                // The moments are whole milliseconds, a hair off the deck's own frame edges: where
-                // a run of writing starts right on an edge, the frame read at a moment can fall
-                // either side and leave a blank frame inside the run. The deck writes one frame
-                // after the other, so a run goes on from the frame it wrote last; and a run after
-                // a record pause, where the tape stopped a fraction of a frame on, joins the one
-                // before it as a recorder's record pause does.
+                // The moments are whole milliseconds, a hair off the deck's own frame edges, so
+                // the frame read at a moment may fall either side of the one the deck is writing.
+                // The deck writes one frame after the other: a run goes on from the frame it wrote
+                // last. A run after a record pause, where the tape stopped a fraction of a frame
+                // or two past the last frame taken, joins the one before it as a recorder's record
+                // pause does; a run after the tape was moved starts at the deck's own frame.
                 int position = m.Frame();
-                if ((wasWriting_[ch] || haveLast_[ch]) && std::abs(position - (lastRecorded_[ch] + 1)) <= 1)
-                    position = lastRecorded_[ch] + 1;
+                if (haveLast_[ch]) {
+                    const int moved = m.Frame() - lastDeckFrame_[ch];
+                    if (wasWriting_[ch] || (moved >= 0 && moved <= 3))
+                        position = lastRecorded_[ch] + 1;
+                }
                 Capture(ch, t, position);
+                lastDeckFrame_[ch] = m.Frame();
             }
             wasWriting_[ch] = m.writing;
             ++captureCount_[ch];

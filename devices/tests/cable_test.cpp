@@ -391,6 +391,46 @@ TEST_F(VideoPathTest, ARunAfterARecordPauseJoinsTheRunBefore) {
         }
 }
 
+// Runs joined over record pauses, one after the other: a run's frames may trail the deck's tape
+// by a frame (where its first frame joined the run before), and the next run still goes on from
+// the frame after its last one. Each run starts and ends at moments of its own against the
+// recorder's frame clock.
+TEST_F(VideoPathTest, RunsJoinedOneAfterTheOtherLeaveNoFrameBlank) {
+    auto blank = cable->FindTape("blank");
+    struct Case {
+        int runs[3][2];  // record and pause, milliseconds after the recorder's frame clock starts
+    } cases[] = {
+        {{{168, 2828}, {3168, 6724}, {7073, 9507}}},
+        {{{275, 2563}, {2904, 5999}, {6283, 9112}}},
+        {{{349, 2665}, {3003, 4730}, {4909, 9074}}},
+        {{{301, 4232}, {4676, 7928}, {8337, 10768}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.runs[0][1]);
+        blank->Erase();
+        devices::DeckOptions deck = cable->GetOptions().decks[1];
+        deck.position = 100;
+        deck.tape = "blank";
+        cable->SetDeck(1, deck);
+        cable->Advance();  // the recorder's frame clock starts here
+        const uint64_t start = plat::Clock::PeekMs();
+        int written = 0;
+        for (const auto& run : c.runs)
+            for (int i = 0; i < 2; i++) {
+                plat::Clock::Advance(start + uint64_t(run[i]) - plat::Clock::PeekMs());
+                auto guard = cable->Lock();
+                cable->Deck(1)->Command(i ? 3 : 22, plat::Clock::PeekMs());
+                written += i ? run[1] + 100 - (run[0] + 1500) : 0;  // its latencies on
+            }
+        plat::Clock::Advance(1000);
+        cable->Flush();
+        const std::vector<int> recorded = blank->RecordedPositions();
+        ASSERT_FALSE(recorded.empty());
+        EXPECT_EQ(recorded.back() - recorded.front() + 1, int(recorded.size())) << "a frame left blank where the runs join";
+        EXPECT_NEAR(int(recorded.size()), written * 30 / 1000, 2);
+    }
+}
+
 TEST_F(VideoPathTest, TheLineInCarriesTheScenesToneWhilePlaying) {
     wire.Open(0, deckwire::Protocol::Lanc);
     std::vector<int16_t> samples(2 * 2205);

@@ -160,9 +160,11 @@ Timecode PrimaryMaker::CalculateAudioDelay(Timecode position) {
 }
 
 int PrimaryMaker::Run() {
-    Timecode now = GetPosition(NULL);
     const int R = m_pMaker->GetRecordDelay();
     const int P = m_pMaker->GetPauseDelay();
+    Timecode now = GetPosition(NULL);
+    // When the position was read, on the pass that records: how late the record command goes.
+    const DWORD seen = !m_recordingStarted && now >= SegStart() - R ? ::timeGetTime() : 0;
     const Timecode pauseTime = P > 0 ? SegEnd() - P : SegEnd();
 
     if (!m_playerStarted && now >= m_audioStart) {
@@ -175,6 +177,10 @@ int PrimaryMaker::Run() {
             return 1;
         m_recordingStarted = TRUE;
         m_pMaker->StartRecording();
+        // Late by the frames the position was past the moment, and by the time taken since.
+        const int late = (now - (SegStart() - R)).GetValue() + TapeMaker::MsToFrames(::timeGetTime() - seen);
+        if (late > 0)
+            HoldRun(late);
         Settings* settings = GetSettings();
         if (!settings || settings->GetVideoStabilizationFilter())
             m_pMaker->SetVideoSync(1);
@@ -208,6 +214,22 @@ int PrimaryMaker::Run() {
         m_liveAgain = TRUE;
     }
     return 0;
+}
+
+void PrimaryMaker::HoldRun(int frames) {
+    Trace("PrimaryMaker::Run: the record command went out %d frames late; the run waits as long", frames);
+    HoldPosition(TRUE);
+    const DWORD from = ::timeGetTime();
+    PlayerWnd* player = m_playerStarted ? m_pMaker->GetPlayerWnd() : NULL;
+    if (player)
+        player->Pause();
+    // Frame-exact, as the pause and the grab are.
+    const DWORD wait = static_cast<DWORD>(Timecode::FramesToMilliseconds(frames));
+    while (::timeGetTime() - from < wait && !m_pMaker->IsCancelled()) {
+    }
+    HoldPosition(FALSE);
+    if (player)
+        player->Play();
 }
 
 BOOL PrimaryMaker::SetupGrabDuringIrSend(Timecode now) {
@@ -328,6 +350,13 @@ int SceneMaker::Run() {
     return PrimaryMaker::Run();
 }
 
+void SceneMaker::HoldPosition(BOOL hold) {
+    if (hold)
+        m_pMaker->SourcePause(FALSE);
+    else
+        m_pMaker->SourcePlay(FALSE);
+}
+
 int SceneMaker::Stop() {
     PrimaryMaker::Stop();
     m_pMaker->SourcePause(TRUE);
@@ -391,6 +420,13 @@ int GraphicMaker::Start() {
 }
 
 int GraphicMaker::Run() { return PrimaryMaker::Run(); }
+
+void GraphicMaker::HoldPosition(BOOL hold) {
+    if (hold)
+        m_heldAt = GetPosition(NULL);
+    else
+        m_pMaker->StartClock(m_heldAt);
+}
 
 int GraphicMaker::Stop() {
     PrimaryMaker::Stop();

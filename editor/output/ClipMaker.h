@@ -71,6 +71,13 @@ public:
     Timecode GetAudioStart() const { return m_audioStart; }
 
 protected:
+    // The record deck writes the record delay after its command: a command that went out late
+    // would start the tape that many frames into the segment. The run stands still for as long
+    // instead (what the make position follows, and the sound), so that it starts on its frame.
+    void HoldRun(int frames);
+    // Stops what the make position follows, or lets it go on from where it stood.
+    virtual void HoldPosition(BOOL) {}
+
     BOOL m_recordingStarted = FALSE, m_paused = FALSE, m_liveAgain = FALSE, m_finalFrameGrabbed = FALSE,
          m_playerStarted = FALSE;
     Timecode m_audioStart;
@@ -94,6 +101,10 @@ public:
     BOOL LoadsStillDuringRun() const { return m_loadStillInRun; }
     BOOL LoadsStillAtStart() const { return m_loadStillAtStart; }
 
+protected:
+    // The source deck pauses, and plays again.
+    void HoldPosition(BOOL hold) override;
+
 private:
     void LoadNextGraphic();
 
@@ -116,9 +127,14 @@ public:
     void SetFinalGraphic(Clip* clip) override;
     BOOL IsPictureLoaded() const { return m_pictureLoaded; }
 
+protected:
+    // The make clock stands at its position, and counts on from there.
+    void HoldPosition(BOOL hold) override;
+
 private:
     BOOL m_pictureLoaded = FALSE;
     RefPtr<Clip> m_finalGraphic;
+    Timecode m_heldAt;
 };
 
 class TransitionMaker : public ClipMaker {

@@ -149,6 +149,7 @@ private:
     int captureFps_[2] = {30, 30};
     bool captureStarted_[2] = {};
     int lastRecorded_[2] = {};
+    int lastDeckFrame_[2] = {};  // the deck's own frame when the recorder took the last one
     bool haveLast_[2] = {};
     bool wasWriting_[2] = {};  // the deck was writing at the last moment the recorder took
     std::vector<uint8_t> out_, last_[2];  // output frame, last recorded frame: luma then chroma

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "window_kit.h"
+#include "movie_file_kit.h"
 #include "../../output/tests/tape_kit.h"
 #include "../../content/tests/standin_setting.h"
 #include "capture/Camcorder.h"
@@ -365,6 +366,12 @@ TEST_F(FirstSessionTest, CaptureEditMakeSaveAndOpenAgain) {
               std::string::npos) << announcedFormat << " / " << probe;
     // The announced size is the size written, within a tenth.
     EXPECT_NEAR(double(bytes), announcedBytes, announcedBytes / 10 + 1) << probe;
+    // Each clip's pictures against its source: the scene's the captured pictures of the tape frames
+    // due, the still's the still, and the title's picture keyed over the scene.
+    const std::map<int, movie_file_kit::Rgb> capturedPictures =
+        movie_file_kit::CapturedPictures(movie.GetAt(0)->GetScene()->GetSourceTape()->GetName());
+    ASSERT_FALSE(capturedPictures.empty());
+    EXPECT_EQ(movie_file_kit::ComparePictures(movie_file_kit::ReadPictures(made), movie, capturedPictures), "");
 
     // ---- the movie onto the record deck's tape ----
     maker->SetConformerType(0);

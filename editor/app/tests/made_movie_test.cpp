@@ -1,10 +1,12 @@
 // The movie that comes out is the movie the user made, on a private X server in a freshly laid-out
 // root: two scenes captured from the camcorder's tape, a title typed in the title designer with
 // its second word made bold, italic and underlined, a wipe into a still as the last clip, and music
-// running past the still. Made into a file, read back with ffprobe: pictures and sound as long as
-// the movie, the size the panel announced. Made onto the record deck's tape, each clip of the movie
-// as laid out for making against its source: the scenes' frames on time, the title's letters all
-// inked, the still's pictures the still's. Each step is kept as a picture.
+// running past the still. Made into a file, read back with ffprobe and ffmpeg: pictures and sound
+// as long as the movie, the size the panel announced, and each clip's pictures against its
+// source: the scenes' the captured pictures of the tape frames due, the title's letters all inked,
+// the still's the still's. Made onto the record deck's tape, each clip of the movie as laid out for
+// making against its source the same way, with no frame left unrecorded. Each step is kept as a
+// picture.
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "window_kit.h"
+#include "movie_file_kit.h"
 #include "../../content/tests/standin_setting.h"
 #include "../../output/tests/tape_kit.h"
 #include "VexaLink.h"
@@ -160,15 +163,9 @@ void TypeIntoDesigner(unsigned long window, const std::string& text) {
 
 // ---- pictures -----------------------------------------------------------------------------------
 
-// An RGB picture read from a file through ffmpeg, at the file's size.
-struct Rgb {
-    int width = 0, height = 0;
-    std::string bytes;
-    const uint8_t* At(int x, int y) const {
-        return reinterpret_cast<const uint8_t*>(bytes.data()) + (static_cast<size_t>(y) * width + x) * 3;
-    }
-};
+using movie_file_kit::Rgb;
 
+// An RGB picture read from a file through ffmpeg, at the file's size.
 Rgb ReadPicture(const std::string& path, const std::string& select = "") {
     Rgb picture;
     const std::string size = CommandOutput("ffprobe -v error -select_streams v -show_entries stream=width,height -of "
@@ -243,6 +240,24 @@ std::vector<Word> Words(const Rgb& with, const Rgb& without) {
     return words;
 }
 
+// The title typed at the designer, "Summer Holiday" with its second word bold, where `with` differs
+// from `without`: two words, "Holiday" with clearly more ink than "Summer" (a letter's worth of
+// ink missing leaves a gap that parts a word). What is wrong; empty when it is there.
+std::string TitleWordsFault(const Rgb& with, const Rgb& without) {
+    if (!with.width || with.width != without.width || with.height > without.height)
+        return "pictures of " + std::to_string(with.width) + "x" + std::to_string(with.height) + " and " +
+               std::to_string(without.width) + "x" + std::to_string(without.height) + " to compare";
+    const std::vector<Word> words = Words(with, without);
+    std::string spans;
+    for (const Word& w : words)
+        spans += "line " + std::to_string(w.line) + " [" + std::to_string(w.left) + ", " + std::to_string(w.right) + ") ";
+    if (words.size() != 2)
+        return std::to_string(words.size()) + " words: " + spans;
+    if (words[1].ink <= words[0].ink * 5 / 4)
+        return "the second word not bold: " + spans;
+    return "";
+}
+
 class MadeMovieTest : public WindowTest {
 protected:
     void BeforeStart() override {
@@ -266,10 +281,13 @@ protected:
     std::string Decktape(const std::string& arguments) {
         return CommandOutput("./tools/decktape/decktape --root '" + root.Path() + "' " + arguments + " 2>&1");
     }
-    // A frame of a simulated tape as a picture, kept as the named screenshot when one is named.
+    // A frame of a simulated tape as a picture, kept as the named screenshot when one is named. It
+    // is read from the test's own root: copies of the test running at once share the screenshots.
     Rgb TapeFrame(const std::string& tape, int position, const char* shot = nullptr) {
-        const std::string png = shot ? kavlo::test::ScreenshotPath(shot) : root.Linux("frame.png");
+        const std::string png = root.Linux("frame.png");
         Decktape("png " + tape + " " + std::to_string(position) + " '" + png + "'");
+        if (shot)
+            CommandOutput("cp '" + png + "' '" + kavlo::test::ScreenshotPath(shot) + "'");
         return ReadPicture(png);
     }
     long CapturedFrames() {
@@ -499,6 +517,25 @@ TEST_F(MadeMovieTest, TheFileAndTheTapeHoldTheMovieTheUserMade) {
     EXPECT_NEAR(bytes, announced, announced * 0.03) << "the size announced";
     EXPECT_EQ(file->GetMeasuredSize(), bytes);
 
+    // Each clip's pictures in the file against its source: a scene's the captured pictures of the
+    // tape frames due, the still's the still, the title over the first scene with every letter.
+    const movie_file_kit::Pictures inFile = movie_file_kit::ReadPictures(made);
+    EXPECT_EQ(inFile.count, frames);
+    const std::map<int, Rgb> captured = movie_file_kit::CapturedPictures(first->GetScene()->GetSourceTape()->GetName());
+    ASSERT_FALSE(captured.empty());
+    EXPECT_EQ(movie_file_kit::ComparePictures(inFile, movie, captured), "");
+    {
+        const int middle = static_cast<int>((titleClip->GetStart() + titleClip->GetDuration().GetValue() / 2).GetValue() *
+                                            1000 / (inFile.msPerPicture * Timecode::GetFramesPerSecond()));
+        const Rgb titled = inFile.At(middle);
+        const std::optional<devices::FrameCode> under = movie_file_kit::CodeOf(titled);
+        if (!under || !captured.count(under->frame)) {
+            ADD_FAILURE() << "no captured frame under the file's picture " << middle << " of the title";
+        } else {
+            EXPECT_EQ(TitleWordsFault(titled, captured.at(under->frame)), "") << "the title in the file";
+        }
+    }
+
     // ---- onto the record deck's tape ----
     // The make-tape delays calibrated for the bench's infrared record deck (its latencies and the
     // time its infrared send takes), as the record deck's set-up does it for a user.
@@ -543,6 +580,9 @@ TEST_F(MadeMovieTest, TheFileAndTheTapeHoldTheMovieTheUserMade) {
     const std::vector<int> positions = record->RecordedPositions();
     ASSERT_FALSE(positions.empty());
     const int shift = positions.front();
+    // From the first frame to the last, the cuts and the joins of the run's segments among them,
+    // no frame of the tape is left unrecorded.
+    EXPECT_EQ(tape_kit::UnrecordedPositions(*record), "");
     // Each scene: every frame of its own (outside the transition and a frame either side of a cut)
     // a copy of its source frame, on time. In the running editor other threads' reads of the held
     // clock (the player's position poll, deck status polls) move it on while a busy machine
@@ -565,15 +605,7 @@ TEST_F(MadeMovieTest, TheFileAndTheTapeHoldTheMovieTheUserMade) {
         ADD_FAILURE() << "no title over the first scene at tape position " << titled;
     } else {
         const Rgb with = TapeFrame("blank", titled, "made_movie_9_tape_title");
-        const std::vector<Word> words = Words(with, TapeFrame(under.tape, under.position));
-        std::string spans;
-        for (const Word& w : words)
-            spans += "line " + std::to_string(w.line) + " [" + std::to_string(w.left) + ", " + std::to_string(w.right) + ") ";
-        EXPECT_EQ(words.size(), 2u) << "the title's ink on the tape: " << spans;
-        // "Holiday", bold, carries clearly more ink than "Summer".
-        if (words.size() == 2) {
-            EXPECT_GT(words[1].ink, words[0].ink * 5 / 4) << spans;
-        }
+        EXPECT_EQ(TitleWordsFault(with, TapeFrame(under.tape, under.position)), "") << "the title on the tape";
     }
 
     // The still after the wipe, every picture of it the still as the box was given it (a frame in

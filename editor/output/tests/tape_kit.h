@@ -130,6 +130,18 @@ inline RefPtr<ClipList> LaidOutForMaking(const ClipList& movie) {
     return made;
 }
 
+// The positions between the first and the last recorded frame that hold no recording, a line for
+// each run of them; empty when the recording has no hole.
+inline std::string UnrecordedPositions(devices::Tape& record) {
+    std::string out;
+    const std::vector<int> recorded = record.RecordedPositions();
+    for (size_t i = 1; i < recorded.size(); i++)
+        if (recorded[i] != recorded[i - 1] + 1)
+            out += "positions " + std::to_string(recorded[i - 1] + 1) + ".." + std::to_string(recorded[i] - 1) +
+                   " not recorded\n";
+    return out;
+}
+
 // The scenes of a made list on the recorded tape: every frame of a scene clip of the pictures'
 // track lies at its movie position + shift, a copy of its source tape's frame (the clip's tape
 // position on, on the deck tape that `deckTape` names for the clip) give or take `slack` frames:

@@ -11,6 +11,7 @@
 #include "content/Transition.h"
 #include "output/ClipMaker.h"
 #include "output/Deck.h"
+#include "output/TapeConformer.h"
 #include "output/TapeSync.h"
 #include "plat/Clock.h"
 #include "plat/Dialogs.h"
@@ -860,6 +861,93 @@ TEST_F(TapeMovieRun, AStillAfterAWipeStaysOnTheTapeToTheEnd) {
         ASSERT_TRUE(expected);
         EXPECT_EQ(tape_kit::ComparePicture(RecordTape(), Finder(), first + 92, 71, *expected), "")
             << TapeMakerDescribe(Recorded());
+    }
+}
+
+}  // namespace
+
+
+namespace {
+
+// A make-tape panel whose run's worker is held back at the record deck's commands, as a busy
+// machine holds it: each record or pause command goes out the given frames after the run sent it.
+class LatePanel : public TapeConformer {
+public:
+    void RecordDeckCommand(int command) override {
+        if ((command == 22 && lateRecord) || (command == 3 && latePause))
+            plat::Clock::Advance(static_cast<uint64_t>(Timecode::FramesToMilliseconds(frames)));
+        TapeConformer::RecordDeckCommand(command);
+    }
+    int frames = 0;
+    bool lateRecord = false, latePause = false;
+};
+
+// The movie of two scenes, a wipe into a still, made by a worker late at every join: a record
+// deck that starts late would leave the segment's first frames off the tape, one that pauses late
+// records frames more. The run waits for a late start instead: each scene on the tape at its
+// place or later (never earlier, which would mean frames passed over), every frame of it there,
+// and the still for its whole length after the wipe.
+TEST_F(TapeMovieRun, AWorkerLateAtTheJoinsDelaysTheRunAndPassesOverNoFrame) {
+    const int late = 10;
+    RefPtr<ClipList> movie(new ClipList);
+    AddScene(*movie, Tape("a"), 0, 300, 86);
+    AddScene(*movie, Tape("a"), 86, 1000, 240);
+    Add(*movie, Transition::TransitionOfType(16, 0), 0, 296, 30);
+    Clip* still = Add(*movie, GraphicAsset::GraphicAssetOfDib(Picture(0xFF2060C0)), 0, 296, 120);
+    movie->LinkClips();
+    struct Case {
+        const char* name;
+        bool record, pause;
+    } cases[] = {{"late records", true, false}, {"late pauses", false, true}, {"late records and pauses", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        plat::dialogs::ClearAnswers();
+        if (std::shared_ptr<devices::Tape> blank = cable->FindTape("blank"))
+            blank->Erase();
+        InsertTapeOnAnswer("sample");
+        LatePanel panel;
+        panel.frames = late;
+        panel.lateRecord = c.record;
+        panel.latePause = c.pause;
+        TapeMaker maker(&panel, NULL);
+        Run(maker, movie);
+        ASSERT_TRUE(maker.IsCompleted());
+        devices::Tape& record = RecordTape();
+        const std::string recorded = TapeMakerDescribe(Recorded());
+        EXPECT_EQ(tape_kit::UnrecordedPositions(record), "") << recorded;
+        const int shift = record.RecordedPositions().front();
+        // Each scene where it matches its source frames, and the still after the wipe where it
+        // stays for its whole length, from where the clip before matched on.
+        int delay = 0;
+        bool placed = true;
+        for (int i = 0; i < movie->GetCount() && placed; i++) {
+            Clip* scene = movie->GetAt(i);
+            if (!scene->GetScene())
+                continue;
+            const std::string wrong = "scene at " + std::to_string(scene->GetStart().GetValue()) + ":";
+            int found = -1;
+            for (int d = delay; d <= delay + late + 3 && found < 0; d++)
+                if (tape_kit::CompareScenes(record, *movie, "sample", shift + d).find(wrong) == std::string::npos)
+                    found = d;
+            placed = found >= 0;
+            EXPECT_TRUE(placed) << wrong << " not on the tape from " << delay << " frames late on\n"
+                                << tape_kit::CompareScenes(record, *movie, "sample", shift + delay) << recorded;
+            delay = found;
+        }
+        if (!placed)
+            continue;
+        RefPtr<Dib> expected =
+            still->GetAsset()->GetPicture(maker.GetTvWidth(), maker.GetTvHeight(), maker.GetAspectFactor());
+        ASSERT_TRUE(expected);
+        const int stillFrom = shift + still->GetStartAfterTransition().GetValue() + 1;
+        const int stillFrames = (still->GetEnd() - still->GetStartAfterTransition()).GetValue() - 3;
+        auto stillAt = [&](int d) {
+            return tape_kit::ComparePicture(record, Finder(), stillFrom + d, stillFrames, *expected);
+        };
+        bool stillThere = false;
+        for (int d = delay; d <= delay + late + 3 && !stillThere; d++)
+            stillThere = stillAt(d).empty();
+        EXPECT_TRUE(stillThere) << stillAt(delay) << recorded;
     }
 }
 
