@@ -4,9 +4,11 @@
 // file-making mode: the movie's graph, the time resampler, the RGB555 compressor, the AVI
 // multiplexer and the file writer). Beside it, in alternating rounds, the ffmpeg command line
 // writes the same file from the same pictures (a fade between the stills, the title laid over
-// them, RGB555 frames on the same grid into an AVI). Both files are read back with ffprobe (the
+// them, RGB555 frames on the same grid into an AVI), as a user would write it: each picture
+// decoded once and repeated, the filters on one thread. Both files are read back with ffprobe (the
 // same number of frames of the same size) and their pictures compared, or the run fails. The
-// figure is processor seconds of every thread of each side.
+// figure is processor seconds of every thread of each side; ffmpeg's start-up (the same command
+// making one frame) is taken out of its side.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -137,19 +139,21 @@ double MakeWithTheFileMaker(ClipList* list, const MovieFormat& format) {
     return failed ? 0 : bench_kit::ProcessSeconds() - start;
 }
 
-// The same file by the ffmpeg command line; processor seconds of the child. The second still
-// runs a second longer and the frames are counted, so that the file ends on the movie's last
-// grid point as the file maker's does.
-double MakeWithFfmpeg(const Machine& machine, const std::string& out) {
+// The same file by the ffmpeg command line a user would write for it: each picture decoded once
+// and repeated by the loop filter, the filters on one thread; processor seconds of the child. The
+// second still runs a second longer and the frames are counted, so that the file ends on the
+// movie's last grid point as the file maker's does. With `frames` 1, what the command costs before
+// it makes its pictures: starting, reading and decoding the three pictures, setting up the filters.
+double MakeWithFfmpeg(const Machine& machine, const std::string& out, int frames = 909) {
     const std::string command =
-        "ffmpeg -v error -y -loop 1 -framerate 15 -t 31 -i '" + machine.Linux("a.bmp") +
-        "' -loop 1 -framerate 15 -t 32 -i '" + machine.Linux("b.bmp") + "' -loop 1 -framerate 15 -t 20 -i '" +
-        machine.Linux("title.bmp") +
-        "' -filter_complex '[0][1]xfade=transition=fade:duration=2:offset=29[v];"
-        "[2]format=bgra,setpts=PTS+10/TB[t];[v][t]overlay=eof_action=pass:format=rgb,fps=500/33,"
-        "scale=sws_dither=none:flags=neighbor,format=rgb555le'"
-        " -frames:v 909 -c:v rawvideo -f avi '" +
-        out + "'";
+        "ffmpeg -v error -y -threads 1 -filter_complex_threads 1 -i '" + machine.Linux("a.bmp") + "' -i '" +
+        machine.Linux("b.bmp") + "' -i '" + machine.Linux("title.bmp") +
+        "' -filter_complex '[0]loop=loop=464:size=1,setpts=N/15/TB[a];[1]loop=loop=479:size=1,setpts=N/15/TB[b];"
+        "[2]format=bgra,loop=loop=299:size=1,setpts=N/15/TB+10/TB[t];"
+        "[a][b]xfade=transition=fade:duration=2:offset=29[v];"
+        "[v][t]overlay=eof_action=pass:format=rgb,fps=500/33,scale=sws_dither=none:flags=neighbor,format=rgb555le'"
+        " -frames:v " +
+        std::to_string(frames) + " -c:v rawvideo -f avi '" + out + "'";
     const double start = ChildSeconds();
     if (std::system(command.c_str()) != 0)
         return 0;
@@ -188,15 +192,17 @@ int main(int argc, char** argv) {
             ownProbe = Probe(ours);
             std::error_code error;
             bytes = double(std::filesystem::file_size(ours, error));
-            const double child = MakeWithFfmpeg(machine, theirs);
+            const double whole = MakeWithFfmpeg(machine, theirs);
             ffmpegProbe = Probe(theirs);
             // The pictures are the movie's: the same as ffmpeg's but for a frame or two at the
             // title's and the dissolve's ends, where the two grids round apart.
-            if (round == 0 && seconds > 0 && child > 0 && (psnr = MeanPsnr(theirs, ours)) < 35) {
+            if (round == 0 && seconds > 0 && whole > 0 && (psnr = MeanPsnr(theirs, ours)) < 35) {
                 std::fprintf(stderr, "the file maker's pictures differ from ffmpeg's: mean PSNR %.1f dB\n", psnr);
                 status = 1;
                 break;
             }
+            const double startUp = MakeWithFfmpeg(machine, theirs, 1);
+            const double child = startUp > 0 ? whole - startUp : 0;
             std::remove(ours.c_str());
             std::remove(theirs.c_str());
             if (seconds <= 0 || child <= 0) {
@@ -222,7 +228,7 @@ int main(int argc, char** argv) {
                         "AVI file of %.1f MB (its pictures %.1f dB from ffmpeg's), processor seconds, medians of %d\n"
                         "alternating rounds:\n"
                         "  the file maker (the movie's graph, time resampler, RGB555, multiplexer, writer)  %.3f\n"
-                        "  the ffmpeg command line writing the same file                                  %.3f\n"
+                        "  the ffmpeg command line writing the same file, its start-up taken out          %.3f\n"
                         "movie into an AVI file: ratio %.2f (goal: at most 1; the median of the rounds' ratios)\n",
                         bytes / 1e6, psnr, kRounds, bench_kit::Median(own), bench_kit::Median(ffmpeg),
                         bench_kit::Median(ratio));

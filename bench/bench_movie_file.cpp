@@ -2,18 +2,15 @@
 // file-making mode): five minutes of 720 by 480 pictures at 15 frames a second in RGB555 with
 // 22 kHz stereo sound, two stills joined by a dissolve, 3 GB, beside libavformat writing an AVI of
 // the same pictures and sound chunks, byte for byte the same sizes, from memory. What each costs
-// the system in the kernel: the file's writes, writing its pages out to the disk and letting them
-// go, and the graph's own calls. Past its first gigabyte the file maker's file writes its pages
-// out and lets them go as it goes, on its own threads; libavformat's file leaves that to the
-// kernel's own threads and to the file's removal, which the process's system time does not count.
-// So the figure is the kernel time of every processor (system, interrupts and soft interrupts,
-// from /proc/stat) from the start of a write until its file is on the disk (fdatasync) and gone
-// (removed, its pages with it): the same work on both sides, whichever thread does it. Beside it,
-// the process's own system time for the writes alone. Rounds alternate, each writer starting with
-// neither file on the disk, and so does which of the two goes first. The figure is the median of
-// the rounds' ratios, each of two writes seconds apart (goal: at most 1.5): a round of either
-// writer swings by up to a half from the one before, and the machine's spells fall on the two of
-// a round more alike than on medians taken over the whole run.
+// in the kernel: the file's writes, writing its pages out to the disk and letting them go, and the
+// graph's own calls. The figure is this process's system time (every thread of it) from the start
+// of a write until its file is on the disk (fdatasync) and removed: other processes on the machine
+// cannot enter it. Past its first gigabyte the file maker's file starts writing its pages out as it
+// goes, on its own threads; libavformat's file is written through a context of this benchmark's
+// that does the same from its first byte, on the writing thread, so that none of its write-back is
+// left to the kernel's own threads, which no process's time counts. Rounds alternate, each writer
+// starting with neither file on the disk, and so does which of the two goes first. The figure is
+// the median of the rounds' ratios (goal: at most 1.5).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -30,6 +27,7 @@
 
 extern "C" {
 #include <libavformat/avformat.h>
+#include <libavformat/avio.h>
 }
 
 #include "../editor/media/tests/file_graph_kit.h"
@@ -48,6 +46,9 @@ extern "C" {
 #include "shell/ZandorApp.h"
 #include "vfw.h"
 
+// After the platform's headers: its LOCK_ names would clash with the file locking macros.
+#include <fcntl.h>
+
 namespace {
 
 constexpr int kWidth = 720, kHeight = 480, kRate = 15, kSeconds = 300, kRounds = 12;
@@ -58,19 +59,7 @@ double SystemSeconds() {
     return double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) * 1e-6;
 }
 
-// Kernel seconds of every processor so far: system, interrupt and soft-interrupt time.
-double MachineKernelSeconds() {
-    unsigned long long user = 0, nice = 0, system = 0, idle = 0, iowait = 0, irq = 0, softirq = 0;
-    if (FILE* stat = std::fopen("/proc/stat", "r")) {
-        if (std::fscanf(stat, "cpu %llu %llu %llu %llu %llu %llu %llu", &user, &nice, &system, &idle, &iowait, &irq,
-                        &softirq) != 7)
-            system = irq = softirq = 0;
-        std::fclose(stat);
-    }
-    return double(system + irq + softirq) / double(sysconf(_SC_CLK_TCK));
-}
-
-// A written file put on the disk and removed.
+// A written file put on the disk and removed, by this thread.
 void SyncAndRemove(const std::string& path) {
     if (FILE* file = std::fopen(path.c_str(), "r")) {
         fdatasync(fileno(file));
@@ -133,11 +122,10 @@ Machine& TheMachine() {
     return machine;
 }
 
-// The movie made into C:\out\movie.avi: the process's system seconds.
-double MakeMovie(ClipList* list) {
+// The movie made into C:\out\movie.avi.
+void MakeMovie(ClipList* list) {
     MovieFormat format = mediatest::FileFormat(kWidth, kHeight, kRate, "RGB555");
     format.m_nVideoScale = 1;
-    const double start = SystemSeconds();
     {
         PlayerWnd maker(0, 0, CRect(0, 0, 160, 120), nullptr);
         if (!maker.MakeFile(format, list) || !maker.StartFileGraph()) {
@@ -147,7 +135,6 @@ double MakeMovie(ClipList* list) {
         while (maker.IsRunning())
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    return SystemSeconds() - start;
 }
 
 // One chunk of the movie's file: its stream (0 pictures, 1 sound), size and time in seconds.
@@ -183,11 +170,76 @@ std::vector<Chunk> ReadChunks() {
     return out;
 }
 
+// libavformat's output: a file written through a context of the benchmark's, which, like the file
+// maker's file, starts writing out each step of 8 MB past the first gigabyte as soon as it is
+// written and lets the step before it go once it is on the disk, on the writing thread.
+class WriteBehindFile {
+public:
+    explicit WriteBehindFile(const std::string& path)
+        : fd_(open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)) {}
+    ~WriteBehindFile() {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    bool IsOpen() const { return fd_ >= 0; }
+
+    static int Write(void* opaque, uint8_t* buffer, int size) {  // libavformat 5 passes no const
+        auto* self = static_cast<WriteBehindFile*>(opaque);
+        for (int done = 0; done < size;) {
+            const ssize_t put = write(self->fd_, buffer + done, size_t(size - done));
+            if (put <= 0)
+                return AVERROR(EIO);
+            done += int(put);
+        }
+        self->at_ += uint64_t(size);
+        self->end_ = std::max(self->end_, self->at_);
+        self->StreamOut();
+        return size;
+    }
+    static int64_t Seek(void* opaque, int64_t offset, int whence) {
+        auto* self = static_cast<WriteBehindFile*>(opaque);
+        if (whence & AVSEEK_SIZE)
+            return int64_t(self->end_);
+        const off_t to = lseek(self->fd_, off_t(offset), whence & ~AVSEEK_FORCE);
+        if (to < 0)
+            return AVERROR(EIO);
+        self->at_ = uint64_t(to);
+        return int64_t(to);
+    }
+
+private:
+    static constexpr uint64_t kStep = 8 << 20;
+
+    void StreamOut() {
+        const uint64_t upTo = end_ / kStep * kStep;
+        if (upTo <= started_)
+            return;
+        sync_file_range(fd_, off64_t(started_), off64_t(upTo - started_), SYNC_FILE_RANGE_WRITE);
+        started_ = upTo;
+        if (started_ < released_ + 2 * kStep)
+            return;
+        const uint64_t to = started_ - kStep;
+        sync_file_range(fd_, off64_t(released_), off64_t(to - released_),
+                        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+        posix_fadvise(fd_, off_t(released_), off_t(to - released_), POSIX_FADV_DONTNEED);
+        released_ = to;
+    }
+
+    int fd_;
+    uint64_t at_ = 0, end_ = 0;
+    uint64_t started_ = uint64_t(1) << 30, released_ = uint64_t(1) << 30;
+};
+
 // libavformat writing an AVI of the same chunks (RGB555 pictures and 16-bit stereo sound) from
-// memory into C:\out\libav.avi: its system seconds.
-double LibavformatWrites(const std::vector<Chunk>& chunks) {
+// memory into C:\out\libav.avi.
+void LibavformatWrites(const std::vector<Chunk>& chunks) {
     const std::string path = TheMachine().Linux("libav.avi");
-    const double start = SystemSeconds();
+    WriteBehindFile file(path);
+    constexpr int kBufferBytes = 32768;  // the size of libavformat's own file buffer
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferBytes));
+    AVIOContext* io = file.IsOpen() ? avio_alloc_context(buffer, kBufferBytes, 1, &file, nullptr,
+                                                         &WriteBehindFile::Write, &WriteBehindFile::Seek)
+                                    : nullptr;
     AVFormatContext* out = nullptr;
     avformat_alloc_output_context2(&out, nullptr, "avi", path.c_str());
     AVStream* video = avformat_new_stream(out, nullptr);
@@ -206,7 +258,8 @@ double LibavformatWrites(const std::vector<Chunk>& chunks) {
     sound->codecpar->bits_per_coded_sample = 16;
     sound->codecpar->block_align = 4;
     sound->time_base = AVRational{1, 22050};
-    if (avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE) < 0 || avformat_write_header(out, nullptr) < 0) {
+    out->pb = io;
+    if (!io || avformat_write_header(out, nullptr) < 0) {
         std::fprintf(stderr, "libavformat could not start %s\n", path.c_str());
         std::exit(1);
     }
@@ -231,10 +284,12 @@ double LibavformatWrites(const std::vector<Chunk>& chunks) {
         av_write_frame(out, packet);
     }
     av_write_trailer(out);
-    avio_closep(&out->pb);
+    avio_flush(io);
+    av_freep(&io->buffer);
+    avio_context_free(&io);
+    out->pb = nullptr;
     avformat_free_context(out);
     av_packet_free(&packet);
-    return SystemSeconds() - start;
 }
 
 }  // namespace
@@ -247,57 +302,51 @@ int main(int argc, char** argv) {
     MakeMovie(Stills(4));
     const RefPtr<ClipList> movie = Stills(kSeconds);
     std::vector<Chunk> chunks;
-    std::vector<double> own, lib, ownAll, libAll;  // process system time; the machine's kernel time
+    std::vector<double> own, lib;  // system seconds until on the disk and gone
     long long size = 0, libSize = 0;
     // Which writer goes first alternates too: the one that follows the other starts on the pages
     // that the other's file, just deleted, leaves free.
     for (int round = 0; round < kRounds; ++round) {
         for (int turn = 0; turn < 2; ++turn) {
             m.RemoveBoth();
-            const double start = MachineKernelSeconds();
+            const double start = SystemSeconds();
             if ((round + turn) % 2 == 0) {
-                own.push_back(MakeMovie(movie));
+                MakeMovie(movie);
                 size = m.Size("movie.avi");
                 double reading = 0;  // the chunks read back once, not counted
                 if (chunks.empty()) {
-                    const double mark = MachineKernelSeconds();
+                    const double mark = SystemSeconds();
                     chunks = ReadChunks();
-                    reading = MachineKernelSeconds() - mark;
+                    reading = SystemSeconds() - mark;
                 }
                 if (chunks.empty()) {
                     std::fprintf(stderr, "the movie's file could not be read\n");
                     return 1;
                 }
                 SyncAndRemove(m.Linux("movie.avi"));
-                ownAll.push_back(MachineKernelSeconds() - start - reading);
+                own.push_back(SystemSeconds() - start - reading);
             } else {
-                lib.push_back(LibavformatWrites(chunks));
+                LibavformatWrites(chunks);
                 libSize = m.Size("libav.avi");
                 SyncAndRemove(m.Linux("libav.avi"));
-                libAll.push_back(MachineKernelSeconds() - start);
+                lib.push_back(SystemSeconds() - start);
             }
         }
     }
     m.RemoveBoth();
-    std::vector<double> ratio, ratioAll;
-    for (size_t i = 0; i < own.size() && i < lib.size(); ++i) {
-        ratio.push_back(own[i] / lib[i]);
-        ratioAll.push_back(libAll[i] > 0 ? ownAll[i] / libAll[i] : 0.0);
-    }
+    std::vector<double> ratio;
+    for (size_t i = 0; i < own.size() && i < lib.size(); ++i)
+        ratio.push_back(lib[i] > 0 ? own[i] / lib[i] : 0.0);
     const double a = bench_kit::Median(own), b = bench_kit::Median(lib);
-    const double c = bench_kit::Median(ownAll), d = bench_kit::Median(libAll);
     std::printf("A %d-minute movie of 720x480 RGB555 at 15 frames a second with 22 kHz stereo made into a file\n"
                 "(%.0f MB; libavformat's file of the same chunks %.0f MB), medians of %d alternating rounds:\n"
-                "  movie file kernel time until on the disk and gone %.3f s (%.2f s a GB), libavformat %.3f s "
-                "(%.2f s a GB), ratio %.2f (goal 1.5; the median of the rounds' ratios; of the medians: %.2f)\n"
-                "  the process's own system time for the writes alone: movie file %.3f s (%.2f s a GB), libavformat "
-                "%.3f s (%.2f s a GB), %.2fx (the median of the rounds' ratios; of the medians: %.2f)\n",
-                kSeconds / 60, double(size) / 1e6, double(libSize) / 1e6, kRounds, c, c * 1e9 / double(size), d,
-                d * 1e9 / double(libSize), bench_kit::Median(ratioAll), d > 0 ? c / d : 0.0, a,
-                a * 1e9 / double(size), b, b * 1e9 / double(libSize), bench_kit::Median(ratio), a / b);
-    std::printf("  each round, own / libavformat, kernel time | process system time:");
+                "  movie file system time until on the disk and gone %.3f s (%.2f s a GB), libavformat %.3f s "
+                "(%.2f s a GB), ratio %.2f (goal 1.5; the median of the rounds' ratios; of the medians: %.2f)\n",
+                kSeconds / 60, double(size) / 1e6, double(libSize) / 1e6, kRounds, a, a * 1e9 / double(size), b,
+                b * 1e9 / double(libSize), bench_kit::Median(ratio), b > 0 ? a / b : 0.0);
+    std::printf("  each round, own / libavformat:");
     for (size_t i = 0; i < own.size() && i < lib.size(); ++i)
-        std::printf(" %.2f/%.2f|%.3f/%.3f", ownAll[i], libAll[i], own[i], lib[i]);
+        std::printf(" %.3f/%.3f", own[i], lib[i]);
     std::printf("\n");
     benchmark::Shutdown();
     bench_kit::RemoveLastingRoot();
