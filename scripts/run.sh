@@ -19,7 +19,7 @@ fi
 if [ "$fresh" -eq 0 ]; then
   if [ ! -x "$build/editor/app/Kavlo400" ]; then
     echo "Building the editor, the title designer and what they load (not the tests); the first time"
-    echo "takes about 4 minutes on two cores."
+    echo "takes about 5½ minutes on two cores."
   fi
   # Stamped as of the build's start: a file changed while it ran is seen next time.
   mkdir -p "$build"

@@ -385,16 +385,7 @@ TEST_F(AlbumWindowTest, AFolderTypedOntoTheProposedNameIsAnsweredNeverTaken) {
             EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath(shot + "_typed"), &whole));
         };
         dialogs::PushAnswer(type);
-        dialogs::ScriptedAnswer seen;
-        seen.kind = dialogs::DialogKind::Dialog;
-        seen.action = [&](HWND shown) {
-            if (auto* said = dynamic_cast<TMessageBox*>(CWnd::FromHandlePermanent(shown)))
-                box = said->m_text;
-            ::UpdateWindow(shown);
-            const CRect whole = Whole();
-            EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath(shot + "_box"), &whole));
-        };
-        dialogs::PushAnswer(seen);
+        dialogs::PushAnswer(SeeBox(box, shot + "_box"));
         dialogs::ScriptedAnswer again;
         again.kind = dialogs::DialogKind::FileDialog;
         again.button = IDCANCEL;

@@ -45,6 +45,18 @@ namespace dialogs = plat::dialogs;
 
 namespace {
 
+// A CD clip's sound that takes as long as the test wants to render: the run stays in its first
+// state, rendering sound, until it is stopped.
+class EndlessRecorder : public ClipSoundRecorder {
+public:
+    BOOL Record(Clip*, const CString&, const WAVEFORMATEX*) override { return TRUE; }
+    BOOL Poll() override { return TRUE; }
+    Timecode GetPosition() override { return 0; }
+    // Stopped as the run finishes: whether the wait cursor shows meanwhile.
+    void Stop() override { waitsAtStop = AfxGetApp() ? AfxGetApp()->m_nWaitCursorCount : -1; }
+    static inline int waitsAtStop = -1;
+};
+
 class MakeMovieWindowTest : public AppTest {
 protected:
     ~MakeMovieWindowTest() override { Stop(); }
@@ -66,6 +78,30 @@ protected:
         maker->SetConformerType(0);
         plat::user::PumpUntilIdle();
         return maker->GetTapeConformer(false);
+    }
+    // The file panel in front (make-movie mode on), its output file C:\Movies\<name>.avi.
+    FileConformer* OpenFilePanel(const char* name) {
+        MovieMakerWnd* maker = GetMovieMakerWnd();
+        if (!maker)
+            return nullptr;
+        maker->SetConformerType(1);
+        plat::user::PumpUntilIdle();
+        FileConformer* file = maker->GetFileConformer(false);
+        if (!file)
+            return nullptr;
+        CreateDirectoryA("C:\\Movies", NULL);
+        app->m_pSettings->SetOutputFile("C:\\Movies\\first.avi");
+        file->SetOutputFile(name);
+        return file;
+    }
+    // A CD clip at the movie's start whose sound renders until the run is stopped.
+    void AddEndlessCdSound() {
+        SetCdDiscCheck([](Clip*) { return TRUE; });
+        SetClipSoundRecorderMaker([] { return std::make_unique<EndlessRecorder>(); });
+        RefPtr<Clip> cd(new Clip(new CdAsset(CString("Songs"), 900, CString("1"), 0, CString("Track 1")), 0, 4));
+        cd->SetDuration(150);
+        Movie::GetCurrentClipList()->AddTail(cd);
+        Movie::GetCurrentClipList()->LinkClips();
     }
     // The movie: two scenes of a captured tape of the bench's sample tape, and a still.
     void FillMovie() {
@@ -98,18 +134,6 @@ protected:
     std::unique_ptr<kavlo::test::HeldClock> clock;
 };
 
-// A CD clip's sound that takes as long as the test wants to render: the run stays in its first
-// state, rendering sound, until it is stopped.
-class EndlessRecorder : public ClipSoundRecorder {
-public:
-    BOOL Record(Clip*, const CString&, const WAVEFORMATEX*) override { return TRUE; }
-    BOOL Poll() override { return TRUE; }
-    Timecode GetPosition() override { return 0; }
-    // Stopped as the run finishes: whether the wait cursor shows meanwhile.
-    void Stop() override { waitsAtStop = AfxGetApp() ? AfxGetApp()->m_nWaitCursorCount : -1; }
-    static inline int waitsAtStop = -1;
-};
-
 TEST_F(MakeMovieWindowTest, TheTapePanelMakesTheMovieOnTheRecordDeckAndTheFilePanelIntoAFile) {
     if (!StartOnScreen())
         GTEST_SKIP() << "Xvfb is not installed";
@@ -132,7 +156,6 @@ TEST_F(MakeMovieWindowTest, TheTapePanelMakesTheMovieOnTheRecordDeckAndTheFilePa
     // Make-movie mode, the tape panel: both deck panels over it.
     TapeConformer* tape = OpenTapePanel();
     ASSERT_NE(tape, nullptr);
-    MovieMakerWnd* maker = GetMovieMakerWnd();
     ASSERT_TRUE(tape->IsWindowVisible());
     EXPECT_TRUE(tape->GetSourcePanel()->IsWindowVisible());
     EXPECT_TRUE(tape->GetRecordPanel()->IsWindowVisible());
@@ -194,13 +217,8 @@ TEST_F(MakeMovieWindowTest, TheTapePanelMakesTheMovieOnTheRecordDeckAndTheFilePa
         clips.AddTail(clip);
     }
     clips.LinkClips();
-    maker->SetConformerType(1);
-    plat::user::PumpUntilIdle();
-    FileConformer* file = maker->GetFileConformer(false);
+    FileConformer* file = OpenFilePanel("holiday");
     ASSERT_NE(file, nullptr);
-    CreateDirectoryA("C:\\Movies", NULL);
-    app->m_pSettings->SetOutputFile("C:\\Movies\\first.avi");
-    file->SetOutputFile("holiday");
     plat::user::PumpUntilIdle();
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("make_file_panel"), &whole));
     // What the panel announces with the default settings: the compressor they name is not
@@ -238,24 +256,14 @@ TEST_F(MakeMovieWindowTest, StopClickedAndEscEndARunInBothPanels) {
     if (!StartOnScreen())
         GTEST_SKIP() << "Xvfb is not installed";
     FillMovie();
-    SetCdDiscCheck([](Clip*) { return TRUE; });
-    SetClipSoundRecorderMaker([] { return std::make_unique<EndlessRecorder>(); });
-    RefPtr<Clip> cd(new Clip(new CdAsset(CString("Songs"), 900, CString("1"), 0, CString("Track 1")), 0, 4));
-    cd->SetDuration(150);
-    Movie::GetCurrentClipList()->AddTail(cd);
-    Movie::GetCurrentClipList()->LinkClips();
+    AddEndlessCdSound();
     CRect whole;
     app->GetMainFrame()->GetWindowRect(&whole);
     TapeConformer* tape = OpenTapePanel();
     ASSERT_NE(tape, nullptr);
     MovieMakerWnd* maker = GetMovieMakerWnd();
-    maker->SetConformerType(1);
-    plat::user::PumpUntilIdle();
-    FileConformer* file = maker->GetFileConformer(false);
+    FileConformer* file = OpenFilePanel("stopped");
     ASSERT_NE(file, nullptr);
-    CreateDirectoryA("C:\\Movies", NULL);
-    app->m_pSettings->SetOutputFile("C:\\Movies\\first.avi");
-    file->SetOutputFile("stopped");
 
     enum How { click, esc };
     for (How how : {click, esc}) {
@@ -329,21 +337,10 @@ TEST_F(MakeMovieWindowTest, AfterAStopTheCheckBoxesStandOnThePanelsPicture) {
     if (!StartOnScreen())
         GTEST_SKIP() << "Xvfb is not installed";
     FillMovie();
-    SetCdDiscCheck([](Clip*) { return TRUE; });
-    SetClipSoundRecorderMaker([] { return std::make_unique<EndlessRecorder>(); });
-    RefPtr<Clip> cd(new Clip(new CdAsset(CString("Songs"), 900, CString("1"), 0, CString("Track 1")), 0, 4));
-    cd->SetDuration(150);
-    Movie::GetCurrentClipList()->AddTail(cd);
-    Movie::GetCurrentClipList()->LinkClips();
+    AddEndlessCdSound();
     app->SetMode(2);
-    MovieMakerWnd* maker = GetMovieMakerWnd();
-    maker->SetConformerType(1);
-    plat::user::PumpUntilIdle();
-    FileConformer* file = maker->GetFileConformer(false);
+    FileConformer* file = OpenFilePanel("stopped");
     ASSERT_NE(file, nullptr);
-    CreateDirectoryA("C:\\Movies", NULL);
-    app->m_pSettings->SetOutputFile("C:\\Movies\\first.avi");
-    file->SetOutputFile("stopped");
     CWnd* boxes[] = {file->GetDlgItem(FileConformer::idVideo), file->GetDlgItem(FileConformer::idAudio)};
     ASSERT_TRUE(boxes[0] && boxes[1]);
     const std::string log = MessageLogText();
@@ -524,14 +521,8 @@ TEST_F(MakeMovieWindowTest, EnterTabAndLeavingTheNameFieldCommitTheName) {
     if (!StartOnScreen())
         GTEST_SKIP() << "Xvfb is not installed";
     app->SetMode(2);
-    MovieMakerWnd* maker = GetMovieMakerWnd();
-    maker->SetConformerType(1);
-    plat::user::PumpUntilIdle();
-    FileConformer* file = maker->GetFileConformer(false);
+    FileConformer* file = OpenFilePanel("first");
     ASSERT_NE(file, nullptr);
-    CreateDirectoryA("C:\\Movies", NULL);
-    app->m_pSettings->SetOutputFile("C:\\Movies\\first.avi");
-    file->SetOutputFile("first");
     CWnd* name = file->GetDlgItem(FileConformer::idName);
     ASSERT_NE(name, nullptr);
     CWnd* audio = file->GetDlgItem(FileConformer::idAudio);
@@ -631,14 +622,8 @@ TEST_F(MakeMovieWindowTest, EscRightAfterTheReplaceBoxsYesStopsTheRun) {
     SetCdDiscCheck([](Clip*) { return TRUE; });
     SetClipSoundRecorderMaker([] { return std::make_unique<EndlessRecorder>(); });
     app->SetMode(2);
-    MovieMakerWnd* maker = GetMovieMakerWnd();
-    maker->SetConformerType(1);
-    plat::user::PumpUntilIdle();
-    FileConformer* file = maker->GetFileConformer(false);
+    FileConformer* file = OpenFilePanel("again");
     ASSERT_NE(file, nullptr);
-    CreateDirectoryA("C:\\Movies", NULL);
-    app->m_pSettings->SetOutputFile("C:\\Movies\\first.avi");
-    file->SetOutputFile("again");
     CRect whole;
     app->GetMainFrame()->GetWindowRect(&whole);
     for (bool cd : {true, false}) {

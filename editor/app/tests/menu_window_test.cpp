@@ -345,16 +345,7 @@ TEST_F(MenuWindowTest, TheRecentFilesNameOnlySavedMoviesAndExitKeepsItsRow) {
     ASSERT_FALSE(Movie::GetCurrent()->IsModified());
     ASSERT_TRUE(::DeleteFileA("C:\\Movies\\Holiday.zdr"));
     std::string box;
-    dialogs::ScriptedAnswer seen;
-    seen.kind = dialogs::DialogKind::Dialog;
-    seen.action = [&](HWND shown) {
-        if (auto* said = dynamic_cast<TMessageBox*>(CWnd::FromHandlePermanent(shown)))
-            box = said->m_text;
-        ::UpdateWindow(shown);
-        const CRect whole = Whole();
-        EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("menu_recent_gone"), &whole));
-    };
-    dialogs::PushAnswer(seen);
+    dialogs::PushAnswer(SeeBox(box, "menu_recent_gone"));
     look("menu_recent_before_gone", [&](HMENU file) {
         CRect entry;
         ASSERT_TRUE(::GetMenuItemRect(NULL, file, ItemOf(file, ID_FILE_MRU_FILE1), &entry));

@@ -65,15 +65,21 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
+    // Three scenes of 300 frames end to end on the timeline, each of another stretch of the tape.
+    static ClipList& ThreeScenes() {
+        ClipList& clips = *Movie::GetCurrentClipList();
+        RefPtr<SourceTape> tape = model_kit::Tape("C:\\Video\\holiday.avi");
+        for (int i = 0; i < 3; i++)
+            clips.AddTail(model_kit::SceneClip(tape, 0, 0, 300, 40 + 450 * i));
+        ShowOnTimeline(1200);
+        return clips;
+    }
+
     std::unique_ptr<kavlo::test::HeldClock> clock;
 };
 
 TEST_F(SceneDoubleClickTest, TheMiddleOrAnEdgeOfASceneOpensItsToolAndLeavesItsLength) {
-    ClipList& clips = *Movie::GetCurrentClipList();
-    RefPtr<SourceTape> tape = model_kit::Tape("C:\\Video\\holiday.avi");
-    for (int i = 0; i < 3; i++)
-        clips.AddTail(model_kit::SceneClip(tape, 0, 0, 300, 40 + 450 * i));
-    ShowOnTimeline(1200);
+    ClipList& clips = ThreeScenes();
     Timeline* timeline = GetTimeline();
     CRect row;
     timeline->GetTrack(0)->GetWindowRect(&row);
@@ -120,11 +126,7 @@ TEST_F(SceneDoubleClickTest, TheMiddleOrAnEdgeOfASceneOpensItsToolAndLeavesItsLe
 
 TEST_F(SceneDoubleClickTest, OnASelectedScenesEndAClickOrDoubleClickTrimsNothingAndADragTrimsOnce) {
     ASSERT_NO_FATAL_FAILURE(WriteTape());
-    ClipList& clips = *Movie::GetCurrentClipList();
-    RefPtr<SourceTape> tape = model_kit::Tape("C:\\Video\\holiday.avi");
-    for (int i = 0; i < 3; i++)
-        clips.AddTail(model_kit::SceneClip(tape, 0, 0, 300, 40 + 450 * i));
-    ShowOnTimeline(1200);
+    ClipList& clips = ThreeScenes();
     Timeline* timeline = GetTimeline();
     Undoer* undoer = Undoer::Get();
     ASSERT_NE(undoer, nullptr);

@@ -36,6 +36,18 @@ protected:
             Sleep(10);
     }
 
+    // A scene of a gradient video, 60 frames on the timeline, the player 20 frames into it; the
+    // movie's clips.
+    ClipList& SceneUnderThePlayer() {
+        WriteTestScene();
+        ClipList& clips = *Movie::GetCurrentClipList();
+        RefPtr<SourceTape> tape(SourceTape::SourceTapeNamed("C:\\a.avi", 0));
+        clips.AddTail(model_kit::MakeClip(Scene::SceneOfTape(tape, 0, 60), 0, 0, 60));
+        ShowOnTimeline(60);
+        Movie::GetCurrent()->SetPlayerTime(20);
+        return clips;
+    }
+
     // The link's status as the designer left it; 0 while there is no link block.
     static int32_t LinkStatus() {
         HANDLE mapping = ::OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, vexalink::kMappingName);
@@ -131,12 +143,7 @@ TEST_F(TitleDesignerWindowTest, ATitleComposedInTheDesignerLandsOnItsTrackAndIsD
 
     // A scene of a gradient video, the player inside it: the designer gets its picture behind
     // the title.
-    WriteTestScene();
-    ClipList& clips = *Movie::GetCurrentClipList();
-    RefPtr<SourceTape> tape(SourceTape::SourceTapeNamed("C:\\a.avi", 0));
-    clips.AddTail(model_kit::MakeClip(Scene::SceneOfTape(tape, 0, 60), 0, 0, 60));
-    ShowOnTimeline(60);
-    Movie::GetCurrent()->SetPlayerTime(20);
+    ClipList& clips = SceneUnderThePlayer();
 
     // New Overlay Title: the designer starts, takes the edit and shows itself; the user accepts.
     plat::user::SetModalIdleHook([this](plat::user::ModalKind, HWND window) { OnIdle(window); });
@@ -300,12 +307,7 @@ std::vector<std::pair<int, int>> Rows(const plat::gdi::Surface& a, const plat::g
 TEST_F(TitleDesignerWindowTest, TheTitlePathAsAUserWalksIt) {
     app->GetMainFrame()->SendMessage(WM_COMMAND, ID_FILE_NEW);
     plat::user::PumpUntilIdle();
-    WriteTestScene();
-    ClipList& clips = *Movie::GetCurrentClipList();
-    RefPtr<SourceTape> tape(SourceTape::SourceTapeNamed("C:\\a.avi", 0));
-    clips.AddTail(model_kit::MakeClip(Scene::SceneOfTape(tape, 0, 60), 0, 0, 60));
-    ShowOnTimeline(60);
-    Movie::GetCurrent()->SetPlayerTime(20);
+    ClipList& clips = SceneUnderThePlayer();
     plat::user::PumpUntilIdle();
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("title_path_1_scene"), nullptr));
 
@@ -510,12 +512,7 @@ CRect InkBox(const Dib& picture) {
 TEST_F(TitleDesignerWindowTest, AStyledTitleDraggedDownInTheDesignerComesBackMovedWhole) {
     app->GetMainFrame()->SendMessage(WM_COMMAND, ID_FILE_NEW);
     plat::user::PumpUntilIdle();
-    WriteTestScene();
-    ClipList& clips = *Movie::GetCurrentClipList();
-    RefPtr<SourceTape> tape(SourceTape::SourceTapeNamed("C:\\a.avi", 0));
-    clips.AddTail(model_kit::MakeClip(Scene::SceneOfTape(tape, 0, 60), 0, 0, 60));
-    ShowOnTimeline(60);
-    Movie::GetCurrent()->SetPlayerTime(20);
+    ClipList& clips = SceneUnderThePlayer();
     plat::user::PumpUntilIdle();
     const MovieFormat& format = GetPlayer()->GetPlayerWnd()->GetMovieFormat();
     auto title = [&] { return clips.FindClipAt(20, 1, Asset::typeGraphic, 0); };

@@ -11,6 +11,7 @@
 #include "content/Transition.h"
 #include "content/TransitionAlbum.h"
 #include "model/Dib.h"
+#include "shell/MessageBoxes.h"
 #include "views/AlbumSnapshot.h"
 #include "plat/DisplayTesting.h"
 
@@ -52,6 +53,21 @@ protected:
         CRect whole;
         app->GetMainFrame()->GetWindowRect(&whole);
         return whole;
+    }
+
+    // The answer to the next message box: its text kept in text, the editor with the box on it saved
+    // as the screenshot shot; then the box's default button.
+    plat::dialogs::ScriptedAnswer SeeBox(std::string& text, const std::string& shot) {
+        plat::dialogs::ScriptedAnswer seen;
+        seen.kind = plat::dialogs::DialogKind::Dialog;
+        seen.action = [this, &text, shot](HWND shown) {
+            if (auto* said = dynamic_cast<TMessageBox*>(CWnd::FromHandlePermanent(shown)))
+                text = said->m_text;
+            ::UpdateWindow(shown);
+            const CRect whole = Whole();
+            EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath(shot), &whole));
+        };
+        return seen;
     }
 
     // Whether the window is in front with the keyboard's focus in it: keys typed now reach it.
