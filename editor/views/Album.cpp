@@ -502,6 +502,17 @@ void Album::PaintSnapshot(AlbumSnapshot* snapshot) {
         CPoint from = band.TopLeft();
         frame.Draw(&paint, &band, &from);
     }
+    // The album clips its pictures out of its own paint: the two corners show its background from
+    // here, or a repaint (after a menu or a window over them went) would leave them as they were.
+    if (m_background.GetBits()) {
+        CRect place;
+        snapshot->GetWindowRect(&place);
+        ScreenToClient(&place);
+        for (const CRect& corner : {CRect(w - 3, 0, w, 3), CRect(0, h - 3, 3, h)}) {
+            CPoint from = place.TopLeft() + corner.TopLeft();
+            m_background.Draw(&paint, &corner, &from);
+        }
+    }
     Player* player = GetPlayer();
     if (selected && player && m_playee && player->GetPlayee() == m_playee.get() &&
         GetSnapshotAt(player->GetPosition()) == snapshot)

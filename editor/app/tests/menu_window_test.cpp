@@ -12,9 +12,12 @@
 #include "../../content/tests/standin_setting.h"
 #include "VexaLink.h"
 #include "content/GraphicAsset.h"
+#include "content/Library.h"
+#include "content/TransitionAlbum.h"
 #include "output/Conformer.h"
 #include "output/FileConformer.h"
 #include "shell/MessageBoxes.h"
+#include "views/AlbumTab.h"
 #include "views/ChangeTimeScaleCommand.h"
 #include "views/GraphicTool.h"
 #include "views/MovieMakerBar.h"
@@ -279,6 +282,52 @@ TEST_F(MenuWindowTest, TheMakeMovieBarShowsItsOwnPaintWhereAClosedMenuWas) {
         EXPECT_TRUE(ClientPixels(bar) == before) << "the bar did not show its own paint";
     }
     EXPECT_EQ(MessageLogText(), log) << "new reports in the message log";
+}
+
+// The menus drop over the album's pictures in edit mode: once one is closed with Esc, the album
+// shows where it was what it showed before, the corners each picture's frame leaves to the album
+// included.
+TEST_F(MenuWindowTest, TheAlbumShowsWhatItShowedWhereAClosedMenuWas) {
+    Library* library = GetLibrary(0);
+    ASSERT_NE(library, nullptr);
+    Click(Centre(library->GetTabBar()->GetDlgItem(AlbumTab::idTransition)));
+    TransitionAlbum* album = library->GetTransitionAlbum(FALSE);
+    ASSERT_NE(album, nullptr);
+    ASSERT_TRUE(album->IsWindowVisible());
+    plat::user::PumpUntilIdle();
+    const std::vector<COLORREF> before = ClientPixels(album);
+    for (int position = 0; position < ::GetMenuItemCount(Bar()); position++) {
+        if (!::GetSubMenu(Bar(), position))
+            continue;
+        char name[64] = {};
+        ::GetMenuStringA(Bar(), position, name, sizeof name, MF_BYPOSITION);
+        SCOPED_TRACE(name);
+        CRect covered;
+        ASSERT_TRUE(WithMenuOpen(
+            position,
+            [&](HMENU) {
+                ::GetWindowRect(::FindWindowA("#32768", NULL), &covered);
+                plat::user::InjectKeyPress(VK_ESCAPE);
+            },
+            [&] { return !plat::user::ModalDepth(); }));
+        plat::user::PumpUntilIdle();
+        CRect shown, overlap;
+        album->GetWindowRect(&shown);
+        if (!overlap.IntersectRect(&covered, &shown))
+            continue;
+        const std::vector<COLORREF> after = ClientPixels(album);
+        ASSERT_EQ(after.size(), before.size());
+        CRect client;
+        album->GetClientRect(&client);
+        int changed = 0;
+        CPoint first(-1, -1);
+        for (size_t i = 0; i < after.size(); i++)
+            if (after[i] != before[i] && changed++ == 0)
+                first = CPoint(static_cast<int>(i) % client.Width(), static_cast<int>(i) / client.Width());
+        EXPECT_EQ(changed, 0) << "pixels unlike before, the first at " << first.x << "," << first.y;
+    }
+    const CRect whole = Whole();
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("menu_closed_over_album"), &whole));
 }
 
 // The recent files under the File menu name only movies saved: a new movie, its undo and redo,
