@@ -45,18 +45,6 @@ namespace dialogs = plat::dialogs;
 
 namespace {
 
-// A CD clip's sound that takes as long as the test wants to render: the run stays in its first
-// state, rendering sound, until it is stopped.
-class EndlessRecorder : public ClipSoundRecorder {
-public:
-    BOOL Record(Clip*, const CString&, const WAVEFORMATEX*) override { return TRUE; }
-    BOOL Poll() override { return TRUE; }
-    Timecode GetPosition() override { return 0; }
-    // Stopped as the run finishes: whether the wait cursor shows meanwhile.
-    void Stop() override { waitsAtStop = AfxGetApp() ? AfxGetApp()->m_nWaitCursorCount : -1; }
-    static inline int waitsAtStop = -1;
-};
-
 class MakeMovieWindowTest : public AppTest {
 protected:
     ~MakeMovieWindowTest() override { Stop(); }
@@ -102,6 +90,20 @@ protected:
         cd->SetDuration(150);
         Movie::GetCurrentClipList()->AddTail(cd);
         Movie::GetCurrentClipList()->LinkClips();
+    }
+    // The movie emptied and made of two stills of 160 by 120, a blue and an orange, of the given
+    // frames each, not yet linked.
+    static ClipList& TwoStills(int frames) {
+        ClipList& clips = *Movie::GetCurrentClipList();
+        clips.RemoveAll();
+        for (DWORD colour : {0xFF2060C0u, 0xFFC06020u}) {
+            RefPtr<Dib> still(new Dib(160, 120, 32));
+            still->Set(colour);
+            RefPtr<Clip> clip(new Clip(GraphicAsset::GraphicAssetOfDib(still), clips.GetLength(), 0));
+            clip->SetDuration(frames);
+            clips.AddTail(clip);
+        }
+        return clips;
     }
     // The movie: two scenes of a captured tape of the bench's sample tape, and a still.
     void FillMovie() {
@@ -207,15 +209,7 @@ TEST_F(MakeMovieWindowTest, TheTapePanelMakesTheMovieOnTheRecordDeckAndTheFilePa
 
     // The file panel: a name typed, make, done. The scenes' captured file is not on this machine,
     // so the file is made of two stills.
-    ClipList& clips = *Movie::GetCurrentClipList();
-    clips.RemoveAll();
-    for (DWORD colour : {0xFF2060C0u, 0xFFC06020u}) {
-        RefPtr<Dib> still(new Dib(160, 120, 32));
-        still->Set(colour);
-        RefPtr<Clip> clip(new Clip(GraphicAsset::GraphicAssetOfDib(still), clips.GetLength(), 0));
-        clip->SetDuration(45);
-        clips.AddTail(clip);
-    }
+    ClipList& clips = TwoStills(45);
     clips.LinkClips();
     FileConformer* file = OpenFilePanel("holiday");
     ASSERT_NE(file, nullptr);
@@ -628,15 +622,7 @@ TEST_F(MakeMovieWindowTest, EscRightAfterTheReplaceBoxsYesStopsTheRun) {
     app->GetMainFrame()->GetWindowRect(&whole);
     for (bool cd : {true, false}) {
         SCOPED_TRACE(cd ? "sound rendered first" : "made at once");
-        ClipList& clips = *Movie::GetCurrentClipList();
-        clips.RemoveAll();
-        for (DWORD colour : {0xFF2060C0u, 0xFFC06020u}) {
-            RefPtr<Dib> still(new Dib(160, 120, 32));
-            still->Set(colour);
-            RefPtr<Clip> clip(new Clip(GraphicAsset::GraphicAssetOfDib(still), clips.GetLength(), 0));
-            clip->SetDuration(300);
-            clips.AddTail(clip);
-        }
+        ClipList& clips = TwoStills(300);
         if (cd) {
             RefPtr<Clip> song(new Clip(new CdAsset(CString("Songs"), 900, CString("1"), 0, CString("Track 1")), 0, 4));
             song->SetDuration(150);

@@ -288,12 +288,8 @@ TEST_F(MenuWindowTest, TheMakeMovieBarShowsItsOwnPaintWhereAClosedMenuWas) {
 // shows where it was what it showed before, the corners each picture's frame leaves to the album
 // included.
 TEST_F(MenuWindowTest, TheAlbumShowsWhatItShowedWhereAClosedMenuWas) {
-    Library* library = GetLibrary(0);
-    ASSERT_NE(library, nullptr);
-    Click(Centre(library->GetTabBar()->GetDlgItem(AlbumTab::idTransition)));
-    TransitionAlbum* album = library->GetTransitionAlbum(FALSE);
+    TransitionAlbum* album = ShowTransitionAlbum();
     ASSERT_NE(album, nullptr);
-    ASSERT_TRUE(album->IsWindowVisible());
     plat::user::PumpUntilIdle();
     const std::vector<COLORREF> before = ClientPixels(album);
     for (int position = 0; position < ::GetMenuItemCount(Bar()); position++) {

@@ -32,15 +32,6 @@ using namespace app_kit;
 
 namespace {
 
-// A sound recorder of the CD clips that never ends: the file panel stays in its first step.
-class EndlessRecorder : public ClipSoundRecorder {
-public:
-    BOOL Record(Clip*, const CString&, const WAVEFORMATEX*) override { return TRUE; }
-    BOOL Poll() override { return TRUE; }
-    Timecode GetPosition() override { return 0; }
-    void Stop() override {}
-};
-
 class SoundDropWindowTest : public WindowTest {
 protected:
     void BeforeStart() override {

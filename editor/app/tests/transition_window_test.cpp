@@ -26,12 +26,8 @@ namespace {
 class TransitionWindowTest : public WindowTest {};
 
 TEST_F(TransitionWindowTest, TheAlbumShowsItsWipesAndPreviewsOneBetweenTheSamples) {
-    Library* library = GetLibrary(0);
-    ASSERT_NE(library, nullptr);
-    Click(Centre(library->GetTabBar()->GetDlgItem(AlbumTab::idTransition)));
-    TransitionAlbum* album = library->GetTransitionAlbum(FALSE);
+    TransitionAlbum* album = ShowTransitionAlbum();
     ASSERT_NE(album, nullptr);
-    ASSERT_TRUE(album->IsWindowVisible());
     // The page of the star: the round kinds, the shapes, blinds, slats, streaks and snakes.
     ClipList* list = album->GetClipList();
     int star = 0;

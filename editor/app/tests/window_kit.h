@@ -8,11 +8,14 @@
 #include <memory>
 
 #include "../../model/tests/cliplist_kit.h"
+#include "content/Library.h"
 #include "content/Transition.h"
 #include "content/TransitionAlbum.h"
 #include "model/Dib.h"
+#include "output/AudioPreRender.h"
 #include "shell/MessageBoxes.h"
 #include "views/AlbumSnapshot.h"
+#include "views/AlbumTab.h"
 #include "plat/DisplayTesting.h"
 
 namespace app_kit {
@@ -27,6 +30,18 @@ inline int FirstWipe(TransitionAlbum& transitions) {
         wipe++;
     return wipe;
 }
+
+// A CD clip's sound that takes as long as the test wants to render: a run stays in its first
+// step, rendering sound, until it is stopped.
+class EndlessRecorder : public ClipSoundRecorder {
+public:
+    BOOL Record(Clip*, const CString&, const WAVEFORMATEX*) override { return TRUE; }
+    BOOL Poll() override { return TRUE; }
+    Timecode GetPosition() override { return 0; }
+    // Stopped as the run finishes: whether the wait cursor shows meanwhile.
+    void Stop() override { waitsAtStop = AfxGetApp() ? AfxGetApp()->m_nWaitCursorCount : -1; }
+    static inline int waitsAtStop = -1;
+};
 
 class WindowTest : public AppTest {
 protected:
@@ -94,6 +109,16 @@ inline void Click(CPoint p) {
     plat::user::PumpUntilIdle();
 }
 inline void Click(CWnd* window) { Click(Centre(window)); }
+
+// The transition album in front, through its tab; null when it did not show.
+inline TransitionAlbum* ShowTransitionAlbum() {
+    Library* library = GetLibrary(0);
+    if (!library)
+        return nullptr;
+    Click(Centre(library->GetTabBar()->GetDlgItem(AlbumTab::idTransition)));
+    TransitionAlbum* album = library->GetTransitionAlbum(FALSE);
+    return album && album->IsWindowVisible() ? album : nullptr;
+}
 
 // count pictures "<folder>\<stem>N.bmp" (N from 1) of the size, each of its shade(i) with a white
 // band across its lower part.
