@@ -78,17 +78,19 @@ bool Box::IsPal() const { return image_ == 5001 || image_ == 5003; }
 uint32_t Box::FieldPeriodUs() const {
     if (fieldPeriodUs_)
         return fieldPeriodUs_;
-    return IsPal() ? 20000 : 16667;
+    return IsPal() ? 20000 : 16683;
 }
 
 int Box::FramesPerSecond() const { return IsPal() ? 25 : 30; }
+
+VideoRate Box::Rate() const { return VideoRate::OfFramesPerSecond(FramesPerSecond()); }
 
 // The fields run in step with the bench's frame clock (two to a frame), unless a test set a
 // period of its own.
 uint64_t Box::FieldAt(uint64_t ms) const {
     if (fieldPeriodUs_)
         return ms * 1000 / fieldPeriodUs_;
-    return VideoFrameAtUs(ms * 1000, 2 * FramesPerSecond());
+    return VideoFrameAtUs(ms * 1000, Rate().Fields());
 }
 
 uint64_t Box::FrameAt(uint64_t ms) const { return FieldAt(ms) / 2; }
@@ -96,7 +98,7 @@ uint64_t Box::FrameAt(uint64_t ms) const { return FieldAt(ms) / 2; }
 uint64_t Box::FrameStartMs(uint64_t frame) const {
     if (fieldPeriodUs_)
         return (frame * 2 * uint64_t(fieldPeriodUs_) + 999) / 1000;
-    return (VideoFrameStartUs(frame, FramesPerSecond()) + 999) / 1000;
+    return (VideoFrameStartUs(frame, Rate()) + 999) / 1000;
 }
 
 bool Box::PulseHigh() const { return (FieldAt(plat::Clock::PeekMs()) & 1) != 0; }

@@ -178,8 +178,8 @@ void DeckCable::AdvanceAll(uint64_t now) {
         // The recorder looks after the deck from the frame in which the cable first sees it.
         if (!captureStarted_[ch]) {
             captureStarted_[ch] = true;
-            captureFps_[ch] = RecordFps(ch);
-            captureFrame_[ch] = VideoFrameAtUs(now * 1000, captureFps_[ch]);
+            captureRate_[ch] = RecordRate(ch);
+            captureFrame_[ch] = VideoFrameAtUs(now * 1000, captureRate_[ch]);
         }
         deck->Advance(now);
         // What the recorder still has to take, and the last ten seconds for the box's input.
@@ -478,7 +478,7 @@ void DeckCable::ConnectBox() {
 
 uint64_t DeckCable::InputMomentUs(uint64_t frame) {
     auto guard = Lock();
-    return wiredBox_ ? VideoSampleUs(frame + 1, wiredBox_->FramesPerSecond()) : 0;
+    return wiredBox_ ? VideoSampleUs(frame + 1, wiredBox_->Rate()) : 0;
 }
 
 DeckCable::Picture DeckCable::PictureAt(uint64_t ms) { return PictureAtUs(ms * 1000); }
@@ -527,27 +527,26 @@ void DeckCable::InputLine(uint64_t frame, int line, int width, uint8_t* luma, ui
 
 // ---- recording ---------------------------------------------------------------------------------------
 
-int DeckCable::RecordFps(int channel) const {
+VideoRate DeckCable::RecordRate(int channel) const {
     // With a box, the recorder takes the box's frames; without one, its deck's own.
     if (wiredBox_)
-        return wiredBox_->FramesPerSecond();
-    return decks_[channel] ? decks_[channel]->FramesPerSecond() : 30;
+        return wiredBox_->Rate();
+    return decks_[channel] ? decks_[channel]->Rate() : VideoRate{};
 }
 
-uint64_t DeckCable::NextCaptureUs(int channel) const {
-    return VideoSampleUs(captureFrame_[channel] + 1, std::max(1, captureFps_[channel]));
-}
+uint64_t DeckCable::NextCaptureUs(int channel) const { return VideoSampleUs(captureFrame_[channel] + 1, captureRate_[channel]); }
 
 void DeckCable::CatchUp(uint64_t now) {
     for (int ch = 0; ch < 2; ++ch) {
         SimDeck* deck = decks_[ch].get();
         if (!deck || !deck->GetTape())
             continue;
-        if (RecordFps(ch) != captureFps_[ch]) {
+        const VideoRate rate = RecordRate(ch);
+        if (rate.num != captureRate_[ch].num || rate.den != captureRate_[ch].den) {
             // Frames come at the new rate from the frame the next one falls in.
             const uint64_t next = NextCaptureUs(ch);
-            captureFps_[ch] = RecordFps(ch);
-            captureFrame_[ch] = VideoFrameAtUs(next, captureFps_[ch]);
+            captureRate_[ch] = rate;
+            captureFrame_[ch] = VideoFrameAtUs(next, rate);
         }
         for (;;) {
             // A frame is taken once it is over, as the frame clock takes the next.

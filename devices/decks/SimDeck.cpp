@@ -19,8 +19,6 @@ int64_t FloorDiv(int64_t a, int64_t b) {
     return q;
 }
 
-uint64_t CeilDiv(int64_t a, int64_t b) { return a <= 0 ? 0 : uint64_t((a + b - 1) / b); }
-
 bool IsInfrared(Protocol p) { return p == Protocol::IrSource || p == Protocol::IrRecord; }
 
 }  // namespace
@@ -149,7 +147,7 @@ void SimDeck::SetFramesPerSecond(int fps, uint64_t now) {
         return;
     // The motion goes on at the new rate.
     const Segment cur = Now();
-    const int64_t speed = cur.speed * fps / fps_;
+    const int64_t speed = cur.speed * RateOf(fps).num / Rate().num;
     fps_ = fps;
     Push(now, cur.state, speed, cur.writing);
 }
@@ -157,14 +155,32 @@ void SimDeck::SetFramesPerSecond(int fps, uint64_t now) {
 int64_t SimDeck::MinPos() const { return tape_ ? int64_t(tape_->First()) * kMicro : 0; }
 int64_t SimDeck::MaxPos() const { return tape_ ? int64_t(tape_->End()) * kMicro : 0; }
 
-int64_t SimDeck::PositionAt(const Segment& s, uint64_t t) const {
-    const int64_t p = s.pos0 + s.speed * int64_t(t - s.t0);
+// Speeds are micro-frames per `den` milliseconds of the deck's rate: whole numbers for NTSC's
+// 30000 / 1001 frames a second as for PAL's 25.
+int64_t SimDeck::PositionAt(const Segment& s, uint64_t t) const { return PositionAtUs(s, t * 1000); }
+
+int64_t SimDeck::PositionAtUs(const Segment& s, uint64_t us) const {
+    const __int128 moved = __int128(s.speed) * (__int128(us) - __int128(s.t0) * 1000);
+    const __int128 per = __int128(1000) * Rate().den;
+    __int128 q = moved / per;
+    if (moved % per != 0 && moved < 0)
+        --q;
+    const int64_t p = s.pos0 + int64_t(q);
     return std::clamp(p, std::min(MinPos(), s.pos0), std::max(MaxPos(), s.pos0));
 }
 
-int64_t SimDeck::PositionAtUs(const Segment& s, uint64_t us) const {
-    const int64_t p = s.pos0 + FloorDiv(s.speed * int64_t(us - s.t0 * 1000), 1000);
-    return std::clamp(p, std::min(MinPos(), s.pos0), std::max(MaxPos(), s.pos0));
+// The milliseconds a speed takes to cover a distance in micro-frames, rounded up.
+uint64_t SimDeck::TimeToCover(int64_t distance, int64_t speed) const {
+    if (distance <= 0 || speed <= 0)
+        return 0;
+    const __int128 n = __int128(distance) * Rate().den;
+    return uint64_t((n + speed - 1) / speed);
+}
+
+// The milliseconds of a number of frames at the deck's rate.
+uint64_t SimDeck::FramesToMs(int frames) const {
+    const VideoRate r = Rate();
+    return uint64_t(int64_t(frames) * 1000 * r.den / r.num);
 }
 
 void SimDeck::Push(uint64_t t, int state, int64_t speed, bool writing) {
@@ -199,10 +215,10 @@ void SimDeck::Advance(uint64_t now) {
         uint64_t te = std::numeric_limits<uint64_t>::max();
         int which = -1;  // -1 none, -2 tape bound, else event index
         if (tape_ && s.speed > 0 && s.pos0 < MaxPos()) {
-            te = s.t0 + CeilDiv(MaxPos() - s.pos0, s.speed);
+            te = s.t0 + TimeToCover(MaxPos() - s.pos0, s.speed);
             which = -2;
         } else if (tape_ && s.speed < 0 && s.pos0 > MinPos()) {
-            te = s.t0 + CeilDiv(s.pos0 - MinPos(), -s.speed);
+            te = s.t0 + TimeToCover(s.pos0 - MinPos(), -s.speed);
             which = -2;
         } else if (s.speed != 0 && (!tape_ || s.pos0 >= MaxPos() || s.pos0 <= MinPos())) {
             te = s.t0;  // already at an end and moving on: it stops at once
@@ -297,7 +313,7 @@ void SimDeck::Apply(int command, uint64_t t, bool infrared) {
             return;
         // The tape starts moving and the heads write once the deck is ready.
         Push(t, 22, 0, false);
-        const uint64_t wait = uint64_t(options_.recordLatency) * 1000 / uint64_t(fps_);
+        const uint64_t wait = FramesToMs(options_.recordLatency);
         events_.push_back({t + wait, Pending::StartMotion, 0});
         return;
     }
@@ -308,7 +324,7 @@ void SimDeck::Apply(int command, uint64_t t, bool infrared) {
     if (cur.writing) {
         // The heads write on for the pause latency.
         Push(t, next, PlaySpeed(), true);
-        const uint64_t wait = uint64_t(options_.pauseLatency) * 1000 / uint64_t(fps_);
+        const uint64_t wait = FramesToMs(options_.pauseLatency);
         events_.push_back({t + wait, Pending::StopMotion, next});
         return;
     }
@@ -378,7 +394,7 @@ int SimDeck::ReportedPosition(uint64_t now) const {
                     moved = true;
                 }
         }
-        const int64_t p = AtUs(VideoSampleUs(VideoFrameTakenBy(s * 1000, fps_), fps_)).position;
+        const int64_t p = AtUs(VideoSampleUs(VideoFrameAtUs(s * 1000, Rate()) + 1, Rate())).position;
         if (UsesTimecode())
             return int(FloorDiv(p, kMicro));
         // Without timecode the camcorder's counter moves in whole steps.
@@ -472,7 +488,7 @@ void SimDeck::SeekStep(uint64_t t) {
     if (pos < plan_.target && pos >= plan_.target - preroll) {
         Enter(t, 2);
         plan_.phase = 2;
-        events_.push_back({t + CeilDiv(plan_.target - pos, PlaySpeed()), Pending::SeekPhase, 2});
+        events_.push_back({t + TimeToCover(plan_.target - pos, PlaySpeed()), Pending::SeekPhase, 2});
         return;
     }
     const int64_t wind = std::max(MinPos(), plan_.target - preroll);
@@ -482,7 +498,7 @@ void SimDeck::SeekStep(uint64_t t) {
     Enter(t, state);
     plan_.phase = 1;
     const int64_t speed = std::abs(Now().speed);
-    events_.push_back({t + CeilDiv(std::abs(wind - pos), speed), Pending::SeekPhase, 1});
+    events_.push_back({t + TimeToCover(std::abs(wind - pos), speed), Pending::SeekPhase, 1});
 }
 
 void SimDeck::EndSeek(uint64_t t, int result) {

@@ -362,8 +362,12 @@ DWORD HardwareManager::GetIrSendDeadline() const {
     return ::timeGetTime() + static_cast<DWORD>(sent);
 }
 
+// The cable reads no LANC position while it sends an infrared code, so after a send the position
+// is carried on by the time passed since the last one read. The platform's clock keeps counting
+// while the cable sends: the send time is not added to it, which would put the position ahead of
+// the tape by as many frames as the sends took.
 BOOL HardwareManager::InterpolateLancTimecode(LancDeck* deck, int* position) {
-    const int now = static_cast<int>(::timeGetTime() + static_cast<DWORD>(m_nIrSendTime));
+    const int now = static_cast<int>(::timeGetTime());
     return deck->InterpolateTimecode(position, m_nIrSendCount, now) != 0;
 }
 

@@ -263,17 +263,12 @@ int PrimaryMaker::Stop() {
 Timecode SceneMaker::GetPosition(Timecode* position) {
     Timecode source;
     m_pMaker->GetSourcePosition(&source);
-    // The deck tells the frame it sent last; what the run does now shows from the frame it sends
-    // next on, so that is where the movie stands for the makers. Read a frame behind, every record
-    // command, pause and effect would land on the tape a frame late.
-    const Timecode made = ClipStart() + (source - m_pClip->GetTapePosition()) + (SourcePlays() ? 1 : 0);
+    const Timecode made = ClipStart() + (source - m_pClip->GetTapePosition());
     m_pMaker->SetLastPosition(made);
     if (position)
         *position = made;
     return made;
 }
-
-BOOL SceneMaker::SourcePlays() const { return m_pMaker->GetLastSourceState() == 2; }
 
 Clip* SceneMaker::GetNextStill() const {
     Clip* next = m_pClip->GetNext();

@@ -911,18 +911,29 @@ void TapeMaker::TargetPauseAndGrab(Timecode now, Timecode pause, Timecode grab) 
 
 // ---- the make clock and shared state ----------------------------------------------------------
 
+// The video's frames go by at 30000 / 1001 a second in NTSC (whose timecode counts 30) and at 25
+// in PAL: the make clock counts them at that rate, so that a still is as long on the tape as in
+// the movie.
+namespace {
+long long ClockFramesPer1000s() {
+    const int fps = Timecode::GetFramesPerSecond();
+    return fps == 30 ? 29970 : 1000LL * fps;
+}
+}  // namespace
+
 void TapeMaker::StartClock(Timecode position) {
     DWORD now = ::timeGetTime();
     if (m_frameSeen.load()) {
         // The decks take their frames in step with the source deck's: the clock counts its frames
         // from half a frame after one of them began, so that a record or pause command timed on
         // it goes out in the middle of a frame, where a millisecond either way changes nothing.
-        const long long fps = Timecode::GetFramesPerSecond();
+        const long long rate = ClockFramesPer1000s();
         const long long since = static_cast<long long>(static_cast<DWORD>(now - m_frameSeenAt.load()));
-        long long halves = (since * 2 * fps - 1000) / 2000;  // whole frames to the last half-frame mark
-        if (since * 2 * fps < 1000)
-            halves = -1;
-        now = m_frameSeenAt.load() + static_cast<DWORD>(((2 * halves + 1) * 1000) / (2 * fps));
+        // Half frames since then, and the last mark at an odd one (half a frame into a frame).
+        long long halves = since * 2 * rate / 1000000;
+        if (halves % 2 == 0)
+            --halves;
+        now = m_frameSeenAt.load() + static_cast<DWORD>(halves * 1000000 / (2 * rate));
     }
     m_clockTime.store(now ? now : 1);
     m_clockPosition = position;
@@ -933,8 +944,8 @@ Timecode TapeMaker::GetCurrentPosition(Timecode* position) {
     Timecode made(0);
     const DWORD started = m_clockTime.load();
     if (started > 0)
-        made = m_clockPosition + static_cast<int>(static_cast<long long>(Timecode::GetFramesPerSecond()) *
-                                                  static_cast<DWORD>(::timeGetTime() - started) / 1000);
+        made = m_clockPosition + static_cast<int>(ClockFramesPer1000s() *
+                                                  static_cast<DWORD>(::timeGetTime() - started) / 1000000);
     m_lastMakePosition.store(made.GetValue());
     if (position)
         *position = made;

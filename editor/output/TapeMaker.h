@@ -102,8 +102,6 @@ public:
     // Keeps what a reading of the source deck's status told: its position, its state, and when a
     // playing deck began its latest frame.
     void NoteSourceFrame(int position, int state);
-    // The source deck's state as the last reading of its status found it.
-    int GetLastSourceState() const { return m_lastSourceState.load(); }
     Clip* GetFbufClip() const { return m_fbufHeld ? static_cast<Clip*>(m_fbufClip) : NULL; }
     Clip* GetAbufClip() const { return m_abufHeld ? static_cast<Clip*>(m_abufClip) : NULL; }
     Clip* GetEffectClip() const { return m_effectHeld ? static_cast<Clip*>(m_effectClip) : NULL; }

@@ -12,6 +12,7 @@
 // One user at a time: the library keeps the box under its own lock. A recorder may take the output
 // from another thread between the user's port accesses (TakeOutput).
 #pragma once
+#include "devices/VideoGrid.h"
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -123,8 +124,9 @@ public:
     uint64_t FrameAt(uint64_t ms) const;
     uint64_t FrameStartMs(uint64_t frame) const;
     uint64_t FieldAt(uint64_t ms) const;
-    // Frames a second of the loaded image's standard (NTSC 30, PAL 25).
+    // Whole frames a second of the loaded image's standard (NTSC 30, PAL 25), and its rate.
     int FramesPerSecond() const;
+    VideoRate Rate() const;
     // The sampling image's sample grab stores this many luminance samples per sample line, taken from
     // the output at these columns of every second line, one after the other from address 0.
     static constexpr int kSamplesPerLine = 5;
@@ -195,7 +197,7 @@ public:
 
     BoxFaults& Faults() { return faults_; }
     // Field period in microseconds; by default the bench's frame clock's (two fields to a frame, at
-    // 30 frames a second for NTSC and 25 for PAL).
+    // 30000 / 1001 frames a second for NTSC and 25 for PAL).
     void SetFieldPeriodUs(uint32_t us) { fieldPeriodUs_ = us; }
 
 private:

@@ -125,7 +125,7 @@ private:
     void AdvanceAll(uint64_t now);
     void CatchUp(uint64_t now);
     void Capture(int channel, uint64_t frame, uint64_t us, int position);
-    int RecordFps(int channel) const;
+    VideoRate RecordRate(int channel) const;
     const uint8_t* Rendered(const Picture& picture, bool chroma);
     void InputLine(uint64_t frame, int line, int width, uint8_t* luma, uint8_t* chroma);
 
@@ -144,11 +144,11 @@ private:
     // The box and the recording.
     std::weak_ptr<Box> box_;
     Box* wiredBox_ = nullptr;
-    // The frames the recorder takes, per channel: the next frame of the frame clock at its fps
+    // The frames the recorder takes, per channel: the next frame of the frame clock at its rate
     // (the box's when one is wired), taken at the moment after it (devices/VideoGrid.h).
     uint64_t NextCaptureUs(int channel) const;
     uint64_t captureFrame_[2] = {};
-    int captureFps_[2] = {30, 30};
+    VideoRate captureRate_[2];
     bool captureStarted_[2] = {};
     int lastRecorded_[2] = {};
     int lastDeckFrame_[2] = {};  // the deck's own frame when the recorder took the last one

@@ -17,6 +17,7 @@
 
 #include "DeckCableWire.h"
 #include "devices/Tape.h"
+#include "devices/VideoGrid.h"
 
 namespace devices {
 
@@ -69,6 +70,8 @@ public:
     // Frames per second, from the cable's open (PAL 25, else 30).
     void SetFramesPerSecond(int fps, uint64_t now);
     int FramesPerSecond() const { return fps_; }
+    // The rate its frames go by at play speed (NTSC 30000 / 1001 a second, PAL 25).
+    VideoRate Rate() const { return RateOf(fps_); }
 
     // Brings the deck to `now`: tape ends, latencies, seek phases and infrared commands that fall
     // due on the way happen at their moments.
@@ -80,8 +83,8 @@ public:
     int State() const;
     int Position() const;
     // What the deck reports: a position (kNoPosition when it reports none) in its protocol's
-    // terms: timecode, a counter or nothing. A LANC deck reports the frame it sent last, as the
-    // frame clock took it (devices/VideoGrid.h).
+    // terms: timecode, a counter or nothing. A LANC deck reports the frame it sends in the frame
+    // clock's current frame: the one the box takes as that frame ends (devices/VideoGrid.h).
     int ReportedPosition(uint64_t now) const;
     bool ReportsStatus() const;
     bool UsesTimecode() const;
@@ -135,7 +138,7 @@ private:
     struct Segment {
         uint64_t t0 = 0;
         int64_t pos0 = 0;  // micro-frames
-        int64_t speed = 0;  // micro-frames per ms
+        int64_t speed = 0;  // micro-frames per `den` ms of the deck's rate (VideoRate)
         int state = 1;
         bool writing = false;
     };
@@ -151,7 +154,10 @@ private:
     int64_t PositionAtUs(const Segment& s, uint64_t us) const;
     int64_t MinPos() const;
     int64_t MaxPos() const;
-    int64_t PlaySpeed() const { return int64_t(fps_) * 1000; }
+    int64_t PlaySpeed() const { return Rate().num * 1000; }
+    static VideoRate RateOf(int fps) { return VideoRate::OfFramesPerSecond(fps); }
+    uint64_t TimeToCover(int64_t distance, int64_t speed) const;
+    uint64_t FramesToMs(int frames) const;
     void Push(uint64_t t, int state, int64_t speed, bool writing);
     void Enter(uint64_t t, int state);
     void Apply(int command, uint64_t t, bool infrared);

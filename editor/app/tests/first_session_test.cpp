@@ -378,14 +378,12 @@ TEST_F(FirstSessionTest, CaptureEditMakeSaveAndOpenAgain) {
     plat::user::PumpUntilIdle();
     TapeConformer* tape = maker->GetTapeConformer(false);
     ASSERT_NE(tape, nullptr);
-    // The record delay as it comes is the record deck's own latency (45 frames on the bench); the
-    // bench's deck is told by infrared, whose sending takes some frames more, which only the record
-    // deck's calibration (not part of a first session) adds to it: the tape runs that much late.
+    // A fresh root holds the delays of the bench's record deck as its calibration leaves them: its
+    // latencies and the frames its infrared remote takes to send.
     HardwareManager* hardware = GetHardwareManager();
     ASSERT_TRUE(hardware && hardware->GetRecordDeck(TRUE, TRUE));
-    const int sentBefore = hardware->m_nIrSendTime;
-    hardware->RecordCommand(1);
-    const int late = 45 + TapeMaker::MsToFrames(hardware->m_nIrSendTime - sentBefore) - settings->GetRecordDelay();
+    EXPECT_EQ(settings->GetRecordDelay(), 51);
+    EXPECT_EQ(settings->GetPauseDelay(), 9);
     dialogs::SetUnansweredPolicy(dialogs::Unanswered::DefaultButton);
     Click(&tape->GetButton(Conformer::idMake));
     EXPECT_TRUE(tape_kit::PumpWhileMaking([&] { return tape->GetTapeMaker(); },
@@ -402,44 +400,41 @@ TEST_F(FirstSessionTest, CaptureEditMakeSaveAndOpenAgain) {
     const std::string list =
         kavlo::test::CommandOutput("./tools/decktape/decktape --root '" + root.Path() + "' list blank 2>&1");
     // The tape holds the movie as the panel laid it out for making (the auto-trim takes four frames
-    // off the scene at each cut), late by the infrared sending: the scene's frames copied from the
-    // camcorder's tape, and the still after the wipe (from a few frames after the join of the two
-    // recordings) as the box was given it.
+    // off the scene at each cut), from the tape's first frame on: every frame the movie's, the
+    // scene's frames copied from the camcorder's tape, and the still after the wipe as the box was
+    // given it.
     tape_kit::TapeOnDisk recorded = tape_kit::LoadTape(root.Path(), "blank");
     ASSERT_TRUE(recorded.tape);
     RefPtr<ClipList> laidOut = tape_kit::LaidOutForMaking(movie);
-    // In the running editor other threads' reads of the held clock (the player's position poll, deck
-    // status polls) move it on while a busy machine holds the run's worker back: a record
-    // command may land a frame later than on a quiet one.
-    EXPECT_EQ(tape_kit::CompareScenes(*recorded.tape, *laidOut, "sample", -late, 3, 3), "") << list;
+    ASSERT_FALSE(recorded.tape->RecordedPositions().empty()) << list;
+    const int first = recorded.tape->RecordedPositions().front();
+    EXPECT_EQ(tape_kit::CompareMovie(*recorded.tape, recorded.finder, *laidOut,
+                                     [](const Clip&) { return std::string("sample"); }, first),
+              "")
+        << list;
     Clip* still = laidOut->FindClipAt(laidOut->GetLength() - 1, 0, Asset::typeGraphic, 0);
     ASSERT_TRUE(still && still->GetPrev() && still->GetPrev()->GetTransition()) << list;
-    const int stillFrom = still->GetPrev()->GetEnd().GetValue() - late + 4;
-    const int stillTo = still->GetEnd().GetValue() - late - 2;
+    const int stillFrom = first + still->GetPrev()->GetEnd().GetValue();
+    const int stillTo = first + still->GetEnd().GetValue() - 1;
     TapeMaker* run = tape->GetTapeMaker();
     RefPtr<Dib> picture = still->GetAsset()->GetPicture(run->GetTvWidth(), run->GetTvHeight(), run->GetAspectFactor());
     ASSERT_TRUE(picture);
     EXPECT_EQ(tape_kit::ComparePicture(*recorded.tape, recorded.finder, stillFrom, stillTo - stillFrom, *picture), "")
         << list;
-    // The title over the scene, every letter of it. The box shows it from the first fields of its
-    // effect after the trigger, which a busy machine may leave to the run's worker a few frames
-    // late on the held clock: it is looked for from its start and must be there within its first
-    // half, and from there to two frames before its end.
+    // The title over the scene, every letter of it, from its first frame (or the one after) to its
+    // last.
     Clip* overlay = laidOut->FindClipAt(10, 1, Asset::typeGraphic, 0);
     ASSERT_TRUE(overlay && overlay->GetGraphicAsset()) << list;
     RefPtr<Dib> titlePicture =
         overlay->GetAsset()->GetPicture(run->GetTvWidth(), run->GetTvHeight(), run->GetAspectFactor());
     RefPtr<Dib> titleAlpha = overlay->GetGraphicAsset()->GetAlpha(run->GetTvWidth(), run->GetTvHeight(), run->GetAspectFactor());
     ASSERT_TRUE(titlePicture && titleAlpha);
-    auto titleAt = [&](int from, int frames) {
-        return tape_kit::CompareOverlay(*recorded.tape, recorded.finder, from, frames, *titlePicture, *titleAlpha);
-    };
-    int titleFrom = overlay->GetStart().GetValue() - late;
-    const int titleTo = overlay->GetEnd().GetValue() - late - 2;
-    const int titleLatest = titleFrom + (titleTo - titleFrom) / 2;
-    while (titleFrom < titleLatest && !titleAt(titleFrom, 1).empty())
-        titleFrom++;
-    EXPECT_EQ(titleAt(titleFrom, titleTo - titleFrom), "") << list;
+    const int titleFrom = first + overlay->GetStart().GetValue() + 1;
+    const int titleTo = first + overlay->GetEnd().GetValue() - 1;
+    EXPECT_EQ(tape_kit::CompareOverlay(*recorded.tape, recorded.finder, titleFrom, titleTo - titleFrom, *titlePicture,
+                                       *titleAlpha),
+              "")
+        << list;
 
     // ---- saved, a new movie, the saved one opened again ----
     const int built = movie.GetCount();

@@ -583,11 +583,12 @@ TEST_F(MadeMovieTest, TheFileAndTheTapeHoldTheMovieTheUserMade) {
     // From the first frame to the last, the cuts and the joins of the run's segments among them,
     // no frame of the tape is left unrecorded.
     EXPECT_EQ(tape_kit::UnrecordedPositions(*record), "");
-    // Each scene: every frame of its own (outside the transition and a frame either side of a cut)
-    // a copy of its source frame, on time. In the running editor other threads' reads of the held
-    // clock (the player's position poll, deck status polls) move it on while a busy machine
-    // holds the run's worker back: a record command may land a frame later than on a quiet one.
-    EXPECT_EQ(tape_kit::CompareScenes(*record, *laidOut, "sample", shift, 3, 3), "");
+    // Every frame the movie's: each scene on its source frames, the wipe, the title and the cuts
+    // on their frames, give or take one.
+    EXPECT_EQ(tape_kit::CompareMovie(*record, finder, *laidOut, [](const Clip&) { return std::string("sample"); },
+                                     shift),
+              "")
+        << Decktape("list blank");
     Clip* madeTitle = laidOut->FindFirst(1, Asset::typeGraphic, 0);
     Clip* madeStill = nullptr;
     for (int i = 0; i < laidOut->GetCount(); i++)
@@ -608,14 +609,13 @@ TEST_F(MadeMovieTest, TheFileAndTheTapeHoldTheMovieTheUserMade) {
         EXPECT_EQ(TitleWordsFault(with, TapeFrame(under.tape, under.position)), "") << "the title on the tape";
     }
 
-    // The still after the wipe, every picture of it the still as the box was given it (a frame in
-    // from its start and two from its end: the record deck's latencies, which a busy machine may
-    // move by a frame), never black.
+    // The still after the wipe, every picture of it the still as the box was given it (its last
+    // frame may be the one after the movie's), never black.
     const Timecode stillFrom = madeStill->GetStartAfterTransition();
     RefPtr<Dib> picture = madeStill->GetAsset()->GetPicture(run->GetTvWidth(), run->GetTvHeight(), run->GetAspectFactor());
     ASSERT_TRUE(picture);
-    EXPECT_EQ(tape_kit::ComparePicture(*record, finder, shift + stillFrom.GetValue() + 1,
-                                       (madeStill->GetEnd() - stillFrom).GetValue() - 3, *picture),
+    EXPECT_EQ(tape_kit::ComparePicture(*record, finder, shift + stillFrom.GetValue(),
+                                       (madeStill->GetEnd() - stillFrom).GetValue() - 1, *picture),
               "");
     TapeFrame("blank", shift + (stillFrom + madeStill->GetEnd()).GetValue() / 2, "made_movie_10_tape_still");
 }

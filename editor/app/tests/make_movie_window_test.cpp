@@ -193,17 +193,19 @@ TEST_F(MakeMovieWindowTest, TheTapePanelMakesTheMovieOnTheRecordDeckAndTheFilePa
     tape_kit::TapeOnDisk recorded = tape_kit::LoadTape(root.Path(), "blank");
     ASSERT_TRUE(recorded.tape);
     RefPtr<ClipList> made = tape_kit::LaidOutForMaking(*Movie::GetCurrentClipList());
-    // In the running editor other threads' reads of the held clock (the player's position poll, deck
-    // status polls) move it on while a busy machine holds the run's worker back: a record
-    // command may land a frame later than on a quiet one.
-    EXPECT_EQ(tape_kit::CompareScenes(*recorded.tape, *made, "sample", 0, 3, 3), "") << list;
+    ASSERT_FALSE(recorded.tape->RecordedPositions().empty()) << list;
+    const int first = recorded.tape->RecordedPositions().front();
+    EXPECT_EQ(tape_kit::CompareMovie(*recorded.tape, recorded.finder, *made,
+                                     [](const Clip&) { return std::string("sample"); }, first),
+              "")
+        << list;
     Clip* still = made->GetAt(2);
     ASSERT_TRUE(still && still->GetGraphicAsset());
     TapeMaker* run = tape->GetTapeMaker();
     RefPtr<Dib> picture = still->GetAsset()->GetPicture(run->GetTvWidth(), run->GetTvHeight(), run->GetAspectFactor());
     ASSERT_TRUE(picture);
-    EXPECT_EQ(tape_kit::ComparePicture(*recorded.tape, recorded.finder, still->GetStart().GetValue() + 3,
-                                       still->GetDuration().GetValue() - 6, *picture),
+    EXPECT_EQ(tape_kit::ComparePicture(*recorded.tape, recorded.finder, first + still->GetStart().GetValue() + 1,
+                                       still->GetDuration().GetValue() - 2, *picture),
               "")
         << list;
 

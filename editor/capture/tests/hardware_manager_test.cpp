@@ -119,6 +119,15 @@ TEST_F(HardwareManagerTest, InfraredRecordSendsAreTimedCountedAndInterpolatedOve
     int read = 0;
     hardware.GetSourceStatus(&read, &state);
     EXPECT_GT(read, position) << "interpolated, or read again";
+    // Carried on to where the tape stands, not ahead of it by the time the send took (the clock
+    // kept counting while the cable sent).
+    int actual = 0;
+    {
+        auto guard = cable->Lock();
+        cable->Deck(0)->Advance(plat::Clock::PeekMs());
+        actual = cable->Deck(0)->Position();
+    }
+    EXPECT_NEAR(read, actual, 1);
 }
 
 TEST_F(HardwareManagerTest, InfraredRecordSettingsGoBothWays) {

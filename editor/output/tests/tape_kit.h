@@ -293,24 +293,32 @@ inline MovieFrame RecordedMovieFrame(devices::Tape& record, const devices::TapeF
         return frame;
     }
     // The share of the picture's pixels that plainly differ from the source frame under it (the
-    // box's mixing may move a colour by a step or two where nothing is laid over it).
+    // box's mixing may move a colour by a step or two where nothing is laid over it), and the mean
+    // difference of its colours, which a transition's first mixes of two pictures already move.
     int share = 0;
+    long long mean = 0;
     if (lines > 0) {
         const int height = record.PictureLines(position);
         const std::vector<uint8_t> got = devices::FrameToRgb(record, position, height, finder);
         const std::vector<uint8_t> under = devices::FrameToRgb(*source, base.position, height, finder);
         size_t differ = 0;
-        for (size_t i = 0; i + 2 < got.size() && i + 2 < under.size(); i += 3)
-            differ += std::abs(got[i] - under[i]) > 24 || std::abs(got[i + 1] - under[i + 1]) > 24 ||
-                      std::abs(got[i + 2] - under[i + 2]) > 24;
-        share = int(differ * 1000 / std::max<size_t>(1, got.size() / 3));
+        long long sum = 0;
+        for (size_t i = 0; i + 2 < got.size() && i + 2 < under.size(); i += 3) {
+            const int d0 = std::abs(got[i] - under[i]), d1 = std::abs(got[i + 1] - under[i + 1]),
+                      d2 = std::abs(got[i + 2] - under[i + 2]);
+            differ += d0 > 24 || d1 > 24 || d2 > 24;
+            sum += d0 + d1 + d2;
+        }
+        const size_t pixels = std::max<size_t>(1, got.size() / 3);
+        share = int(differ * 1000 / pixels);
+        mean = sum / (3 * static_cast<long long>(pixels));
+    }
+    if (underTransition && (share > 2 || mean > 2)) {
+        frame.kind = MovieFrame::Mix;
+        return frame;
     }
     if (share >= 990) {
         frame.kind = MovieFrame::Still;
-        return frame;
-    }
-    if (underTransition && share > 2) {
-        frame.kind = MovieFrame::Mix;
         return frame;
     }
     frame.kind = MovieFrame::Scene;

@@ -120,8 +120,8 @@ TEST_F(TapeStepsTest, TheMakeClockCountsFramesFromItsStart) {
     plat::Clock::Advance(2000);
     Timecode now;
     maker.GetCurrentPosition(&now);
-    EXPECT_GE(now.GetValue(), 160);
-    EXPECT_LE(now.GetValue(), 161);
+    // The video's own frames: 30000 / 1001 a second in NTSC, so two seconds are 59.94 of them.
+    EXPECT_EQ(now.GetValue(), 159);
     EXPECT_EQ(maker.GetLastPosition(), now);
 }
 
@@ -997,6 +997,33 @@ TEST_F(TapeMovieRun, AWorkerLateAtTheJoinsDelaysTheRunAndPassesOverNoFrame) {
             stillThere = stillAt(d).empty();
         EXPECT_TRUE(stillThere) << stillAt(delay) << recorded;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A title to the end of its scene, where the next scene follows by a cut: the record deck's pause
+// goes out by infrared before the title's end, which keeps the cable from reading the source
+// deck's position for a while; the title stays on the tape to its last frame all the same.
+TEST_F(TapeMovieRun, ATitleToTheCutStaysToItsLastFrame) {
+    RefPtr<ClipList> movie(new ClipList);
+    RefPtr<SourceTape> tape = Tape("a");
+    AddScene(*movie, tape, 0, 300, 86);
+    AddScene(*movie, tape, 86, 1000, 120);
+    const CRect titleBox(20, 20, 140, 100);
+    Add(*movie, GraphicAsset::GraphicAssetOfDib(Picture(0xFFFFFFFF, &titleBox)), 1, 5, 81);
+    movie->LinkClips();
+    InsertTapeOnAnswer("sample");
+    StepMaker maker;
+    Run(maker, movie);
+    ASSERT_TRUE(maker.IsCompleted());
+    devices::Tape& record = RecordTape();
+    ASSERT_FALSE(record.RecordedPositions().empty());
+    EXPECT_EQ(tape_kit::CompareMovie(record, Finder(), *movie, [](const Clip&) { return std::string("sample"); },
+                                     record.RecordedPositions().front()),
+              "")
+        << TapeMakerDescribe(Recorded());
 }
 
 }  // namespace
