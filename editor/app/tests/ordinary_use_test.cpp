@@ -107,6 +107,10 @@ std::vector<std::string> InternalErrors(const std::string& log, const std::set<i
     for (const std::string& line : Lines(log)) {
         if (missingThumbnails.count(ThumbnailId(line)))
             continue;
+        // The player notes a position that lies outside the clips it plays (the movie's end, where
+        // a stopped player stands, among them) and goes on with it as it is: no fault.
+        if (line.find("Player::GetSelectedPosition: unselected clip not found") != std::string::npos)
+            continue;
         for (const char* mark : kMarks)
             if (line.find(mark) != std::string::npos) {
                 found.push_back(line);
