@@ -24,6 +24,7 @@ class FONT;
 class KGEN_DOC;
 class KGEN_RENDERER;
 class MARKER_SET;
+class PIXARR;
 class ROOT;
 class SHADER;
 
@@ -314,6 +315,13 @@ private:
     KPTR<POLYDATA> m_outline;
     uint32_t m_outlineStamp = 0;
 };
+
+// The pixel arrays of a glyph, one group per detail: a detail rendered in passes has its first
+// array marked with a pass and the further passes after it. The array a draw mode shows of a group
+// (mode 1 the first, 2 the second, other modes the third; the first of a group without passes),
+// and the first array of the next group.
+PIXARR* SelectPassArray(PIXARR* first, int drawMode);
+PIXARR* SkipPassArrays(PIXARR* array);
 
 // Both outputs 1.0, then with r = b / a: type 1 sets both to r when b > a, type 2 when b <= a, any
 // other type only the first.

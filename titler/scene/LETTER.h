@@ -205,6 +205,8 @@ public:
     double GetAcrossStart() const;
     double GetAcrossEnd() const;
     double GetTextRight() const;
+    // x + the layout box's left: where the letter's ink starts across a horizontal row.
+    double GetBoxLeftX() const { return m_x + m_layoutBox.left; }
     BOOL IsVertical() const;
     // Whether the letter reads right to left in a horizontal row.
     BOOL IsRtlChar() const { return m_direction == 2; }

@@ -135,6 +135,23 @@ TEST_F(Selection, WholeTreeCodesAndMarkMore) {
     doc->ClearSelection();
     EXPECT_FALSE(other->IsSelected());
 
+    // Mark-more mode ends when the last selected node is deselected; clearing a document with
+    // nothing selected leaves the mode as it is.
+    Exec("select what=more");
+    Exec("select what=clear");
+    EXPECT_EQ(doc->GetSelectionMode(), 1);
+    doc->SetCurrentObject(other);
+    Exec("select what=node");
+    EXPECT_EQ(doc->GetSelectionMode(), 1);
+    other->SetSelected(FALSE);
+    EXPECT_EQ(doc->GetSelectedCount(), 0);
+    EXPECT_EQ(doc->GetSelectionMode(), 0);
+    // A selection change has the text laid out again.
+    doc->ClearLayoutPending();
+    other->SetSelected(TRUE);
+    EXPECT_TRUE(doc->IsLayoutPending());
+    Exec("select what=clear");
+
     // Without a style document font, look and style match nothing.
     if (!GetStyleDoc(0)) {
         for (const char* command : {"select what=font", "select what=look", "select what=style"}) {
