@@ -242,14 +242,14 @@ public:
     // Scale or size that keeps one box corner in its place in the parent's space.
     void ScalePinned(int corner, double s, double sx, double sy, double sz, int relative);
     void SizePinned(int corner, double s, double sx, double sy, double sz, int relative);
-    void ScaleSW(double s, double sx, double sy, double sz, int r) { ScalePinned(0, s, sx, sy, sz, r); }
-    void ScaleSE(double s, double sx, double sy, double sz, int r) { ScalePinned(1, s, sx, sy, sz, r); }
-    void ScaleNE(double s, double sx, double sy, double sz, int r) { ScalePinned(2, s, sx, sy, sz, r); }
-    void ScaleNW(double s, double sx, double sy, double sz, int r) { ScalePinned(3, s, sx, sy, sz, r); }
-    void SizeSW(double s, double sx, double sy, double sz, int r) { SizePinned(0, s, sx, sy, sz, r); }
-    void SizeSE(double s, double sx, double sy, double sz, int r) { SizePinned(1, s, sx, sy, sz, r); }
-    void SizeNE(double s, double sx, double sy, double sz, int r) { SizePinned(2, s, sx, sy, sz, r); }
-    void SizeNW(double s, double sx, double sy, double sz, int r) { SizePinned(3, s, sx, sy, sz, r); }
+    virtual void ScaleSW(double s, double sx, double sy, double sz, int r) { ScalePinned(0, s, sx, sy, sz, r); }
+    virtual void ScaleSE(double s, double sx, double sy, double sz, int r) { ScalePinned(1, s, sx, sy, sz, r); }
+    virtual void ScaleNE(double s, double sx, double sy, double sz, int r) { ScalePinned(2, s, sx, sy, sz, r); }
+    virtual void ScaleNW(double s, double sx, double sy, double sz, int r) { ScalePinned(3, s, sx, sy, sz, r); }
+    virtual void SizeSW(double s, double sx, double sy, double sz, int r) { SizePinned(0, s, sx, sy, sz, r); }
+    virtual void SizeSE(double s, double sx, double sy, double sz, int r) { SizePinned(1, s, sx, sy, sz, r); }
+    virtual void SizeNE(double s, double sx, double sy, double sz, int r) { SizePinned(2, s, sx, sy, sz, r); }
+    virtual void SizeNW(double s, double sx, double sy, double sz, int r) { SizePinned(3, s, sx, sy, sz, r); }
 
     // The document whose ROOT the node hangs under; null when it hangs under none.
     KGEN_DOC* GetDoc() const;
