@@ -7,6 +7,7 @@
 #include "app/TARSO_FRAME.h"
 #include "lang/KBindings.h"
 #include "lang/KStrings.h"
+#include "lang/KSystem.h"
 #include "lang/KVAL.h"
 
 namespace {
@@ -80,3 +81,9 @@ const K_BINDING kStatusBindings[] = {
 }  // namespace
 
 void register_status_commands() { k_plug_commands(kStatusBindings); }
+
+void ShowLastErrorBox() {
+    CString text;
+    format_last_error(text);
+    message_box(text, MB_OK, 0);
+}

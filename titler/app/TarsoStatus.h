@@ -20,6 +20,9 @@ char* StatusBuffer();
 // Copies at most 2047 characters of the text into the calling thread's buffer.
 void StatusStore(const char* text);
 
+// The system's text for the last error in a message box (OK button).
+void ShowLastErrorBox();
+
 // The program's beep: 500 Hz for 50 ms.
 void TarsoBeep();
 // Body of the K command beep: the platform beep at the frequency for the length in ms.

@@ -314,7 +314,7 @@ int CURVE::ExpandMsplineRun(int anchor) {
         s->values[1][static_cast<size_t>(3 * m)] = p.y;
         s->values[2][static_cast<size_t>(3 * m)] = p.z;
     }
-    spline_solve(s);
+    mspline_solve(s);
     std::vector<CURVE_POINT> run;
     for (int m = 0; m < j; m++)
         for (int k = 1; k <= 3; k++) {

@@ -17,27 +17,42 @@ SPLINE_ARRAYS* spline_arrays_new(int knots, int dims) {
 
 void spline_arrays_free(SPLINE_ARRAYS* arrays) { delete arrays; }
 
-void spline_solve(SPLINE_ARRAYS* s) {
+void mspline_solve(SPLINE_ARRAYS* s, int flags) {
     if (!s || s->knots < 2)
         return;
     const int n = s->knots - 1;  // spans
+    if (flags & MSPLINE_CHORDS) {
+        for (int k = 0; k < n; k++) {
+            double d2 = 0;
+            for (int d = 0; d < s->dims; d++) {
+                const double step = s->values[d][static_cast<size_t>(3 * k + 3)] - s->values[d][static_cast<size_t>(3 * k)];
+                d2 += step * step;
+            }
+            s->weights[static_cast<size_t>(k)] = std::max(0.01, std::sqrt(d2));
+        }
+    }
     bool closed = true;
     for (int d = 0; d < s->dims; d++)
         if (s->values[d][0] != s->values[d][static_cast<size_t>(3 * n)])
             closed = false;
+    const bool fixedStart = (flags & MSPLINE_FIXED_START) != 0, fixedEnd = (flags & MSPLINE_FIXED_END) != 0;
     for (int d = 0; d < s->dims; d++) {
         std::vector<double>& v = s->values[d];
         auto P = [&](int k) -> double& { return v[static_cast<size_t>(3 * k)]; };
         auto C1 = [&](int k) -> double& { return v[static_cast<size_t>(3 * k + 1)]; };
         auto C2 = [&](int k) -> double& { return v[static_cast<size_t>(3 * k + 2)]; };
-        if (n == 1) {
-            C1(0) = (2 * P(0) + P(1)) / 3;
-            C2(0) = (P(0) + 2 * P(1)) / 3;
+        if (n == 1 || (flags & MSPLINE_STRAIGHT)) {
+            for (int k = 0; k < n; k++) {
+                C1(k) = (2 * P(k) + P(k + 1)) / 3;
+                C2(k) = (P(k) + 2 * P(k + 1)) / 3;
+            }
             continue;
         }
         for (int k = 0; k < n; k++) {
-            C1(k) = P(k);
-            C2(k) = P(k + 1);
+            if (k != 0 || !fixedStart)
+                C1(k) = P(k);
+            if (k != n - 1 || !fixedEnd)
+                C2(k) = P(k + 1);
         }
         auto w = [&](int k) { return s->weights[static_cast<size_t>(k)]; };
         // Continuity of first and second derivative at a knot between span in and span out.
@@ -59,8 +74,10 @@ void spline_solve(SPLINE_ARRAYS* s) {
             if (closed) {
                 largest = std::max(largest, relax(n - 1, 0, P(0)));
             } else {
-                C1(0) = C2(0) + (P(0) - P(1)) / 3;
-                C2(n - 1) = C1(n - 1) + (P(n) - P(n - 1)) / 3;
+                if (!fixedStart)
+                    C1(0) = C2(0) + (P(0) - P(1)) / 3;
+                if (!fixedEnd)
+                    C2(n - 1) = C1(n - 1) + (P(n) - P(n - 1)) / 3;
             }
             if (largest <= 0.001)
                 break;

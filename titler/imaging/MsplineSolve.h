@@ -14,7 +14,15 @@ struct SPLINE_ARRAYS {
 // Zero-filled arrays for k knots of d coordinates (d at most 3); null for k < 1 or a bad d.
 SPLINE_ARRAYS* spline_arrays_new(int knots, int dims);
 void spline_arrays_free(SPLINE_ARRAYS* arrays);
-// Two knots give controls at one and two thirds; more are relaxed in at most 16 sweeps until no
-// control moves more than 0.001. Knots whose first and last coincide make a closed loop; otherwise
-// the ends are natural.
-void spline_solve(SPLINE_ARRAYS* arrays);
+
+enum {
+    MSPLINE_FIXED_START = 1,  // the first span's first control is given and kept
+    MSPLINE_FIXED_END = 2,    // the last span's second control is given and kept
+    MSPLINE_CHORDS = 4,       // span weights are the chord lengths (at least 0.01)
+    MSPLINE_STRAIGHT = 8,     // every span straight: controls at one and two thirds
+};
+
+// Two knots (or straight spans) give controls at one and two thirds; more are relaxed in at most
+// 16 sweeps until no control moves more than 0.001. Knots whose first and last coincide in every
+// coordinate make a closed loop; otherwise a free end is natural.
+void mspline_solve(SPLINE_ARRAYS* arrays, int flags = 0);

@@ -78,6 +78,54 @@ struct XfConverter {
     }
     bool Closed(int k) const { return in->knots[static_cast<size_t>(SubStart(k))].closed != 0; }
 
+    // A control point of the point spline (1 the first control out of knot k, 2 the second).
+    D3VECTOR Control(int k, int which) const { return PointOf(spline_control_value(in, k, which)); }
+
+    // A sub-path's start reached across its seam must belong to a closed sub-path.
+    void CheckSeam(int start) const {
+        if (!in->knots[static_cast<size_t>(start)].closed)
+            k_command_error(ROUTINE(cmd_path), "%s", "not marked as 'closed' section!");
+    }
+
+    // The point the path comes from into knot k, by k's kind; false when there is none.
+    bool ComingFrom(int k, D3VECTOR* r) const {
+        const int kind = Kind(k);
+        if (kind == SPLINE_LINETO || kind == SPLINE_CONTROL) {
+            *r = P(k - 1);
+            return true;
+        }
+        if (kind == SPLINE_MSPLINE || kind == SPLINE_TCB) {
+            *r = Control(k - 1, 2);
+            return true;
+        }
+        if (kind != SPLINE_MOVETO || !Closed(k))
+            return false;
+        CheckSeam(k);
+        const int last = SubEnd(k);
+        *r = Kind(last) == SPLINE_LINETO || Kind(last) == SPLINE_CONTROL ? P(last - 1) : Control(last - 1, 2);
+        return true;
+    }
+
+    // The point the path goes on to out of knot k, by the next knot's kind; false when none.
+    bool GoingTo(int k, D3VECTOR* r) const {
+        const int end = SubEnd(k);
+        if (k < end) {
+            const int next = Kind(k + 1);
+            if (next == SPLINE_MSPLINE || next == SPLINE_TCB)
+                *r = Control(k, 1);
+            else
+                *r = P(k + 1);
+            return true;
+        }
+        if (!Closed(k))
+            return false;
+        const int start = SubStart(k);
+        CheckSeam(start);
+        const int after = Kind(start + 1);
+        *r = after == SPLINE_LINETO || after == SPLINE_BEZIER ? P(start + 1) : Control(start, 1);
+        return true;
+    }
+
     QUAT Frame(const D3VECTOR& tangent, const D3VECTOR& normal) const {
         QUAT q;
         D3VECTOR side = Cross(tangent, normal);
@@ -216,10 +264,8 @@ SPLINE* path_to_xform(SPLINE* points, const D3VECTOR& normalIn, const D3VECTOR& 
         const bool closed = c.Closed(k);
         const D3VECTOR p = c.P(k);
         // Neighbours, through the seam of a closed sub-path.
-        int prev = k > start ? k - 1 : closed ? end - 1 : -1;
-        int next = k < end ? k + 1 : closed ? start + 1 : -1;
-        if (k == end && closed)
-            next = start + 1;
+        const int prev = k > start ? k - 1 : closed ? end : -1;
+        const int next = k < end ? k + 1 : closed ? start + 1 : -1;
         int state = 0;
         D3VECTOR tangent = XfVec(1, 0, 0), din, dout;
         bool haveIn = false, haveOut = false;
@@ -232,12 +278,13 @@ SPLINE* path_to_xform(SPLINE* points, const D3VECTOR& normalIn, const D3VECTOR& 
                                     kind == SPLINE_BEZIER ? 1.0 / 3 : 2.0 / 3, &factor);
             state = 1;
         } else {
-            if (prev >= 0) {
-                din = XfSub(p, c.P(prev));
+            D3VECTOR from, to;
+            if (c.ComingFrom(k, &from)) {
+                din = XfSub(p, from);
                 haveIn = XfUnit(din);
             }
-            if (next >= 0) {
-                dout = XfSub(c.P(next), p);
+            if (c.GoingTo(k, &to)) {
+                dout = XfSub(to, p);
                 haveOut = XfUnit(dout);
             }
             if (haveIn && haveOut) {
@@ -264,15 +311,17 @@ SPLINE* path_to_xform(SPLINE* points, const D3VECTOR& normalIn, const D3VECTOR& 
         }
         previousNormal = normal;
         auto orthogonal = [&](const D3VECTOR& t) { return std::fabs(Cross(t, normal).Dot(t)) <= 0.1; };
-        if (!orthogonal(tangent) || (haveIn && state >= 2 && !orthogonal(din)) || (haveOut && state >= 2 && !orthogonal(dout)))
+        const bool atStart = k == start, atEnd = k == end;
+        if (!orthogonal(tangent) || (haveIn && state >= 2 && !orthogonal(din)) ||
+            (haveOut && (state >= 2 || atStart) && !orthogonal(dout)))
             k_error("path_to_xform: path tangent and normal not orthogonal!");
         const int firstKind = k == start ? SPLINE_MOVETO : kind;
         const bool inStraight = kind == SPLINE_LINETO || (kind == SPLINE_MOVETO && prev >= 0 && c.Kind(prev) == SPLINE_LINETO);
         const bool outStraight = next >= 0 && c.Kind(next) == SPLINE_LINETO;
-        const bool atStart = k == start, atEnd = k == end;
         auto incoming = [&] { c.Knot(p, c.Frame(din, normal), 1, firstKind, k); };
-        auto outgoing = [&] { c.Knot(p, c.Frame(dout, normal), 1, atStart && c.out->knots.empty() ? SPLINE_MOVETO : SPLINE_LINETO, k); };
+        auto outgoing = [&] { c.Knot(p, c.Frame(dout, normal), 1, atStart ? SPLINE_MOVETO : SPLINE_LINETO, k); };
         auto averaged = [&] { c.Knot(p, c.Frame(tangent, normal), m, atStart ? SPLINE_MOVETO : SPLINE_LINETO, k); };
+        const size_t made = c.out->knots.size();
         if (state == 0) {
             c.Knot(p, c.Frame(tangent, normal), 1, firstKind, k);
         } else if (state == 1) {
@@ -332,6 +381,9 @@ SPLINE* path_to_xform(SPLINE* points, const D3VECTOR& normalIn, const D3VECTOR& 
             if (!outStraight && !atEnd)
                 outgoing();
         }
+        // The first knot made for a sub-path is a move.
+        if (atStart && c.out->knots.size() > made)
+            c.out->knots[made].kind = SPLINE_MOVETO;
     }
     if (c.out->knots.empty())
         k_error("Spline value required");
@@ -339,6 +391,9 @@ SPLINE* path_to_xform(SPLINE* points, const D3VECTOR& normalIn, const D3VECTOR& 
     c.out->knots[0].kind = SPLINE_MOVETO;
     const KNOT& first = c.out->knots[0];
     c.out->current.time = c.out->current.param = first.time;
+    c.out->current.tension = first.tension;
+    c.out->current.continuity = first.continuity;
+    c.out->current.bias = first.bias;
     kval_copy(&first.value, &c.out->current.value);
     c.out->Prepare();
     SPLINE* raw = c.out;

@@ -18,6 +18,7 @@
 #include "lang/KPaths.h"
 #include "lang/KStrings.h"
 #include "render/GLYPH.h"
+#include "render/KGEN_DOC.h"
 #include "render/IMAGEGEAR_PICTURE.h"
 
 namespace {
@@ -44,24 +45,6 @@ UINT ReadUpTo(CFile* file, void* out, UINT n) {
 
 uint32_t PictureLe16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
 uint32_t PictureLe32(const uint8_t* p) { return PictureLe16(p) | PictureLe16(p + 2) << 16; }
-
-bool AlphaIsZero(const FBUF* f) {
-    for (int y = 0; y < f->Height(); y++)
-        for (int x = 0; x < f->Width(); x++)
-            if (f->Pixel(x, y)[3])
-                return false;
-    return true;
-}
-
-bool AllZero(const FBUF* f) {
-    for (int y = 0; y < f->Height(); y++) {
-        const auto* p = reinterpret_cast<const uint32_t*>(f->Row(y));
-        for (int x = 0; x < f->Width(); x++)
-            if (p[x])
-                return false;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -419,7 +402,7 @@ FBUF* PICTURE_FILE::Decode(const RASTER& target) {
         return nullptr;
     // Alpha that is present is premultiplied; a picture whose alpha is all clear while it has
     // colours gets opaque alpha instead, as does a picture without alpha.
-    if (has_alpha && (!AlphaIsZero(fbuf) || AllZero(fbuf)))
+    if (has_alpha && (!fbuf->IsFullyTransparent() || fbuf->IsEmpty()))
         fbuf->PremultiplyAll();
     else
         fbuf->FillAlpha(255);
@@ -452,6 +435,8 @@ FBUF* PICTURE_FILE::ReadPixels(const RASTER& target) {
 
 void PICTURE_FILE::ReportError(CDocument* document, int saving) {
     if (exception.m_cause != CFileException::none) {
+        if (!document)
+            document = FindCurrentKgenDoc();
         if (document)
             document->ReportSaveLoadException(name, &exception, saving, saving ? 61698 : 61697);
         return;

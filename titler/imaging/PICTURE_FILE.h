@@ -31,6 +31,8 @@ CString GetPictureDefaultExt();
 // The names of the pictures being read, newest first, which guards against a picture whose reading
 // leads back to itself.
 CStringList& PicturesBeingRead();
+// An entry of the picture readers that does nothing: 0.
+inline int PictureStub() { return 0; }
 
 class PICTURE_FILE {
 public:

@@ -22,7 +22,7 @@ PIXARR::PIXARR(BOOL isColour, int width, int height, const RASTER& r)
 PIXARR::PIXARR(const PIXARR& o)
     : KNODE(KCLASS_RECORD(PIXARR)), colour(o.colour), pass(o.pass), origin_x(o.origin_x), origin_y(o.origin_y),
       raster(o.raster), m_width(o.m_width), m_height(o.m_height), m_rows(o.m_rows), m_data(o.m_data),
-      m_used(o.m_used) {}
+      data_bytes(o.data_bytes) {}
 
 PIXARR::PIXARR(FBUF* fbuf, const RASTER* r, const RECT* rect) : KNODE(KCLASS_RECORD(PIXARR)), colour(1) {
     RECT area{0, 0, 0, 0};
@@ -60,7 +60,7 @@ void PIXARR::Reinit(BOOL isColour, int width, int height, POINT origin, const RA
 void PIXARR::ResetRowTable() {
     m_rows.assign(static_cast<size_t>(m_height), -1);
     m_data.clear();
-    m_used = 0;
+    data_bytes = 0;
     m_filling = -1;
 }
 
@@ -86,14 +86,14 @@ void PIXARR::ClampToAlpha() {
         int produced = 0;
         for (;;) {
             int32_t count;
-            if (at + 4 > m_used)
+            if (at + 4 > data_bytes)
                 break;
             std::memcpy(&count, &m_data[static_cast<size_t>(at)], 4);
             at += 4;
             if (count == 0 || produced >= m_width)
                 break;
             const int64_t n = count > 0 ? 1 : -static_cast<int64_t>(count);
-            for (int64_t k = 0; k < n && at + 4 <= m_used; k++, at += 4) {
+            for (int64_t k = 0; k < n && at + 4 <= data_bytes; k++, at += 4) {
                 RGBA px;
                 std::memcpy(&px, &m_data[static_cast<size_t>(at)], 4);
                 px.ClampToAlpha();
@@ -143,11 +143,11 @@ void PIXARR::Serialize(CArchive& ar) {
     TarsoSerializeSchema(ar, this, 1);
     KNODE::Serialize(ar);
     if (ar.IsStoring()) {
-        bool complete = m_used > 0 && m_rows.size() == static_cast<size_t>(m_height);
+        bool complete = data_bytes > 0 && m_rows.size() == static_cast<size_t>(m_height);
         for (int64_t at : m_rows)
             complete = complete && at >= 0;
         const int32_t rowBytes = complete && m_height > 0 ? 4 * m_height : 0;
-        const int32_t dataBytes = rowBytes ? static_cast<int32_t>(m_used) : 0;
+        const int32_t dataBytes = rowBytes ? static_cast<int32_t>(data_bytes) : 0;
         ar << static_cast<BYTE>(colour) << static_cast<BYTE>(pass) << static_cast<int32_t>(m_width)
            << static_cast<int32_t>(m_height) << static_cast<int32_t>(origin_x) << static_cast<int32_t>(origin_y);
         ar << static_cast<int32_t>(raster.Width()) << static_cast<int32_t>(raster.Height()) << raster.aspect;
@@ -230,7 +230,7 @@ void PIXARR::Serialize(CArchive& ar) {
     // file merely states allocates nothing.
     m_rows = std::move(offsets);
     m_data = std::move(data);
-    m_used = static_cast<int64_t>(m_data.size());
+    data_bytes = static_cast<int64_t>(m_data.size());
     m_filling = -1;
 }
 
@@ -242,25 +242,32 @@ uint8_t* PIXARR::ReserveRow(int i) {
     // The most a row can need: a literal count before every value, and the end code.
     const int64_t unit = colour ? 4 : 1;
     const int64_t room = (2 * static_cast<int64_t>(m_width) + 2) * unit;
-    if (static_cast<int64_t>(m_data.size()) < m_used + room)
-        m_data.resize(static_cast<size_t>(m_used + room));
+    if (static_cast<int64_t>(m_data.size()) < data_bytes + room)
+        m_data.resize(static_cast<size_t>(data_bytes + room));
     m_filling = i;
-    m_rows[static_cast<size_t>(i)] = m_used;
-    return m_data.data() + m_used;
+    m_rows[static_cast<size_t>(i)] = data_bytes;
+    return m_data.data() + data_bytes;
 }
 
 void PIXARR::SetWritePosition(uint8_t* end) {
     if (m_filling < 0)
         return;
     const int64_t at = end - m_data.data();
-    if (at >= m_used && at <= static_cast<int64_t>(m_data.size()))
-        m_used = at;
+    if (at >= data_bytes && at <= static_cast<int64_t>(m_data.size()))
+        data_bytes = at;
     m_filling = -1;
 }
 
 void PIXARR::FinishRows() {
-    m_data.resize(static_cast<size_t>(m_used));
+    TrimStorage(m_height);
     m_filling = -1;
+}
+
+void PIXARR::TrimStorage(int) {
+    // Rows are held as offsets into the storage, so a moved block needs no row to follow it.
+    m_data.resize(static_cast<size_t>(data_bytes));
+    if (m_data.capacity() - m_data.size() > 256)
+        m_data.shrink_to_fit();
 }
 
 

@@ -41,13 +41,16 @@ public:
     void ClampToAlpha();
     // Row i's code and its bytes up to the end of the data; null for a row not written.
     const uint8_t* RowCode(int i, size_t* bytes = nullptr) const;
-    int64_t DataBytes() const { return m_used; }
+    int64_t DataBytes() const { return data_bytes; }
 
     // Filling rows: ReserveRow gives room for row i, the encoder writes the row's code there and
     // calls SetWritePosition with the address just after its end code; FinishRows ends the fill.
     uint8_t* ReserveRow(int i);
     void SetWritePosition(uint8_t* end);
     void FinishRows();
+    // Cuts the storage to the bytes written (moving it when that frees more than 256 bytes) and
+    // makes data_bytes their count; rows 0 .. rows - 1 keep their places in it.
+    void TrimStorage(int rows);
 
     // Colour rows into the rectangle (null: the buffer's bounds) of the frame buffer, from the
     // array's point offset (null: 0,0); both areas clipped with ClipBlitRects.
@@ -97,7 +100,7 @@ private:
     // The source and destination areas of a blit-like operation; false when nothing is touched.
     bool BlitAreas(const RECT& bounds, const RECT* rect, const POINT* offset, RECT& s, RECT& d) const;
     const uint8_t* CodeOf(int row) const;
-    const uint8_t* DataEnd() const { return m_data.data() + m_used; }
+    const uint8_t* DataEnd() const { return m_data.data() + data_bytes; }
 
     int m_width = 0;
     int m_height = 0;
@@ -105,5 +108,6 @@ private:
     std::vector<int64_t> m_rows;
     std::vector<uint8_t> m_data;
     int m_filling = -1;
-    int64_t m_used = 0;
+    // The coded rows' bytes (while rows are being written, up to the end of the last one).
+    int64_t data_bytes = 0;
 };

@@ -333,14 +333,14 @@ void PIXARR::EncodeFromFbuf(FBUF* fbuf, const RECT* rect) {
     // Every row's code measured first, so that the store is made once at its final size (growing
     // it row by row moved and cleared the whole picture several times over); each row is coded
     // into a small buffer and appended, so that the store is written once and never cleared.
-    int64_t end = m_used;
+    int64_t end = data_bytes;
     for (int i = 0; i < rows; i++) {
         int64_t units = 0;
         EncodeRun<uint32_t>(row(i), width, [&](int) { units++; }, [&](uint32_t) { units++; });
         m_rows[static_cast<size_t>(i)] = end;
         end += 4 * units;
     }
-    m_data.resize(static_cast<size_t>(m_used));
+    m_data.resize(static_cast<size_t>(data_bytes));
     m_data.reserve(static_cast<size_t>(end));
     std::vector<uint8_t> line(static_cast<size_t>(2 * std::max(width, 0) + 2) * 4);
     for (int i = 0; i < rows; i++) {
@@ -358,6 +358,6 @@ void PIXARR::EncodeFromFbuf(FBUF* fbuf, const RECT* rect) {
             });
         m_data.insert(m_data.end(), line.data(), at);
     }
-    m_used = end;
+    data_bytes = end;
     FinishRows();
 }

@@ -20,7 +20,6 @@
 
 namespace {
 
-double PixelAspect(const RASTER& r) { return r.Width() ? r.Height() * r.aspect / r.Width() : 0; }
 
 // The integer part of a value, saturated at the ends of the integers (a hostile raster's scale
 // can reach far beyond them); not a number gives 0.
@@ -74,7 +73,7 @@ void AppendRaster(CString& line, const RASTER& r, bool source) {
 void PIXARR::ScaleUnknownRaster(int w, int h, const RASTER* target, int rule, double* sx, double* sy, int* dx,
                                 int* dy) {
     const int W = target->Width(), H = target->Height();
-    const double P = PixelAspect(*target);
+    const double P = target->GetPixelAspect();
     if (rule == 1) {
         *sx = 1.0 / P;
         *sy = 1.0;

@@ -41,27 +41,27 @@ public:
         for (int i = 0; i < n; i++) {
             const int type = path.GetType(i) & ~1;
             if (type == 6) {
-                const POINT p = Convert(path, i);
+                const POINT p = plot_scan_cross(path, i);
                 if (m_open) {
                     const int saved = m_element;
                     m_element = 5;
-                    CloseContour();
+                    close_contour();
                     m_element = saved;
                 }
-                StartContour(p.x, p.y);
+                start_contour(p.x, p.y);
                 m_last = p;
             } else if (type == 2) {
-                const POINT p = Convert(path, i);
+                const POINT p = plot_scan_cross(path, i);
                 if (m_started)
-                    PlotLine(m_last.x, m_last.y, p.x, p.y);
+                    plot_line(m_last.x, m_last.y, p.x, p.y);
                 m_last = p;
             } else if (type == 4) {
                 // A curve takes this point and the next two; a run cut short ends the path.
                 if (i + 2 >= n)
                     break;
-                const POINT c1 = Convert(path, i), c2 = Convert(path, i + 1), e = Convert(path, i + 2);
+                const POINT c1 = plot_scan_cross(path, i), c2 = plot_scan_cross(path, i + 1), e = plot_scan_cross(path, i + 2);
                 if (m_started)
-                    PlotBezier(m_last, c1, c2, e);
+                    plot_bezier(m_last, c1, c2, e);
                 m_last = e;
                 i += 2;
             }
@@ -70,11 +70,11 @@ public:
         }
         m_element = 5;
         if (m_open)
-            CloseContour();
+            close_contour();
     }
 
 private:
-    POINT Convert(const FPOLY& path, int i) {
+    POINT plot_scan_cross(const FPOLY& path, int i) {
         const FPOLY::Point& f = path.GetPoint(i);
         const double fx = f.x + 0.5, fy = f.y + 0.5;
         // Points beyond any box are refused before they are made integers.
@@ -93,7 +93,7 @@ private:
         return POINT{static_cast<LONG>(x), static_cast<LONG>(y)};
     }
 
-    void StartContour(int64_t x, int64_t y) {
+    void start_contour(int64_t x, int64_t y) {
         m_started = true;
         m_direction = 0;
         m_startLine = y;
@@ -102,10 +102,10 @@ private:
         m_emitted = false;
     }
 
-    void PlotLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+    void plot_line(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
         if (y0 == y1) {
-            SegEnd(x0 * kScanUnit + kHalf, y0 * kScanUnit);
-            SegEnd(x1 * kScanUnit + kHalf, y1 * kScanUnit);
+            plot_seg_end(x0 * kScanUnit + kHalf, y0 * kScanUnit);
+            plot_seg_end(x1 * kScanUnit + kHalf, y1 * kScanUnit);
             m_horizontal = true;
             return;
         }
@@ -116,20 +116,20 @@ private:
         int64_t x = x0 * kScanUnit + kHalf;
         const int64_t dir = y1 > y0 ? 1 : -1;
         for (int64_t k = 0, y = y0; k < dy; k++, y += dir) {
-            SegEnd(x, y * kScanUnit);
+            plot_seg_end(x, y * kScanUnit);
             x += step;
         }
-        SegEnd(x, y1 * kScanUnit);
+        plot_seg_end(x, y1 * kScanUnit);
     }
 
-    void PlotBezier(POINT p0, POINT p1, POINT p2, POINT p3) {
+    void plot_bezier(POINT p0, POINT p1, POINT p2, POINT p3) {
         const int64_t x[4] = {p0.x * kScanUnit + kHalf, p1.x * kScanUnit + kHalf, p2.x * kScanUnit + kHalf, p3.x * kScanUnit + kHalf};
         const int64_t y[4] = {p0.y * kScanUnit + kHalf, p1.y * kScanUnit + kHalf, p2.y * kScanUnit + kHalf, p3.y * kScanUnit + kHalf};
         const int64_t lx = std::llabs(x[0] - x[1]) + std::llabs(x[1] - x[2]) + std::llabs(x[2] - x[3]);
         const int64_t ly = std::llabs(y[0] - y[1]) + std::llabs(y[1] - y[2]) + std::llabs(y[2] - y[3]);
         if (lx <= kScanUnit && ly <= kScanUnit) {
-            SegEnd(x[0], y[0]);
-            SegEnd(x[3], y[3]);
+            plot_seg_end(x[0], y[0]);
+            plot_seg_end(x[3], y[3]);
             return;
         }
         for (int a = 0; a < 2; a++) {
@@ -145,10 +145,10 @@ private:
             m_k++;
         m_t = 0;
         m_step = kOne >> m_k;
-        SetupStep();
-        WalkBezier(x[0], y[0]);
+        setup_bezier_step();
+        walk_bezier(x[0], y[0]);
         if ((y[3] >> 14) != m_line)
-            SegEnd(x[3], y[3]);
+            plot_seg_end(x[3], y[3]);
     }
 
     struct Axis {
@@ -167,7 +167,7 @@ private:
         c.d3 = ShiftBy(a, 17 - 2 * k);
     }
 
-    int64_t SetupStep() {
+    int64_t setup_bezier_step() {
         SetupAxis(m_cx);
         SetupAxis(m_cy);
         return std::llabs(m_cy.d1) | std::llabs(m_cx.d1);
@@ -176,7 +176,7 @@ private:
     // The walk keeps its differences, the parameter and the current line's span in locals: the
     // steps that stay on the current line only widen the span, and the state goes back to the
     // members only around a step onto another line and around a change of step size.
-    void WalkBezier(int64_t x, int64_t y) {
+    void walk_bezier(int64_t x, int64_t y) {
         int64_t xd1 = m_cx.d1, xd2 = m_cx.d2, xd3 = m_cx.d3;
         int64_t yd1 = m_cy.d1, yd2 = m_cy.d2, yd3 = m_cy.d3;
         int64_t t = m_t, step = m_step;
@@ -186,7 +186,7 @@ private:
             m_k += by;
             step = by > 0 ? step >> 1 : step << 1;
             m_t = t;
-            const int64_t m = SetupStep();
+            const int64_t m = setup_bezier_step();
             xd1 = m_cx.d1, xd2 = m_cx.d2, xd3 = m_cx.d3;
             yd1 = m_cy.d1, yd2 = m_cy.d2, yd3 = m_cy.d3;
             return m;
@@ -230,7 +230,7 @@ private:
                        x >= 0 && y >= 0 && line >= 0 && line < m_shell.line_count &&
                        !(m_emitted && std::llabs(line - m_lastLine) > 1)) {
                 // The run goes on to the next line in its direction: the line it leaves gets its
-                // one crossing, as SegEnd and Emit would give it.
+                // one crossing, as plot_seg_end and emit_crossing would give it.
                 const int64_t mid = (low + high) / 2;
                 m_shell.AppendCrossing(static_cast<int32_t>(mid), static_cast<int8_t>(-m_direction),
                                        static_cast<uint8_t>(m_element), m_shell.GetLine(static_cast<int>(line)));
@@ -241,7 +241,7 @@ private:
                 low = high = x;
             } else {
                 leave();
-                SegEnd(x, y);
+                plot_seg_end(x, y);
                 line = m_line;
                 low = m_low;
                 high = m_high;
@@ -254,7 +254,7 @@ private:
         }
     }
 
-    void ExtendSpan(int64_t x) {
+    void extend_scan_span(int64_t x) {
         if (x < m_low) {
             m_low = x;
             m_highLast = false;
@@ -265,7 +265,7 @@ private:
         }
     }
 
-    void SegEnd(int64_t x, int64_t y) {
+    void plot_seg_end(int64_t x, int64_t y) {
         const int64_t line = y >> 14;
         if (x < 0)
             StatusPrintf("x < 0 in 'plot_seg_end'!");
@@ -287,39 +287,39 @@ private:
             return;
         }
         if (line == m_line) {
-            ExtendSpan(x);
+            extend_scan_span(x);
             return;
         }
         const int towards = line < m_line ? -1 : 1;
         if (m_direction == towards) {
-            Emit(m_horizontal ? (towards < 0 ? m_low : m_high) : (m_low + m_high) / 2);
+            emit_crossing(m_horizontal ? (towards < 0 ? m_low : m_high) : (m_low + m_high) / 2);
         } else {
             // The current line is a turning point: both ends of its span.
             const bool lowFirst = m_highLast;
-            Emit(lowFirst ? m_low : m_high);
+            emit_crossing(lowFirst ? m_low : m_high);
             m_direction = towards;
-            Emit(lowFirst ? m_high : m_low);
+            emit_crossing(lowFirst ? m_high : m_low);
         }
         m_horizontal = false;
         m_line = line;
         m_low = m_high = x;
     }
 
-    void Emit(int64_t x) {
+    void emit_crossing(int64_t x) {
         if (m_emitted && std::llabs(m_line - m_lastLine) > 1) {
             const int64_t lines = m_line - m_lastLine;
             const int64_t slope = (x - m_lastX) / lines;
             const int64_t dir = lines > 0 ? 1 : -1;
             for (int64_t l = m_lastLine + dir; l != m_line; l += dir)
-                Add(l, m_lastX + (l - m_lastLine) * slope);
+                add_crossing(l, m_lastX + (l - m_lastLine) * slope);
         }
-        Add(m_line, x);
+        add_crossing(m_line, x);
         m_emitted = true;
         m_lastLine = m_line;
         m_lastX = x;
     }
 
-    void Add(int64_t line, int64_t x) {
+    void add_crossing(int64_t line, int64_t x) {
         // Lines outside the shell come only from points the box check let through at its edge.
         if (line < 0 || line >= m_shell.line_count)
             xshell_glyph_error("glyph: plot_scan_cross: y > box bot");
@@ -327,19 +327,19 @@ private:
                                static_cast<uint8_t>(m_element), m_shell.GetLine(static_cast<int>(line)));
     }
 
-    void CloseContour() {
+    void close_contour() {
         m_open = false;
         // A contour that never left its start line encloses nothing.
         if (m_direction != 0) {
-            ExtendSpan(m_startLineX);
-            ExtendSpan(m_startX);
+            extend_scan_span(m_startLineX);
+            extend_scan_span(m_startX);
             if (m_direction == m_firstDirection) {
-                Emit((m_low + m_high) / 2);
+                emit_crossing((m_low + m_high) / 2);
             } else {
                 const bool lowFirst = m_highLast;
-                Emit(lowFirst ? m_low : m_high);
+                emit_crossing(lowFirst ? m_low : m_high);
                 m_direction = m_firstDirection;
-                Emit(lowFirst ? m_high : m_low);
+                emit_crossing(lowFirst ? m_high : m_low);
             }
         }
         // No current line until the next contour plots its first point: a walk that began on the

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "imaging/MsplineSolve.h"
 #include "imaging/PT.h"
 #include "imaging/TFORM.h"
 #include "lang/KBindings.h"
@@ -16,7 +17,6 @@
 #include "scene/DNODE.h"
 #include "scene/NodeCommands.h"
 
-#include <strings.h>
 #include <string>
 
 IMPLEMENT_SERIAL(SPLINE, KNODE, 1)
@@ -42,50 +42,6 @@ bool IsObjectSpline(const SPLINE* s) {
 }
 
 // ---- controls of number splines ----------------------------------------------------------------------------
-
-// Solves one smooth section through p[0..n] with interval weights w; c1[k], c2[k] are the controls of
-// segment k. A fixed start or end control is given and kept.
-void MsplineSolve(const std::vector<double>& p, const std::vector<double>& w, std::vector<double>& c1,
-                  std::vector<double>& c2, bool fixedStart, bool fixedEnd) {
-    const size_t n = p.size() - 1;
-    if (n == 1) {
-        if (!fixedStart)
-            c1[0] = (2 * p[0] + p[1]) / 3;
-        if (!fixedEnd)
-            c2[0] = (p[0] + 2 * p[1]) / 3;
-        return;
-    }
-    for (size_t k = 0; k < n; k++) {
-        if (k != 0 || !fixedStart)
-            c1[k] = p[k];
-        if (k != n - 1 || !fixedEnd)
-            c2[k] = p[k + 1];
-    }
-    const bool closed = p.front() == p.back();
-    auto inner = [&](size_t before, size_t after, double pk, double a, double b) {
-        const double g = (a + b) * (a + b) * pk, h = a * a * c2[before] - b * b * c1[after];
-        const double nc2 = (g - h) / (2 * (b * b + a * b)), nc1 = (g + h) / (2 * (a * a + a * b));
-        const double change = std::max(std::fabs(nc2 - c2[before]), std::fabs(nc1 - c1[after]));
-        c2[before] = nc2;
-        c1[after] = nc1;
-        return change;
-    };
-    for (int sweep = 0; sweep < 16; sweep++) {
-        double largest = 0;
-        for (size_t k = 1; k < n; k++)
-            largest = std::max(largest, inner(k - 1, k, p[k], w[k - 1], w[k]));
-        if (closed) {
-            largest = std::max(largest, inner(n - 1, 0, p[0], w[n - 1], w[0]));
-        } else {
-            if (!fixedStart)
-                c1[0] = c2[0] + (p[0] - p[1]) / 3;
-            if (!fixedEnd)
-                c2[n - 1] = c1[n - 1] + (p[n] - p[n - 1]) / 3;
-        }
-        if (largest <= 0.001)
-            break;
-    }
-}
 
 // The end of the run of kind-k knots that starts at s.
 int RunEnd(const SPLINE* s, int start, int kind) {
@@ -122,31 +78,32 @@ void PrepareNumbers(SPLINE* s) {
         if (e - b < 2)
             continue;
         if (kd == SPLINE_MSPLINE) {
-            std::vector<double> p, w, s1, s2;
+            SPLINE_ARRAYS* section = spline_arrays_new(e - b + 1, 1);
+            std::vector<double>& pc = section->values[0];
+            auto at = [](int i) { return static_cast<size_t>(i); };
             for (int i = b; i <= e; i++)
-                p.push_back(v(i));
-            for (int i = b; i < e; i++) {
-                w.push_back(param(i + 1) - param(i));
-                s1.push_back(c1[static_cast<size_t>(i)]);
-                s2.push_back(c2[static_cast<size_t>(i)]);
-            }
-            bool fixedStart = false, fixedEnd = false;
+                pc[at(3 * (i - b))] = v(i);
+            for (int i = b; i < e; i++)
+                section->weights[at(i - b)] = param(i + 1) - param(i);
+            int flags = 0;
             if (b > 0 && kind(b) == SPLINE_LINETO) {
-                s1[0] = v(b) + (v(b) - v(b - 1)) / 3;
-                fixedStart = true;
+                pc[1] = v(b) + (v(b) - v(b - 1)) / 3;
+                flags |= MSPLINE_FIXED_START;
             } else if (b > 0 && (kind(b) == SPLINE_BEZIER || kind(b) == SPLINE_CONTROL)) {
-                s1[0] = 2 * v(b) - v(b - 1);
-                fixedStart = true;
+                pc[1] = 2 * v(b) - v(b - 1);
+                flags |= MSPLINE_FIXED_START;
             }
             if (e + 1 < n && kind(e + 1) != SPLINE_MOVETO && kind(e + 1) != SPLINE_TCB) {
-                s2.back() = kind(e + 1) == SPLINE_LINETO ? v(e) - (v(e + 1) - v(e)) / 3 : v(e) - (v(e + 1) - v(e));
-                fixedEnd = true;
+                pc[at(3 * (e - b) - 1)] =
+                    kind(e + 1) == SPLINE_LINETO ? v(e) - (v(e + 1) - v(e)) / 3 : v(e) - (v(e + 1) - v(e));
+                flags |= MSPLINE_FIXED_END;
             }
-            MsplineSolve(p, w, s1, s2, fixedStart, fixedEnd);
+            mspline_solve(section, flags);
             for (int i = b; i < e; i++) {
-                c1[static_cast<size_t>(i)] = s1[static_cast<size_t>(i - b)];
-                c2[static_cast<size_t>(i)] = s2[static_cast<size_t>(i - b)];
+                c1[at(i)] = pc[at(3 * (i - b) + 1)];
+                c2[at(i)] = pc[at(3 * (i - b) + 2)];
             }
+            spline_arrays_free(section);
             continue;
         }
         // Kochanek-Bartels: tangents from the neighbours, shaped by tension, continuity, bias.
@@ -249,6 +206,16 @@ QUAT Powered(QUAT q, double t) {
     q.Power(t);
     q.Normalize();
     return q;
+}
+
+// De Casteljau over orientations: the cubic of order 3 through four quaternions.
+QUAT QuatBezier(QUAT* pts, int order, double u) {
+    if (order != 3)
+        k_command_error(ROUTINE(cmd_splineval), "invalid Bezier order for quaternions");
+    for (int level = order; level > 0; level--)
+        for (int i = 0; i < level; i++)
+            pts[i] = Interpolated(pts[i], pts[i + 1], u);
+    return pts[0];
 }
 
 void PrepareQuats(SPLINE* s) {
@@ -374,7 +341,7 @@ bool RunningFileIs(const char* name) {
     const size_t slash = simple.find_last_of("/\\");
     if (slash != std::string::npos)
         simple = simple.substr(slash + 1);
-    auto same = [name](const std::string& text) { return strcasecmp(text.c_str(), name) == 0; };
+    auto same = [name](const std::string& text) { return CString(text.c_str()).CompareNoCase(name) == 0; };
     const size_t dot = simple.find_last_of('.');
     return same(simple) || (dot != std::string::npos && same(simple.substr(0, dot)));
 }
@@ -493,10 +460,7 @@ void EvaluatePlain(SPLINE* s, double p) {
             EvalError("Bezier curves must have four values");
         if (quat) {
             QUAT pts[4] = {Q(s, b), Q(s, e), Q(s, e + 1), Q(s, e + 2)};
-            for (int level = 3; level > 0; level--)
-                for (int i = 0; i < level; i++)
-                    pts[i] = Interpolated(pts[i], pts[i + 1], u);
-            setQ(pts[0]);
+            setQ(QuatBezier(pts, 3, u));
         } else {
             kval_set_double(Bernstein(v(b), v(e), v(e + 1), v(e + 2), u), &s->current.value);
         }
@@ -511,10 +475,7 @@ void EvaluatePlain(SPLINE* s, double p) {
                 PrepareQuats(s);
             QUAT pts[4] = {Q(s, b), s->qcontrols[2 * static_cast<size_t>(b)],
                            s->qcontrols[2 * static_cast<size_t>(b) + 1], Q(s, e)};
-            for (int level = 3; level > 0; level--)
-                for (int i = 0; i < level; i++)
-                    pts[i] = Interpolated(pts[i], pts[i + 1], u);
-            setQ(pts[0]);
+            setQ(QuatBezier(pts, 3, u));
             return;
         }
         if (s->controls.size() < 2 * static_cast<size_t>(n))
@@ -626,16 +587,17 @@ ACTION* SPLINE::MakeAction() {
     double time = current.param, tension = current.tension, continuity = current.continuity, bias = current.bias;
     for (size_t k = 0; k < knots.size(); k++) {
         const KNOT& kn = knots[k];
-        if (k > 0 && kn.kind != kind && kn.kind != SPLINE_CONTROL && kn.kind < 12 && kKindNames[kn.kind])
-            word(kKindNames[kn.kind]);
-        kind = kn.kind == SPLINE_BEZIER ? SPLINE_CONTROL : kn.kind;
+        // The first knot is a move whatever the list says, so it leaves the running kind alone.
+        if (k > 0) {
+            if (kn.kind != kind && kn.kind != SPLINE_CONTROL && kn.kind < 12 && kKindNames[kn.kind])
+                word(kKindNames[kn.kind]);
+            kind = kn.kind == SPLINE_BEZIER ? SPLINE_CONTROL : kn.kind;
+        }
         if (kn.param != time) {
             word("time");
             number(kn.param);
         }
-        time = kn.kind == SPLINE_CONTROL || kn.kind == SPLINE_BEZIER ? kn.param : kn.param + 1.0;
-        if (k + 1 < knots.size() && knots[k + 1].kind == SPLINE_CONTROL)
-            time = kn.param;
+        time = kn.kind == SPLINE_CONTROL ? kn.param : kn.param + 1.0;
         const struct {
             const char* name;
             double value;
@@ -682,6 +644,60 @@ void spline_evaluate(SPLINE* s) {
         EvaluateObject(s, s->current.time);
     else
         EvaluatePlain(s, s->current.time);
+}
+
+KVAL spline_control_value(SPLINE* s, int knot, int which) {
+    KVAL result;
+    if (knot < 0 || knot >= s->Count())
+        return result;
+    const size_t slot = 2 * static_cast<size_t>(knot) + (which == 2 ? 1 : 0);
+    const KNOT& kn = s->knots[static_cast<size_t>(knot)];
+    if (IsQuatSpline(s)) {
+        const QUAT q = slot < s->qcontrols.size() ? s->qcontrols[slot] : Quat(kn.value)->q;
+        kval_set_object(new KQUAT(q), &result);
+        return result;
+    }
+    if (!IsObjectSpline(s)) {
+        kval_set_double(slot < s->controls.size() ? s->controls[slot] : Number(kn.value), &result);
+        return result;
+    }
+    if (!s->template_action)
+        s->Prepare();
+    KPTR<ACTION> call = action_copy(s->template_action);
+    for (int a = 0; a < call->GetCount(); a++) {
+        SPLINE* sub = s->subsplines[static_cast<size_t>(a)];
+        if (!sub)
+            continue;
+        const KVAL& model = s->knots[0].action->m_values[a];
+        KVAL control = spline_control_value(sub, knot, which);
+        if (a == s->rotationArgument) {
+            double rx = 0, ry = 0, rz = 0;
+            if (KQUAT* q = Quat(control))
+                q->q.GetEuler(&rx, &ry, &rz);
+            kval_set_double(rx, &call->m_values[a]);
+            kval_set_double(ry, &call->m_values[a + 1]);
+            kval_set_double(rz, &call->m_values[a + 2]);
+        } else {
+            kval_copy(&control, &call->m_values[a]);
+        }
+        call->m_values[a].paramIndex = model.paramIndex;
+    }
+    // The control object is made for its coordinates alone: no node is the focus meanwhile.
+    KGEN_DOC* doc = FindCurrentKgenDoc();
+    KPTR<DNODE> savedFocus = doc ? doc->GetFocusObject() : nullptr;
+    if (doc)
+        doc->SetFocusObject(nullptr);
+    try {
+        k_execute_action(call);
+    } catch (...) {
+        if (doc)
+            doc->SetFocusObject(savedFocus);
+        throw;
+    }
+    if (doc)
+        doc->SetFocusObject(savedFocus);
+    kval_copy(&kframe_current()->m_result, &result);
+    return result;
 }
 
 SPLINE* spline_clone_knots(const SPLINE* s) {

@@ -66,6 +66,10 @@ void spline_evaluate(SPLINE* spline);
 // A spline with the same knots (kinds, times, parameters, tension, continuity, bias) and no
 // values.
 SPLINE* spline_clone_knots(const SPLINE* spline);
+// A control value of the segment from a knot (which 1 its first control, 2 its second): for a
+// spline of numbers or orientations the control itself, for a spline of objects the object the
+// template call makes from its sub-splines' controls. Without controls, the knot's own value.
+KVAL spline_control_value(SPLINE* spline, int knot, int which);
 // Distances along the origins of a spline of transforms as its parameters.
 void spl_euclid_xform(SPLINE* spline);
 void spl_euclid_pt(SPLINE* spline);

@@ -391,10 +391,66 @@ int TRANSFORMER::TransposedRowPass(int x) {
     return 1;
 }
 
-void TRANSFORMER::SecondPass(int X, int input_length, double p, double q, double r, double s) {
+bool TRANSFORMER::ColumnCoefficients(int X, bool transposed, double* p, double* q, double* r, double* s) const {
+    const D4MATRIX& m = matrix;
+    if (!transposed) {
+        // Along intermediate column X the source x is a y + b; the destination y follows from it.
+        const double D = X * m.m03 - m.m00;
+        if (D == 0)
+            return false;
+        const double a = (m.m10 - X * m.m13) / D, b = (m.m30 - X * m.m33) / D;
+        *p = a * m.m01 + m.m11;
+        *q = b * m.m01 + m.m31;
+        *r = a * m.m03 + m.m13;
+        *s = b * m.m03 + m.m33;
+        return true;
+    }
+    // Along intermediate column X the source y is c x + d.
+    const double E = X * m.m13 - m.m10;
+    if (E == 0)
+        return false;
+    const double c = (m.m00 - X * m.m03) / E, d = (m.m30 - X * m.m33) / E;
+    *p = m.m01 + c * m.m11;
+    *q = d * m.m11 + m.m31;
+    *r = m.m03 + c * m.m13;
+    *s = d * m.m13 + m.m33;
+    return true;
+}
+
+namespace {
+double EndOf(double p, double q, double r, double s, double t) { return (p * t + q) / (r * t + s); }
+double SourceOf(double p, double q, double r, double s, double Y) { return (q - s * Y) / (r * Y - p); }
+}  // namespace
+
+double TRANSFORMER::ColumnEndY(int X, double y) const {
+    double p, q, r, s;
+    return ColumnCoefficients(X, false, &p, &q, &r, &s) ? EndOf(p, q, r, s, y) : 0;
+}
+
+double TRANSFORMER::ColumnSourceY(int X, double Y) const {
+    double p, q, r, s;
+    return ColumnCoefficients(X, false, &p, &q, &r, &s) ? SourceOf(p, q, r, s, Y) : 0;
+}
+
+double TRANSFORMER::TransposedEndY(int X, double x) const {
+    double p, q, r, s;
+    return ColumnCoefficients(X, true, &p, &q, &r, &s) ? EndOf(p, q, r, s, x) : 0;
+}
+
+double TRANSFORMER::TransposedSourceX(int X, double Y) const {
+    double p, q, r, s;
+    return ColumnCoefficients(X, true, &p, &q, &r, &s) ? SourceOf(p, q, r, s, Y) : 0;
+}
+
+void TRANSFORMER::SecondPass(int X, int input_length, bool transposed) {
     const int height = destination->Height();
-    auto endY = [&](double y) { return (p * y + q) / (r * y + s); };
-    const double e0 = endY(0), e1 = endY(input_length);
+    double p, q, r, s;
+    if (!ColumnCoefficients(X, transposed, &p, &q, &r, &s)) {
+        destination->PutColumn16(X, 0, 0, 0, height, nullptr, nullptr, nullptr, nullptr);
+        return;
+    }
+    const double e0 = transposed ? TransposedEndY(X, 0) : ColumnEndY(X, 0);
+    const double e1 = transposed ? TransposedEndY(X, input_length) : ColumnEndY(X, input_length);
     int d0 = 0, d1 = 0;
     if (std::isfinite(e0) && std::isfinite(e1)) {
         d0 = std::clamp(ToInt(std::min(e0, e1)) - 4, 0, height);
@@ -406,7 +462,7 @@ void TRANSFORMER::SecondPass(int X, int input_length, double p, double q, double
                               lines[3].data());
     const int n = d1 - d0;
     if (n > 0) {
-        // y(Y) = (q - s Y) / (r Y - p)
+        // The source position of destination y d0 + i, stepped: (q - s Y) / (r Y - p).
         MakeMap(table.data(), n, 0, q - s * d0, -s, r * d0 - p, r);
         for (int c = 0; c < 4; c++)
             ResampleLine(table.data(), lines[c].data(), input_length, lines[4 + c].data() + d0, n, 0);
@@ -418,32 +474,14 @@ void TRANSFORMER::SecondPass(int X, int input_length, double p, double q, double
 int TRANSFORMER::ColumnPass(int X) {
     if (X >= destination->Width())
         return 0;
-    const D4MATRIX& m = matrix;
-    // Along intermediate column X the source x is a y + b; the destination y follows from it.
-    const double D = X * m.m03 - m.m00;
-    if (D == 0) {
-        destination->PutColumn16(X, 0, 0, 0, destination->Height(), nullptr, nullptr, nullptr, nullptr);
-        return 1;
-    }
-    const double a = (m.m10 - X * m.m13) / D, b = (m.m30 - X * m.m33) / D;
-    SecondPass(X, source->Height(), a * m.m01 + m.m11, b * m.m01 + m.m31, a * m.m03 + m.m13,
-               b * m.m03 + m.m33);
+    SecondPass(X, source->Height(), false);
     return 1;
 }
 
 int TRANSFORMER::TransposedColumnPass(int X) {
     if (X >= destination->Width())
         return 0;
-    const D4MATRIX& m = matrix;
-    // Along intermediate column X the source y is c x + d.
-    const double E = X * m.m13 - m.m10;
-    if (E == 0) {
-        destination->PutColumn16(X, 0, 0, 0, destination->Height(), nullptr, nullptr, nullptr, nullptr);
-        return 1;
-    }
-    const double c = (m.m00 - X * m.m03) / E, d = (m.m30 - X * m.m33) / E;
-    SecondPass(X, source->Width(), m.m01 + c * m.m11, d * m.m11 + m.m31, m.m03 + c * m.m13,
-               d * m.m13 + m.m33);
+    SecondPass(X, source->Width(), true);
     return 1;
 }
 

@@ -80,8 +80,17 @@ private:
     // Second passes: intermediate column X into destination column X.
     int ColumnPass(int X);
     int TransposedColumnPass(int X);
-    // The second pass for one column once the destination-y map (p y + q) / (r y + s) is known.
-    void SecondPass(int X, int input_length, double p, double q, double r, double s);
+    // Along intermediate column X the destination y is (p t + q) / (r t + s) of the source
+    // coordinate t the column runs along (y, or x in the transposed order); false when the column
+    // has no such map.
+    bool ColumnCoefficients(int X, bool transposed, double* p, double* q, double* r, double* s) const;
+    // The destination y of a column's source position, and the source position of a destination y.
+    double ColumnEndY(int X, double y) const;
+    double ColumnSourceY(int X, double Y) const;
+    double TransposedEndY(int X, double x) const;
+    double TransposedSourceX(int X, double Y) const;
+    // The second pass for one column.
+    void SecondPass(int X, int input_length, bool transposed);
     // The first pass for one line: the destination span of the line's map, fetched and stored by
     // the caller's row or column operations.
     void FirstPassSpan(int line, int input_length, double numerator0, double numerator_step,

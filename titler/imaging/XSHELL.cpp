@@ -30,9 +30,9 @@ XSHELL::XSHELL() : KOBJ(KCLASS_RECORD(XSHELL)) {}
 XSHELL::XSHELL(int n) : KOBJ(KCLASS_RECORD(XSHELL)), lines(static_cast<size_t>(std::max(n, 0))), line_count(std::max(n, 0)) {}
 
 void XSHELL::NewBlock() {
-    m_blocks.emplace_back(new Node[kBlockNodes]);
-    m_free = m_blocks.back().get();
-    m_freeCount = kBlockNodes;
+    blocks.emplace_back(new Node[kBlockNodes]);
+    free_node = blocks.back().get();
+    free_count = kBlockNodes;
 }
 
 void XSHELL::InsertCrossing(int32_t x, uint8_t tag, Line& line) {
@@ -131,6 +131,35 @@ void XSHELL::AddSpan(int32_t s, uint8_t st, int32_t e, uint8_t et, Line& line) {
         p = q->next;
     }
     InsertSpan(s, st, e, et, nullptr, line);
+}
+
+void XSHELL::ClipSpan(int32_t s, uint8_t st, int32_t e, uint8_t et, Line& line) {
+    bool overlapped = false;
+    Node* after = nullptr;  // the first span that begins past e
+    for (Node* p = line.first; p;) {
+        Node* q = p->next;
+        if (!q)
+            xshell_unpaired();
+        if (p->x > e) {
+            after = p;
+            break;
+        }
+        if (q->x > s && p->x < e) {
+            overlapped = true;
+            if (p->x < s) {
+                p->x = s;
+                p->tag = st;
+            }
+            if (q->x > e) {
+                q->x = e;
+                q->tag = et;
+                return;
+            }
+        }
+        p = q->next;
+    }
+    if (!overlapped)
+        InsertSpan(s, st, e, et, after, line);
 }
 
 void XSHELL::Dump(int first, int last) const {

@@ -32,10 +32,10 @@ public:
     explicit XSHELL(int lines);
 
     Node* AllocNode() {
-        if (m_freeCount == 0)
+        if (free_count == 0)
             NewBlock();
-        m_freeCount--;
-        Node* n = m_free++;
+        free_count--;
+        Node* n = free_node++;
         *n = Node{nullptr, 0, 0, 0};
         return n;
     }
@@ -46,6 +46,11 @@ public:
     void InsertSpan(int32_t start, uint8_t startTag, int32_t end, uint8_t endTag, Node* before, Line& line);
     // The union of [start, end] with the line's spans; spans that touch merge.
     void AddSpan(int32_t start, uint8_t startTag, int32_t end, uint8_t endTag, Line& line);
+    // Narrows every span that overlaps [start, end] to lie within it, up to the first span that
+    // reaches past end; with no overlap the span is inserted.
+    void ClipSpan(int32_t start, uint8_t startTag, int32_t end, uint8_t endTag, Line& line);
+    // Shells are not duplicated through the object slots: this answers null after the base trace.
+    static XSHELL* Clone(const XSHELL* shell) { return shell ? static_cast<XSHELL*>(shell->Dup()) : nullptr; }
     // Appends one crossing at the end of the line.
     Node* AppendCrossing(int32_t x, int8_t direction, uint8_t tag, Line& line) {
         Node* n = AllocNode();
@@ -79,9 +84,9 @@ public:
 private:
     void NewBlock();
 
-    std::vector<std::unique_ptr<Node[]>> m_blocks;
-    Node* m_free = nullptr;
-    int m_freeCount = 0;
+    std::vector<std::unique_ptr<Node[]>> blocks;
+    Node* free_node = nullptr;
+    int free_count = 0;
 };
 
 // The glyph errors of shell work: the text as a GLYPH_EXCEPTION; the inconsistent-outline error

@@ -236,6 +236,10 @@ void RecordCommandText(const char* text, BOOL whenRecording, BOOL) {
 }
 
 void RecordText(const char* text) {
-    if (g_sink && text && *text)
+    if (!text || !*text)
+        return;
+    if (g_sink)
         g_sink(text);
+    else if (KEDIT_DOC* macro = get_macro_doc(0))
+        macro->PrependLine(text);
 }

@@ -219,6 +219,14 @@ int KGEN_DOC::SetCurrentObject(KNODE* node) {
 }
 
 void KGEN_DOC::SelectAll(int on) {
+    if (!on) {
+        bool any = false;
+        for (KNODE* n = m_root; n && !any; n = n->Step('n', FALSE))
+            if (auto* node = dynamic_cast<DNODE*>(n); node && node->m_selected)
+                any = true;
+        if (!any)
+            return;
+    }
     for (KNODE* n = m_root; n; n = n->Step('n', FALSE))
         if (auto* node = dynamic_cast<DNODE*>(n); node && !dynamic_cast<ROOT*>(n))
             node->m_selected = on ? TRUE : FALSE;
@@ -276,17 +284,7 @@ BOOL KGEN_DOC::UsesVideoShader(KGEN_DOC* doc, const DNODE* node) {
     return AnyOtherUses(doc, node, &LOOK::FindVideoShader);
 }
 
-FIELD* KGEN_DOC::GetField(int n) const {
-    int i = 1;
-    for (KNODE* k = m_root; k; k = k->Step('n', FALSE)) {
-        if (auto* field = dynamic_cast<FIELD*>(k)) {
-            if (i >= n)
-                return field;
-            i++;
-        }
-    }
-    return nullptr;
-}
+FIELD* KGEN_DOC::GetField(int n) const { return FindField(m_root, n); }
 
 void KGEN_DOC::GetSelectionBounds(WRECT& box) const {
     box = WRECT();
@@ -470,11 +468,20 @@ void KGEN_DOC::NumberNodes() {
 }
 
 void KGEN_DOC::RecountSelected() {
-    m_selectedCount = 0;
+    int count = 0;
     // The class record tells the nodes apart without a cast (a title's every letter is asked).
     for (KNODE* n = m_root; n; n = n->Step('n', FALSE))
         if (n->IsKindOf(RUNTIME_CLASS(DNODE)) && static_cast<DNODE*>(n)->m_selected)
-            m_selectedCount++;
+            count++;
+    SetSelectedCount(count);
+}
+
+void KGEN_DOC::SetSelectedCount(int count) {
+    m_selectedCount = count;
+    if (count == 0)
+        m_selectionMode = 0;
+    m_layoutPending = TRUE;
+    SetRedrawLevel(1);
 }
 
 void KGEN_DOC::SetBackgroundShader(KGEN_DOC* doc, SHADER* shader, int mode) {

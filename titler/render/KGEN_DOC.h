@@ -58,7 +58,7 @@ public:
     // the new one that it is; null is ignored (answers 0).
     int SetCurrentObject(KNODE* node);
     // Every node's selected bit set to on (the root's stays clear); clearing also ends mark-more
-    // mode.
+    // mode. Clearing a document with nothing selected does nothing.
     void SelectAll(int on);
 
     // The tree's ROOT (an empty one is made when missing); PeekRoot makes none.
@@ -78,7 +78,7 @@ public:
     // Numbers every node in depth-first order from 0 at the ROOT and gives each its relation
     // letter ('h' ROOT, 'd' after its parent, 'r' after its previous sibling, 't' otherwise).
     void NumberNodes();
-    // Counts the selected nodes again.
+    // Counts the selected nodes again and stores the count (SetSelectedCount).
     void RecountSelected();
     // The node new nodes of the language attach under (null: none).
     DNODE* GetFocusObject() const;
@@ -86,6 +86,24 @@ public:
     // ---- selection and scopes (scene/Selection.cpp) ----
     // Changes the selection by a selection code (the choices of the select command).
     void Select(int code);
+    // The cases of Select that work from the text cursor or on the current field, each on its
+    // own: the cursor word selected (the cursor left at its end); the cursor row, the rest of the
+    // row, the rest of the tab field and the current field toggled; all letters and all layers
+    // selected.
+    void SelectCursorWord();
+    void ToggleCursorRow();
+    void ToggleRowEnd();
+    void ToggleTabEnd();
+    void ToggleField();
+    void SelectAllLetters();
+    void SelectAllLayers();
+    // Stores the number of selected nodes (0 also ends mark-more mode); the text layout is redone
+    // and the views redrawn.
+    void SetSelectedCount(int count);
+    int GetSelectedCount() const { return m_selectedCount; }
+    // 0 normal, 1 mark more: new selections add to the selected items.
+    int GetSelectionMode() const { return m_selectionMode; }
+    void SetSelectionMode(int mode) { m_selectionMode = mode; }
     // Applies the operation to every node of the scope: 31 the selection as it stands; any other
     // code clears the selection, selects by that code, and clears again afterwards.
     void ForEachInScope(int scope, const std::function<void(DNODE*)>& operation);

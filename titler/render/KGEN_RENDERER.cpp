@@ -74,7 +74,7 @@ RECT GetStripRect(const STRIP& strip) {
     return RECT{left, top, left + strip.pixels->Width(), top + strip.pixels->Height()};
 }
 
-int GetBandHeight(int width, int height) {
+int KGEN_RENDERER::GetBandHeight(int width, int height) {
     if (width > 0 && static_cast<int64_t>(width) * height > kBandBudget)
         return kBandBudget / width + 1;
     return height;
@@ -588,18 +588,14 @@ void KGEN_RENDERER::AddStrip(PIXARR* pixels, double key, int x, int y, int opaci
                              DETAIL* detail) {
     if (!pixels)
         return;
-    if (m_counting) {
-        m_count++;
+    STRIP* slot = AllocStrip();
+    if (!slot)
         return;
-    }
-    if (m_strips.empty() || m_strips.size() >= static_cast<size_t>(m_count) + 1)
-        return;
-    STRIP s;
+    STRIP& s = *slot;
     s.pixels = pixels;
     s.x = x;
     s.y = y;
     s.key = key;
-    s.index = static_cast<int32_t>(m_strips.size());
     s.opacity = static_cast<BYTE>(opacityPercent * 255 / 100);
     auto* colour = dynamic_cast<KCOLOR*>(shader);
     if (pixels->colour) {
@@ -622,7 +618,18 @@ void KGEN_RENDERER::AddStrip(PIXARR* pixels, double key, int x, int y, int opaci
         s.line_shape = detail->m_usesLineShape;
         s.use_maximum = s.line_shape != 0;
     }
-    m_strips.push_back(s);
+}
+
+STRIP* KGEN_RENDERER::AllocStrip() {
+    if (m_counting) {
+        m_count++;
+        return nullptr;
+    }
+    if (m_strips.empty() || m_strips.size() >= static_cast<size_t>(m_count) + 1)
+        return nullptr;
+    STRIP& s = m_strips.emplace_back();
+    s.index = static_cast<int32_t>(m_strips.size()) - 1;
+    return &s;
 }
 
 RECT KGEN_RENDERER::NextSlice(bool* done) {
@@ -770,19 +777,25 @@ BOOL KGEN_RENDERER::PrepareRun() {
         return rect_intersect(m_runRect, GetStripRect(scratch));
     }
     if (last.ramp) {
-        scratch = last;
-        scratch.colour = rgba_white;
-        PIXARR* pixels = SHADER::GetGlyphPixels(last.ramp, this);
-        auto* desc = dynamic_cast<RAMP_GLYPH_DESC*>(last.ramp->GetDesc());
-        if (!pixels || !desc)
+        if (!PrepareRampStrip(last, scratch))
             return FALSE;
-        scratch.x = desc->m_offset.x + pixels->origin_x;
-        scratch.y = desc->m_offset.y + pixels->origin_y;
-        // One step above 2.55, so that 100 per cent gives 255.
-        scratch.opacity = static_cast<BYTE>(static_cast<int>(last.ramp->m_opacity * 2.5500000000000003));
-        scratch.pixels = pixels;
         return rect_intersect(m_runRect, GetStripRect(scratch));
     }
+    return TRUE;
+}
+
+BOOL KGEN_RENDERER::PrepareRampStrip(const STRIP& last, STRIP& scratch) {
+    scratch = last;
+    scratch.colour = rgba_white;
+    PIXARR* pixels = SHADER::GetGlyphPixels(last.ramp, this);
+    auto* desc = dynamic_cast<RAMP_GLYPH_DESC*>(last.ramp->GetDesc());
+    if (!pixels || !desc)
+        return FALSE;
+    scratch.x = desc->m_offset.x + pixels->origin_x;
+    scratch.y = desc->m_offset.y + pixels->origin_y;
+    // One step above 2.55, so that 100 per cent gives 255.
+    scratch.opacity = static_cast<BYTE>(static_cast<int>(last.ramp->m_opacity * 2.5500000000000003));
+    scratch.pixels = pixels;
     return TRUE;
 }
 

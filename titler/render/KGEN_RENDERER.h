@@ -47,9 +47,6 @@ bool CompareStrips(const STRIP& a, const STRIP& b);
 // (0, 0, width, height) of the strip's array, moved by minus its reference point and then to x, y.
 RECT GetStripRect(const STRIP& strip);
 
-// Rows per composition slice: bands of more than 10000 pixels are cut into 10000 / width + 1 rows.
-int GetBandHeight(int width, int height);
-
 class KGEN_RENDERER : public KOBJ {
     DECLARE_DYNCREATE(KGEN_RENDERER)
     DECLARE_KCLASS(KGEN_RENDERER)
@@ -119,8 +116,13 @@ public:
     void FreeStrips();
     // One strip of a node's detail (while counting, only counted).
     void AddStrip(PIXARR* pixels, double key, int x, int y, int opacityPercent, SHADER* shader, DETAIL* detail);
+    // The next free strip, cleared; null while counting (the count grows) or when the list is full.
+    STRIP* AllocStrip();
     // One band slice of the composition; 0 when every strip is composed (the list is freed).
     int RenderStrips();
+    // Rows per composition slice: bands of more than 10000 pixels are cut into 10000 / width + 1
+    // rows.
+    static int GetBandHeight(int width, int height);
     const std::vector<STRIP>& GetStrips() const { return m_strips; }
     // The drawing level of the walk in progress.
     int GetLevel() const { return m_level; }
@@ -161,6 +163,8 @@ private:
     BOOL PrepareRun();
     void ComposeRun(const RECT& slice);
     BOOL PrepareTextureStrip(const STRIP& last, STRIP& scratch);
+    // The scratch strip of a ramp run: the ramp's picture at its place, at the ramp's opacity.
+    BOOL PrepareRampStrip(const STRIP& last, STRIP& scratch);
     D2POINT PlaceTexture(TEXTURE* texture, const PIXARR* picture) const;
     // The band's next slice; done when the band is used up.
     RECT NextSlice(bool* done);

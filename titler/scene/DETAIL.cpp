@@ -95,12 +95,16 @@ void DETAIL::CopyCommonTo(DETAIL* copy) const {
     copy->m_usesLineShape = m_usesLineShape;
 }
 
+CString GetKClassNameLower(const KCLASS_REC* record) {
+    CString name = record && record->runtimeClass ? record->runtimeClass->m_lpszClassName : "";
+    name.MakeLower();
+    return name;
+}
+
 double GetDetailDefaultPriority(const KCLASS_REC* record) {
     if (!record || !record->runtimeClass)
         return 0;
-    CString name = record->runtimeClass->m_lpszClassName;
-    name.MakeLower();
-    KCOMMAND* command = find_command(name);
+    KCOMMAND* command = find_command(GetKClassNameLower(record));
     KPARAM* parameter = command ? find_param(command, "priority") : nullptr;
     if (!parameter)
         return 0;

@@ -77,6 +77,8 @@ protected:
 // The default of the command's priority parameter for a kind: the command named after the class
 // in lower case (10 faces, 20 underlines, 50 frames, 30 edges, 40 shadows); 0 when there is none.
 double GetDetailDefaultPriority(const KCLASS_REC* record);
+// The class name of a K class record in lower case: the command keyword of the class.
+CString GetKClassNameLower(const KCLASS_REC* record);
 // A detail's shader must be a shader; answers 0 to refuse the argument.
 int valid_detail_shader(KVAL* value, KPARAM* parameter);
 

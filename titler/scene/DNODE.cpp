@@ -212,7 +212,7 @@ void DNODE::SetSelected(BOOL selected) {
     m_selected = selected;
     // The document's count follows the bits.
     if (doc)
-        doc->m_selectedCount += selected ? 1 : -1;
+        doc->SetSelectedCount(doc->m_selectedCount + (selected ? 1 : -1));
 }
 
 void DNODE::CopySettings(const DNODE& other) {
@@ -265,7 +265,7 @@ void DNODE::DetachFromDoc(int option) {
                 node->ResetSubtree();
         if (m_selected && !dynamic_cast<ROOT*>(this)) {
             m_selected = FALSE;
-            doc->m_selectedCount--;
+            doc->SetSelectedCount(doc->m_selectedCount - 1);
         }
         // The current object moves off the part that leaves: to a sibling, else the parent.
         KNODE* current = doc->GetCurrentObject();
@@ -555,6 +555,25 @@ void DNODE::Render(KGEN_RENDERER* renderer) {
         KGEN_RENDERER::FindQueued(renderer, m_glyph);
 }
 
+namespace {
+
+PIXARR* NextArray(PIXARR* a) { return a ? dynamic_cast<PIXARR*>(a->GetNext()) : nullptr; }
+
+}  // namespace
+
+PIXARR* SelectPassArray(PIXARR* first, int drawMode) {
+    if (!first || first->pass == 0)
+        return first;
+    return drawMode == 1 ? first : drawMode == 2 ? NextArray(first) : NextArray(NextArray(first));
+}
+
+PIXARR* SkipPassArrays(PIXARR* array) {
+    do
+        array = NextArray(array);
+    while (array && array->pass > 1);
+    return array;
+}
+
 void DNODE::AddStrips(KGEN_RENDERER* renderer) {
     if (!m_glyph || !renderer)
         return;
@@ -567,24 +586,18 @@ void DNODE::AddStrips(KGEN_RENDERER* renderer) {
     const int count = LOOK::GetDetailCount(m_look);
     auto* array = dynamic_cast<PIXARR*>(m_glyph->GetGlyph()->GetFirstChild());
     GetDeviceMatrix(renderer);
-    auto next = [](PIXARR* a) { return a ? dynamic_cast<PIXARR*>(a->GetNext()) : nullptr; };
     for (int i = 0; i < count && array; i++) {
         DETAIL* detail = m_look->GetDetail(i);
         if (detail && !detail->m_hide) {
             const double key = renderer->GetLevel() * 1000.0 + detail->m_priority;
-            PIXARR* chosen = array;
             // A detail rendered in passes: the draw mode picks the pass (mode 4 draws the first too).
-            if (array->pass != 0) {
-                const int mode = GetDrawMode();
-                if (mode == 4)
-                    renderer->AddStrip(array, key, m_pixelX, m_pixelY, 100, detail->GetShader(), detail);
-                chosen = mode == 1 ? array : mode == 2 ? next(array) : next(next(array));
-            }
-            renderer->AddStrip(chosen, key, m_pixelX, m_pixelY, 100, detail->GetShader(), detail);
+            const int mode = array->pass != 0 ? GetDrawMode() : 0;
+            if (array->pass != 0 && mode == 4)
+                renderer->AddStrip(array, key, m_pixelX, m_pixelY, 100, detail->GetShader(), detail);
+            renderer->AddStrip(SelectPassArray(array, mode), key, m_pixelX, m_pixelY, 100, detail->GetShader(),
+                               detail);
         }
-        do
-            array = next(array);
-        while (array && array->pass > 1);
+        array = SkipPassArrays(array);
     }
 }
 

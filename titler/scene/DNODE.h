@@ -24,6 +24,7 @@ class FONT;
 class KGEN_DOC;
 class KGEN_RENDERER;
 class MARKER_SET;
+class PIXARR;
 class ROOT;
 class SHADER;
 
@@ -241,14 +242,14 @@ public:
     // Scale or size that keeps one box corner in its place in the parent's space.
     void ScalePinned(int corner, double s, double sx, double sy, double sz, int relative);
     void SizePinned(int corner, double s, double sx, double sy, double sz, int relative);
-    void ScaleSW(double s, double sx, double sy, double sz, int r) { ScalePinned(0, s, sx, sy, sz, r); }
-    void ScaleSE(double s, double sx, double sy, double sz, int r) { ScalePinned(1, s, sx, sy, sz, r); }
-    void ScaleNE(double s, double sx, double sy, double sz, int r) { ScalePinned(2, s, sx, sy, sz, r); }
-    void ScaleNW(double s, double sx, double sy, double sz, int r) { ScalePinned(3, s, sx, sy, sz, r); }
-    void SizeSW(double s, double sx, double sy, double sz, int r) { SizePinned(0, s, sx, sy, sz, r); }
-    void SizeSE(double s, double sx, double sy, double sz, int r) { SizePinned(1, s, sx, sy, sz, r); }
-    void SizeNE(double s, double sx, double sy, double sz, int r) { SizePinned(2, s, sx, sy, sz, r); }
-    void SizeNW(double s, double sx, double sy, double sz, int r) { SizePinned(3, s, sx, sy, sz, r); }
+    virtual void ScaleSW(double s, double sx, double sy, double sz, int r) { ScalePinned(0, s, sx, sy, sz, r); }
+    virtual void ScaleSE(double s, double sx, double sy, double sz, int r) { ScalePinned(1, s, sx, sy, sz, r); }
+    virtual void ScaleNE(double s, double sx, double sy, double sz, int r) { ScalePinned(2, s, sx, sy, sz, r); }
+    virtual void ScaleNW(double s, double sx, double sy, double sz, int r) { ScalePinned(3, s, sx, sy, sz, r); }
+    virtual void SizeSW(double s, double sx, double sy, double sz, int r) { SizePinned(0, s, sx, sy, sz, r); }
+    virtual void SizeSE(double s, double sx, double sy, double sz, int r) { SizePinned(1, s, sx, sy, sz, r); }
+    virtual void SizeNE(double s, double sx, double sy, double sz, int r) { SizePinned(2, s, sx, sy, sz, r); }
+    virtual void SizeNW(double s, double sx, double sy, double sz, int r) { SizePinned(3, s, sx, sy, sz, r); }
 
     // The document whose ROOT the node hangs under; null when it hangs under none.
     KGEN_DOC* GetDoc() const;
@@ -314,6 +315,13 @@ private:
     KPTR<POLYDATA> m_outline;
     uint32_t m_outlineStamp = 0;
 };
+
+// The pixel arrays of a glyph, one group per detail: a detail rendered in passes has its first
+// array marked with a pass and the further passes after it. The array a draw mode shows of a group
+// (mode 1 the first, 2 the second, other modes the third; the first of a group without passes),
+// and the first array of the next group.
+PIXARR* SelectPassArray(PIXARR* first, int drawMode);
+PIXARR* SkipPassArrays(PIXARR* array);
 
 // Both outputs 1.0, then with r = b / a: type 1 sets both to r when b > a, type 2 when b <= a, any
 // other type only the first.

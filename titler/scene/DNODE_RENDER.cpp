@@ -263,12 +263,15 @@ int DNODE_RENDER::FilterPoints(XSHELL* shell, double filterScale) {
         XshellToBitmap(shell, filterScale);
     // A few rows a step: a step stays short, and the walk from the slice to the filter is paid
     // once for them.
-    const int filter = GetFilter(), type = GetFilterType(), scale = static_cast<int>(GetFilterScale());
     for (int rows = 0; rows < 8; rows++)
-        if (FilterGlyph(*shell, coverage.rows.data(), coverage.row_count, coverage.row_length, coverage.phase, filter,
-                        type, scale, filter_pass))
+        if (FilterGlyph(*shell, coverage.rows.data(), coverage.row_count, coverage.row_length, coverage.phase))
             return 1;
     return 0;
+}
+
+int DNODE_RENDER::FilterGlyph(const XSHELL& shell, uint16_t** rows, int rowCount, int rowLength, POINT translate) {
+    return ::FilterGlyph(shell, rows, rowCount, rowLength, translate, GetFilter(), GetFilterType(),
+                         static_cast<int>(GetFilterScale()), filter_pass);
 }
 
 PIXARR* DNODE_RENDER::MakePixarr() {

@@ -134,6 +134,9 @@ public:
     // ---- rasterising ----
     // One slice of filtering the shell (its coverage image made first); 1 when done.
     int FilterPoints(XSHELL* shell, double filterScale);
+    // One slice of the resampling filter with the node's filter choice, type and scale; 1 when the
+    // shell is fully filtered.
+    int FilterGlyph(const XSHELL& shell, uint16_t** rows, int rowCount, int rowLength, POINT translate);
     void XshellToBitmap(XSHELL* shell, double filterScale);
     // The coverage image as a coverage array for the owner's raster, placed by the image's origin.
     PIXARR* MakePixarr();

@@ -360,6 +360,34 @@ BOOL FIELD::HasJustification(int h, int v) const {
     return (h == JUST_KEEP || h == m_horizontal) && (v == JUST_KEEP || v == m_vertical);
 }
 
+unsigned FIELD::ParseTextEscape(const char* text, size_t length, size_t* at, KPTR<FONT>& font, KPTR<LOOK>& look) {
+    size_t i = *at;
+    if (i + 1 >= length)
+        return 27;
+    const char kind = text[i + 1];
+    if ((kind == 'F' || kind == 'L' || kind == 'S') && i + 3 < length && isdigit(static_cast<unsigned char>(text[i + 2]))) {
+        // The style of a preset; one that does not exist leaves the style. The byte after the
+        // digit is the character.
+        PRESETS_DOC* presets = GetPresetsDoc(0);
+        const int n = text[i + 2] - '0';
+        if (kind != 'L')
+            if (FONT* preset = PRESETS_DOC::GetPresetFont(presets, n))
+                font = preset;
+        if (kind != 'F')
+            if (LOOK* preset = PRESETS_DOC::GetPresetLook(presets, n))
+                look = preset;
+        *at = i + 3;
+        return static_cast<unsigned char>(text[i + 3]);
+    }
+    if (kind == 'U' && i + 6 < length) {
+        const std::string digits(text + i + 2, 5);
+        *at = i + 6;
+        return static_cast<unsigned>(parse_int(digits.c_str())) & 0xFFFF;
+    }
+    // Anything else: the escape byte is the character and what follows is read as it stands.
+    return 27;
+}
+
 void FIELD::SetText(const char* text) {
     KNODE::DetachChildren(this);
     KPTR<FONT> font = m_font;
@@ -367,30 +395,10 @@ void FIELD::SetText(const char* text) {
     const size_t length = text ? strlen(text) : 0;
     for (size_t i = 0; i < length; i++) {
         unsigned code = static_cast<unsigned char>(text[i]);
-        if (code == 27 && i + 1 < length) {
-            const char kind = text[i + 1];
-            if ((kind == 'F' || kind == 'L' || kind == 'S') && i + 3 < length && isdigit(static_cast<unsigned char>(text[i + 2]))) {
-                // The style of a preset; one that does not exist leaves the style. The byte after
-                // the digit is the character.
-                PRESETS_DOC* presets = GetPresetsDoc(0);
-                const int n = text[i + 2] - '0';
-                if (kind != 'L')
-                    if (FONT* preset = PRESETS_DOC::GetPresetFont(presets, n))
-                        font = preset;
-                if (kind != 'F')
-                    if (LOOK* preset = PRESETS_DOC::GetPresetLook(presets, n))
-                        look = preset;
-                i += 3;
-                code = static_cast<unsigned char>(text[i]);
-            } else if (kind == 'U' && i + 6 < length) {
-                const std::string digits(text + i + 2, 5);
-                code = static_cast<unsigned>(parse_int(digits.c_str())) & 0xFFFF;
-                i += 6;
-            }
-        }
-        auto* letter = new LETTER(code, font, look, 0, 0, 1);
-        KPTR<LETTER> hold(letter);
-        AttachChild(letter, 'e');
+        if (code == 27)
+            code = ParseTextEscape(text, length, &i, font, look);
+        KPTR<LETTER> letter(new LETTER(code, font, look, 0, 0, 1));
+        InsertLetter(letter, this, 1);
     }
     SetCursorLetter(GetFirstLetter(FALSE));
     Changed();
@@ -649,4 +657,16 @@ void register_field_commands() {
     register_tablist_commands();
     register_letter_commands();
     register_cursor_commands();
+}
+
+FIELD* FindField(KNODE* node, int n) {
+    int i = 1;
+    for (KNODE* k = node ? node->Step('n', FALSE) : nullptr; k; k = k->Step('n', FALSE)) {
+        if (auto* field = dynamic_cast<FIELD*>(k)) {
+            if (i >= n)
+                return field;
+            i++;
+        }
+    }
+    return nullptr;
 }

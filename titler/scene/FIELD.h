@@ -110,6 +110,10 @@ public:
     // The letters of a byte string replace the field's: each byte a code; the escape byte (27)
     // followed by "U" and five digits gives a code, by "F", "L" or "S" and a digit the style of a
     // preset (the byte after the digit is the character).
+    // The style change of an escape byte at *at of a text set into the field: F, L or S and a
+    // digit take the preset's font, look or both and the byte after the digit; U and five digits
+    // give the code; *at is left on the last byte read. Anything else is the escape byte itself.
+    static unsigned ParseTextEscape(const char* text, size_t length, size_t* at, KPTR<FONT>& font, KPTR<LOOK>& look);
     void SetText(const char* text);
     LETTER* GetCursor() const { return m_cursor; }
     // The last selected letter, only while the document has a selection.
@@ -258,3 +262,7 @@ FIELD* cmd_field(FBOX* box, KOBJ* look, TFORM* xform, FONT* font, CURVE* baselin
                  int autoSize, const char* string, int stringUsage, double frequency,
                  int samePriority, int show, int attach, int add, int maintainAspect, int lock);
 void register_field_commands();
+
+// The n-th text field after a node in depth-first order (n of 1 or less: the next one); null
+// when there is none. Enumerates a document's fields from its root.
+FIELD* FindField(KNODE* node, int n);

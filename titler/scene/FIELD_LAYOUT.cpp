@@ -461,7 +461,7 @@ void FIELD::MeasureText() {
     }
     first->UpdateLayoutBox();
     WRECT r;
-    r.left = r.right = first->m_x + first->m_layoutBox.left;
+    r.left = r.right = first->GetBoxLeftX();
     r.top = first->GetAcrossStart();
     r.bottom = first->GetAcrossEnd();
     const BOOL vertical = IsVertical();
@@ -473,8 +473,8 @@ void FIELD::MeasureText() {
             m_rowCount++;
             continue;
         }
-        r.left = std::min(r.left, l->m_x + l->m_layoutBox.left);
-        r.right = std::max(r.right, vertical ? l->GetTextRight() : l->m_x + l->m_layoutBox.left + l->m_dx);
+        r.left = std::min(r.left, l->GetBoxLeftX());
+        r.right = std::max(r.right, vertical ? l->GetTextRight() : l->GetBoxLeftX() + l->m_dx);
     }
     m_textRect = r;
 }

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include "app/DOC_MANAGER.h"
+#include "app/DOC_TEMPLATE.h"
 #include "app/PREFERENCE.h"
 #include "app/TarsoSerializeSchema.h"
 #include "app/STYLE_DOC.h"
@@ -409,9 +411,10 @@ void FONT::ListDump() const {
 
 namespace {
 
-// The style file a loaded font names: a relative name is taken in the document's folder. Only
-// a name on this machine is looked at; a network name is reported as not found instead of being
-// probed while a document loads.
+// The style file a loaded font names: a relative name is taken in the document's folder; when it
+// is not there, the style documents' file search looks for its simple name in their folder and
+// on their search path. Only a name on this machine is looked at; a network name that the file
+// names is reported as not found instead of being probed while a document loads.
 CString FindStyleFile(const CString& name, const CString& folder) {
     CString path = name;
     if (!folder.IsEmpty() && !path_is_absolute(path))
@@ -419,9 +422,13 @@ CString FindStyleFile(const CString& name, const CString& folder) {
     if (path_is_unc(path))
         return CString();
     const DWORD attributes = GetFileAttributesA(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return CString();
-    return path;
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return path;
+    DOC_TEMPLATE* styles = GetDocManager() ? GetDocManager()->GetTemplate(3) : nullptr;
+    CString found;
+    if (styles && styles->SearchFile(path, found))
+        return found;
+    return CString();
 }
 
 // The folder of the document's file: its path, else the file the archive works on.

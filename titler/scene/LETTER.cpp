@@ -25,6 +25,7 @@
 #include "scene/FONT.h"
 #include "scene/CharacterClasses.h"
 #include "scene/TFCHAR.h"
+#include "scene/TextFind.h"
 
 #define ROUTINE(f) reinterpret_cast<const void*>(&(f))
 
@@ -1115,10 +1116,18 @@ int cmd_type(int listCount) {
         text += kval_chars(list_next_value());
     KGEN_DOC* doc = GetCurrentKgenDoc();
     FIELD* field = doc ? doc->GetCurrentField(FALSE) : nullptr;
+    // The typed text is taken character by character from the code page.
+    const std::wstring typed = WidenCommandText(text);
+    if (field && field->GetFirstSelectedLetter()) {
+        LETTER* last = nullptr;
+        doc->ReplaceSelection(typed, &last);
+        return 0;
+    }
+    debug_printf("Typing '%s'\n", static_cast<const char*>(text));
     if (!field)
         return 0;
-    for (int i = 0; i < text.GetLength(); i++) {
-        auto* letter = new LETTER(static_cast<unsigned char>(text[i]), nullptr, nullptr, 0, 0, 1);
+    for (const wchar_t character : typed) {
+        auto* letter = new LETTER(static_cast<unsigned>(character) & 0xFFFF, nullptr, nullptr, 0, 0, 1);
         KPTR<LETTER> hold(letter);
         if (!letter->GetFont())
             letter->SetFont(field->GetFont());

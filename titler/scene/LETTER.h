@@ -205,6 +205,8 @@ public:
     double GetAcrossStart() const;
     double GetAcrossEnd() const;
     double GetTextRight() const;
+    // x + the layout box's left: where the letter's ink starts across a horizontal row.
+    double GetBoxLeftX() const { return m_x + m_layoutBox.left; }
     BOOL IsVertical() const;
     // Whether the letter reads right to left in a horizontal row.
     BOOL IsRtlChar() const { return m_direction == 2; }
@@ -257,6 +259,16 @@ public:
     void SetSize(double s, double sx, double sy, double sz, int relative) override;
     // Corner sizes: nothing on tab-like letters; the size, then a move that keeps the corner.
     void SizeCorner(int corner, double s, double sx, double sy);
+    // A letter has no box: its lower-left corner stays where it is, the other corners move back
+    // after the size by the letter's width or cap height.
+    void ScaleSW(double s, double sx, double sy, double sz, int r) override { SetSize(s, sx, sy, sz, r); }
+    void SizeSW(double s, double sx, double sy, double sz, int r) override { SetSize(s, sx, sy, sz, r); }
+    void ScaleSE(double s, double sx, double sy, double, int) override { SizeCorner(1, s, sx, sy); }
+    void SizeSE(double s, double sx, double sy, double, int) override { SizeCorner(1, s, sx, sy); }
+    void ScaleNE(double s, double sx, double sy, double, int) override { SizeCorner(2, s, sx, sy); }
+    void SizeNE(double s, double sx, double sy, double, int) override { SizeCorner(2, s, sx, sy); }
+    void ScaleNW(double s, double sx, double sy, double, int) override { SizeCorner(3, s, sx, sy); }
+    void SizeNW(double s, double sx, double sy, double, int) override { SizeCorner(3, s, sx, sy); }
     void Rotate(double rx, double ry, double rz, int relative) override;
     void SkewTform(double kxy, double kxz, double kyx, double kyz, double kzx, double kzy,
                    int relative) override;

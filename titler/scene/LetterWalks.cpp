@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "lang/KVAL.h"
+#include "render/KGEN_DOC.h"
 #include "scene/FIELD.h"
 
 namespace {
@@ -200,4 +202,22 @@ void LETTER::FreezeAsSpacer() {
     }
     SetCharCode(6);
     LetterChanged();
+}
+
+LETTER* GetCursorRowEnd() {
+    KGEN_DOC* doc = GetCurrentKgenDoc();
+    FIELD* field = doc ? doc->GetCurrentField(FALSE) : nullptr;
+    return LETTER::GetRowEnd(field ? field->LtrCursor(TRUE) : nullptr, TRUE);
+}
+
+void GetCursorRowEndValue(KVAL* value) { kval_set_object(GetCursorRowEnd(), value); }
+
+LETTER* GetNextRowEnd() {
+    LETTER* end = GetCursorRowEnd();
+    if (!end)
+        return nullptr;
+    if (LETTER* next = end->Next())
+        return LETTER::GetRowEnd(next, TRUE);
+    FIELD* field = end->GetField();
+    return field ? field->MakeEmptyFieldLetter() : nullptr;
 }

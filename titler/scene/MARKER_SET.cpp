@@ -1,5 +1,7 @@
 #include "scene/MARKER_SET.h"
 
+#include "app/TarsoGdi.h"
+
 #include <algorithm>
 
 #include "app/DEBUG_OPTIONS.h"
@@ -25,8 +27,6 @@
 
 namespace {
 
-constexpr DWORD kBatchLimit = 1000;
-
 // The marker's pixel bounds with right and bottom taking the pixel beyond.
 RECT Covered(const MARKER& marker) {
     RECT r = marker.m_bounds;
@@ -42,12 +42,9 @@ BOOL ExactlyHandle(const MARKER* marker) {
 // A client device context of the view with GDI batching on, closed again at scope end.
 class CLIENT_DC {
 public:
-    explicit CLIENT_DC(MARKER_VIEW* view) : m_view(view), m_dc(view->OpenClientDC()) {
-        m_limit = GdiSetBatchLimit(kBatchLimit);
-    }
+    explicit CLIENT_DC(MARKER_VIEW* view) : m_view(view), m_dc(view->OpenClientDC()) { TarsoGdiBatchOn(); }
     ~CLIENT_DC() {
-        GdiFlush();
-        GdiSetBatchLimit(m_limit);
+        TarsoGdiBatchOff();
         m_view->CloseClientDC(m_dc);
     }
     HDC Get() const { return m_dc; }
@@ -55,7 +52,6 @@ public:
 private:
     MARKER_VIEW* m_view;
     HDC m_dc;
-    DWORD m_limit = 0;
 };
 
 }  // namespace
@@ -330,6 +326,16 @@ void MARKER_SET::BuildLetterMarkers(LETTER* letter, KGEN_DOC* doc) {
         return;
     const BOOL marked = letter->IsSelected() && (field != m_walkField || m_walkMarkLetters);
     if (!marked && (!letter->Is(LF_BREAK) || doc->GetCurrentField(FALSE) != field))
+        return;
+    // Only letters on the canvas are marked; a row's end only while its place is on it.
+    const WRECT canvas = doc->GetCanvasBox();
+    const WRECT& screen = letter->GetScreenRect();
+    const BOOL emptyScreen = screen.left == screen.right || screen.top == screen.bottom;
+    WRECT meet;
+    if (!emptyScreen && !meet.SetIntersection(screen, canvas))
+        return;
+    if (letter->Is(LF_RUN_END) && !(canvas.left <= letter->m_x && letter->m_x <= canvas.right &&
+                                    canvas.bottom <= letter->m_y && letter->m_y <= canvas.top))
         return;
     PREFERENCE* preference = GetPreference();
     switch (letter->GetCode()) {

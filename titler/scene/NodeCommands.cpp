@@ -319,6 +319,27 @@ int SetCurrentNode(const KVAL* value) {
     return 1;
 }
 
+void GetFocusObjectValue(KVAL* value) {
+    KGEN_DOC* doc = GetCurrentKgenDoc();
+    kval_set_object(doc ? doc->GetFocusObject() : nullptr, value);
+}
+
+int SetFocusObjectValue(const KVAL* value) {
+    auto* node = value && value->type == KV_OBJ ? dynamic_cast<DNODE*>(value->Object()) : nullptr;
+    KGEN_DOC* doc = GetCurrentKgenDoc();
+    if (!node || !doc)
+        return 0;
+    doc->SetFocusObject(node);
+    return 1;
+}
+
+void GetCurrentObjectValue(KVAL* value) { kval_set_object(GetCurrentObjectOrNull(), value); }
+
+DNODE* GetCurrentObjectOrNull() {
+    KGEN_DOC* doc = FindCurrentKgenDoc();
+    return doc ? dynamic_cast<DNODE*>(doc->GetCurrentObject()) : nullptr;
+}
+
 namespace {
 
 int cmd_enter_wrapper(KVAL* a, int) {

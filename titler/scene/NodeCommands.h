@@ -67,3 +67,10 @@ void RemoveNode(KOBJ* node, int kind, const void* routine);
 // Makes the node held by the value current when it lies in the current tree; 0 and a value
 // failure text otherwise.
 int SetCurrentNode(const KVAL* value);
+// The current document's focus object or current object as a K value (null without one), and
+// the display node a value holds made the focus object (0 when it holds none).
+void GetFocusObjectValue(KVAL* value);
+int SetFocusObjectValue(const KVAL* value);
+void GetCurrentObjectValue(KVAL* value);
+// The current document's current object; null without a current document.
+DNODE* GetCurrentObjectOrNull();

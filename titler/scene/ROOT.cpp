@@ -1,5 +1,6 @@
 #include "scene/ROOT.h"
 
+#include "app/PREFERENCE.h"
 #include "lang/KFRAME.h"
 #include "lang/KPlayer.h"
 #include "lang/KVAL.h"
@@ -12,12 +13,7 @@
 IMPLEMENT_SERIAL(ROOT, DNODE, 1)
 IMPLEMENT_KCLASS(ROOT, "root")
 
-namespace {
-BOOL g_safeTitle = TRUE;
-}  // namespace
-
-BOOL GetSafeTitlePreference() { return g_safeTitle; }
-void SetSafeTitlePreference(BOOL on) { g_safeTitle = on; }
+BOOL GetSafeTitlePreference() { return GetPreference()->m_safeTitle != 0; }
 
 ROOT::ROOT() : DNODE(KCLASS_RECORD(ROOT)) {}
 

@@ -34,4 +34,3 @@ private:
 
 // Whether the edit view shows the safe title area (the preference's safe_title, on by default).
 BOOL GetSafeTitlePreference();
-void SetSafeTitlePreference(BOOL on);

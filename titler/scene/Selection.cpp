@@ -140,6 +140,57 @@ void KGEN_DOC::SelectBetweenCarets(DNODE* a, int afterA, DNODE* b, int afterB) {
     ToggleRange(from, to);
 }
 
+void KGEN_DOC::SelectCursorWord() {
+    if (!GetCursorLetter(this))
+        return;
+    // The cursor goes to the word's start and then stays at its end; the word is the letters
+    // between.
+    CursorWordBegin();
+    LETTER* w0 = GetCursorLetter(this);
+    CursorWordEnd();
+    LETTER* end = GetCursorLetter(this);
+    LETTER* w1 = end ? end->Prev() : nullptr;
+    if (w0 && w1 && (w1 == w0 || Follows(w0, w1)))
+        SetRange(w0, w1, TRUE);
+}
+
+void KGEN_DOC::ToggleCursorRow() {
+    if (LETTER* cursor = GetCursorLetter(this))
+        ToggleRange(RowStartLetter(cursor), RowEndLetter(cursor, 0));
+}
+
+void KGEN_DOC::ToggleRowEnd() {
+    if (LETTER* cursor = GetCursorLetter(this))
+        ToggleRange(cursor, RowEndLetter(cursor, 1));
+}
+
+void KGEN_DOC::ToggleTabEnd() {
+    LETTER* cursor = GetCursorLetter(this);
+    if (!cursor)
+        return;
+    LETTER* q = cursor;
+    while (!q->Is(LF_NEWLINE | LF_WRAPPED_TAB | LF_WRAP_BREAK) && q->Next() && !q->Next()->Is(LF_TABLIKE))
+        q = q->Next();
+    ToggleRange(cursor, q);
+}
+
+void KGEN_DOC::ToggleField() {
+    if (FIELD* field = GetCurrentField(TRUE))
+        ToggleRange(field->GetFirstLetter(TRUE), field->GetLastLetter(TRUE));
+}
+
+void KGEN_DOC::SelectAllLetters() {
+    ForEachNode(this, [](DNODE* node) {
+        if (auto* l = dynamic_cast<LETTER*>(node))
+            l->SetSelected(TRUE);
+    });
+}
+
+void KGEN_DOC::SelectAllLayers() {
+    for (LAYER* layer = GetFirstLayer(this); layer; layer = layer->NextLayer(FALSE))
+        layer->SetSelected(TRUE);
+}
+
 void KGEN_DOC::Select(int code) {
     record_doc_modified(this);
     LETTER* cursor = GetCursorLetter(this);
@@ -159,63 +210,31 @@ void KGEN_DOC::Select(int code) {
         return k && l->GetLook() && k->IsEqual(l->GetLook());
     };
     switch (code) {
-    case 10:
-        if (cursor)
-            ToggleRange(cursor, RowEndLetter(cursor, 1));
-        break;
+    case 10: ToggleRowEnd(); break;
     case 21:
     case 22:
         if (auto* node = dynamic_cast<DNODE*>(GetCurrentObject()))
             node->SetSelected(TRUE);
         break;
-    case 23:
-        if (cursor) {
-            // The cursor goes to the word's start and then stays at its end; the word is the
-            // letters between.
-            CursorWordBegin();
-            LETTER* w0 = GetCursorLetter(this);
-            CursorWordEnd();
-            LETTER* end = GetCursorLetter(this);
-            LETTER* w1 = end ? end->Prev() : nullptr;
-            if (w0 && w1 && (w1 == w0 || Follows(w0, w1)))
-                SetRange(w0, w1, TRUE);
-        }
-        break;
-    case 24:
-        if (cursor)
-            ToggleRange(RowStartLetter(cursor), RowEndLetter(cursor, 0));
-        break;
-    case 25:
-        if (FIELD* field = GetCurrentField(TRUE))
-            ToggleRange(field->GetFirstLetter(TRUE), field->GetLastLetter(TRUE));
-        break;
+    case 23: SelectCursorWord(); break;
+    case 24: ToggleCursorRow(); break;
+    case 25: ToggleField(); break;
     case 26:
         ForEachNode(this, [](DNODE* node) { node->SetSelected(TRUE); });
         break;
     case 27: m_selectionMode = 0; break;
     case 28: m_selectionMode = 1; break;
     case 29: SelectAll(0); break;
-    case 33:
-        if (cursor) {
-            LETTER* q = cursor;
-            while (!q->Is(LF_NEWLINE | LF_WRAPPED_TAB | LF_WRAP_BREAK) && q->Next() &&
-                   !q->Next()->Is(LF_TABLIKE))
-                q = q->Next();
-            ToggleRange(cursor, q);
-        }
-        break;
+    case 33: ToggleTabEnd(); break;
     case 34: letters(sameFont); break;
     case 35: letters(sameLook); break;
     case 36: letters([&](LETTER* l) { return sameFont(l) && sameLook(l); }); break;
-    case 37: letters([](LETTER*) { return true; }); break;
+    case 37: SelectAllLetters(); break;
     case 38:
         if (cursor)
             cursor->SetSelected(TRUE);
         break;
-    case 43:
-        for (LAYER* layer = GetFirstLayer(this); layer; layer = layer->NextLayer(FALSE))
-            layer->SetSelected(TRUE);
-        break;
+    case 43: SelectAllLayers(); break;
     default: break;
     }
     SetRedrawLevel(1);

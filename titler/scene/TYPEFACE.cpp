@@ -1,5 +1,7 @@
 #include "scene/TYPEFACE.h"
 
+#include "app/TarsoStatus.h"
+
 #include "scene/FACE_FILE.h"
 
 #include "scene/SCRIPT_MAPPER.h"
@@ -35,12 +37,8 @@ int g_fontListCounter = 60001;
 
 void CreateMeasuringContext() {
     g_measuringDc = CreateCompatibleDC(nullptr);
-    if (!g_measuringDc) {
-        CString text;
-        format_string(text, "The measuring context could not be made (error %u).",
-                      static_cast<unsigned>(GetLastError()));
-        message_box(text, MB_OK, 0);
-    }
+    if (!g_measuringDc)
+        ShowLastErrorBox();
 }
 
 // The main frame fills the program's face list when it is made; faces asked for before that
@@ -668,7 +666,7 @@ int cmd_typefacedump() {
 
 int cmd_fontlist() {
     for (const CString& line : FontListLines())
-        RecordCommandText(line, FALSE, FALSE);
+        RecordCommandText(line, TRUE, FALSE);
     return 0;
 }
 

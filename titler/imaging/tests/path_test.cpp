@@ -102,6 +102,42 @@ TEST_F(Paths, SquareCorners) {
         EXPECT_EQ(At(*r, k).values.ox, 0);
 }
 
+// Every sub-path starts with a move, also a closed one whose start is a corner.
+TEST_F(Paths, EachSubpathStartsWithAMove) {
+    KPTR<CURVE> squares = Eval<CURVE>(
+        "curve moveto (point 0 0) lineto (point 10 0) (point 10 10) (point 0 10) (point 0 0) "
+        "moveto (point 20 0) lineto (point 30 0) (point 30 10) (point 20 10) (point 20 0)");
+    ASSERT_TRUE(squares);
+    KPTR<SPLINE> s = outline2spl_xform(squares, 0.01, 1, 1);
+    std::vector<double> moves;
+    for (size_t k = 0; k < s->knots.size(); k++)
+        if (s->knots[k].kind == SPLINE_MOVETO)
+            moves.push_back(At(*s, k).values.ox);
+    EXPECT_EQ(moves, (std::vector<double>{0, 20}));
+}
+
+// Through smooth knots the path's direction comes from the spline's controls, not from the
+// neighbouring points: a smooth bend has no corner.
+TEST_F(Paths, SmoothKnotsTakeTheirDirectionFromTheControls) {
+    std::vector<KVAL> values(3);
+    std::vector<const KVAL*> items;
+    const double points[3][2] = {{0, 0}, {100, 0}, {100, 100}};
+    for (int i = 0; i < 3; i++) {
+        kval_set_object(Eval<KOBJ>("point " + std::to_string(points[i][0]) + " " + std::to_string(points[i][1])),
+                        &values[static_cast<size_t>(i)]);
+        items.push_back(&values[static_cast<size_t>(i)]);
+    }
+    KPTR<SPLINE> pts = spline_from_values(items, 0, 1, 0, 0, 0, 1);
+    D3VECTOR none, forward, up;
+    forward.Set(1, 0, 0);
+    up.Set(0, 1, 0);
+    none.Set(0, 0, 0);
+    KPTR<SPLINE> s = path_to_xform(pts, none, forward, up, PATH_DISCONTINUOUS, 1, 0);
+    ASSERT_EQ(s->Count(), 3);
+    EXPECT_GT(At(*s, 1).values.rz, 5);
+    EXPECT_LT(At(*s, 1).values.rz, 85);
+}
+
 TEST_F(Paths, ACallWithTheCurveAloneTakesTheTablesDefaults) {
     const std::string bezier = "(curve moveto (point 0 0) bezier (point 0 1) (point 1 1) (point 1 0))";
     KPTR<SPLINE> plain = Eval<SPLINE>("path " + bezier);

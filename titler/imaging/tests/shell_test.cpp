@@ -296,6 +296,21 @@ TEST(ShellSpans, AddMergeUnionIntersectAndEmptySpans) {
         s->AddSpan(c.s << 14, 1, c.e << 14, 2, s->GetLine(0));
         EXPECT_EQ(SpansOf(*s), c.result) << c.s << ".." << c.e;
     }
+    struct Clip {
+        std::vector<std::pair<int, int>> line;
+        int s, e;
+        const char* result;
+    } clips[] = {
+        {{{0, 10}, {20, 30}}, 5, 25, "5 10 20 25"},  // both narrowed
+        {{{0, 10}, {20, 30}}, 12, 15, "0 10 12 15 20 30"},  // no overlap: inserted
+        {{{0, 40}, {50, 60}}, 5, 20, "5 20 50 60"},  // stops at the span reaching past the end
+        {{{10, 20}}, 30, 40, "10 20 30 40"},  // after all: appended
+    };
+    for (const Clip& c : clips) {
+        KPTR<XSHELL> s = Spans(c.line);
+        s->ClipSpan(c.s << 14, 1, c.e << 14, 2, s->GetLine(0));
+        EXPECT_EQ(SpansOf(*s), c.result) << "clip " << c.s << ".." << c.e;
+    }
     KPTR<XSHELL> m = merge_xshells(Spans({{0, 100}}), Spans({{20, 80}}));
     EXPECT_EQ(SpansOf(*m), "0 20 80 100");
     KPTR<XSHELL> u = union_xshells(Spans({{0, 30}}), Spans({{20, 80}}));

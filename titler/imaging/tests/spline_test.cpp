@@ -159,7 +159,8 @@ TEST_F(Splines, Errors) {
 
 TEST_F(Splines, RecreatedActionGivesTheSameKnots) {
     for (const char* text : {"spline 0 5 lineto 7 time 9 3 tension 0.5 tcb 1 2 3",
-                             "spline 0 bezier 1 2 3 moveto 4", "spline time=2 increment=2 (point 1 2) (point 3 4)"}) {
+                             "spline 0 bezier 1 2 3 moveto 4", "spline time=2 increment=2 (point 1 2) (point 3 4)",
+                             "spline 0 moveto 10 20", "spline lineto 0 10 mspline 20 30"}) {
         KVAL v = Eval(text);
         KPTR<SPLINE> s = dynamic_cast<SPLINE*>(v.Object());
         ASSERT_TRUE(s) << text;
@@ -176,6 +177,26 @@ TEST_F(Splines, RecreatedActionGivesTheSameKnots) {
             EXPECT_TRUE(kval_equal(&t->knots[k].value, &s->knots[k].value)) << again << " knot " << k;
         }
     }
+}
+
+// A smooth section has continuous first and second derivatives at its inner knots, also when the
+// knots are unevenly spaced in time.
+TEST_F(Splines, SmoothSectionIsContinuousAtItsKnots) {
+    KPTR<SPLINE> s = dynamic_cast<SPLINE*>(Eval("spline 0 10 time 3 5 8").Object());
+    ASSERT_TRUE(s);
+    ASSERT_EQ(s->controls.size(), 8u);
+    auto v = [&](int k) { return s->knots[static_cast<size_t>(k)].value.payload.i; };
+    auto t = [&](int k) { return s->knots[static_cast<size_t>(k)].param; };
+    auto c1 = [&](int k) { return s->controls[2 * static_cast<size_t>(k)]; };
+    auto c2 = [&](int k) { return s->controls[2 * static_cast<size_t>(k) + 1]; };
+    for (int k = 1; k <= 2; k++) {
+        const double a = t(k) - t(k - 1), b = t(k + 1) - t(k);
+        EXPECT_NEAR(3 * (v(k) - c2(k - 1)) / a, 3 * (c1(k) - v(k)) / b, 1e-3) << "slope at knot " << k;
+        EXPECT_NEAR(6 * (v(k) - 2 * c2(k - 1) + c1(k - 1)) / (a * a), 6 * (c2(k) - 2 * c1(k) + v(k)) / (b * b), 0.05)
+            << "bend at knot " << k;
+    }
+    // The knot between a rise and a fall is not flat.
+    EXPECT_GT(std::fabs(c1(1) - v(1)), 0.1);
 }
 
 // Orientation values come from the code that builds splines, not from K text.

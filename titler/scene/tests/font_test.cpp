@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "app/DOC_MANAGER.h"
+#include "app/DOC_TEMPLATE.h"
 #include "app/PREFERENCE.h"
 #include "app/TARSO_DOC.h"
 #include "lang/ARCHIVE.h"
@@ -450,6 +452,27 @@ TEST_F(Fonts, StyleFileNamesAreStoredRelativeAndFoundAgain) {
     }
     EXPECT_FALSE(other.IsModified());
     EXPECT_EQ(other.m_missingObjects.m_replacedNames.GetCount(), 0);
+
+    // A style file that moved is found by its name in the style documents' folder.
+    if (!GetDocManager()->GetTemplate(3))
+        new DOC_TEMPLATE(0, RUNTIME_CLASS(TARSO_DOC), nullptr, nullptr, 3, 0, 0, "\nStyle\nStyle\n");
+    {
+        ASSERT_TRUE(CreateDirectoryA("C:\\STYLEDIR", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+        {
+            CFile style("C:\\STYLEDIR\\moved.sty", CFile::modeCreate | CFile::modeWrite);
+            style.Write("x", 1);
+        }
+        GetPreference()->SetDocDirectory(3, "C:\\STYLEDIR");
+        TARSO_DOC third;
+        KPTR<FONT> g(new FONT(*f));
+        g->m_name = "C:\\OLD\\moved.sty";
+        storeIn(*g, third, "C:\\TITLES\\third.ttl");
+        EXPECT_EQ(loadFrom(third, "C:\\TITLES\\third.ttl")->m_name, "C:\\STYLEDIR\\moved.sty");
+        EXPECT_TRUE(third.IsModified());
+        GetPreference()->SetDocDirectory(3, "");
+        DeleteFileA("C:\\TITLES\\third.ttl");
+        DeleteFileA("C:\\STYLEDIR\\moved.sty");
+    }
     DeleteFileA("C:\\TITLES\\doc.ttl");
     DeleteFileA("C:\\TITLES\\other.ttl");
     DeleteFileA("C:\\TITLES\\STYLES\\a.sty");

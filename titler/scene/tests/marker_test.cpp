@@ -372,7 +372,7 @@ protected:
 };
 
 TEST_F(MarkerRebuild, TheTreeWalkBuildsEachNodesMarkersAndKeepsThemWhileUnchanged) {
-    SetSafeTitlePreference(TRUE);
+    GetPreference()->m_safeTitle = 1;
     a->m_selected = b->m_selected = TRUE;
     doc.SetLayoutPending();
     MARKER_SET set(&view);

@@ -284,11 +284,11 @@ TEST(Strips, SortOrderAndBandHeights) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(CompareStrips(c.a, c.b), c.before) << c.a.key << " " << c.b.key;
-    EXPECT_EQ(GetBandHeight(100, 100), 100);   // exactly the budget
-    EXPECT_EQ(GetBandHeight(100, 101), 101);   // one row more: 10000 / 100 + 1
-    EXPECT_EQ(GetBandHeight(720, 576), 14);
-    EXPECT_EQ(GetBandHeight(20000, 2), 1);
-    EXPECT_EQ(GetBandHeight(0, 50), 50);
+    EXPECT_EQ(KGEN_RENDERER::GetBandHeight(100, 100), 100);   // exactly the budget
+    EXPECT_EQ(KGEN_RENDERER::GetBandHeight(100, 101), 101);   // one row more: 10000 / 100 + 1
+    EXPECT_EQ(KGEN_RENDERER::GetBandHeight(720, 576), 14);
+    EXPECT_EQ(KGEN_RENDERER::GetBandHeight(20000, 2), 1);
+    EXPECT_EQ(KGEN_RENDERER::GetBandHeight(0, 50), 50);
 }
 
 TEST_F(RenderPass, StripsByLevelAndPriorityAndTheirComposition) {

@@ -14,6 +14,7 @@
 #include "lang/KPlayer.h"
 #include "lang/KVAL.h"
 #include "lang/MEMFILE.h"
+#include "app/PREFERENCE.h"
 #include "app/STYLE_DOC.h"
 #include "look_kit.h"
 #include "render/CLIP_SHDR.h"
@@ -120,11 +121,13 @@ TEST(SceneRoot, TheRootPaintsOneWhiteFaceAndShowsTheSafeArea) {
     EXPECT_TRUE(copy->GetLook()->IsEqual(look));
 
     MARKER_SET markers;
-    SetSafeTitlePreference(FALSE);
+    // The user's preference switches the safe-area guides off and on.
+    SceneDocEval("@preference = preference safe_title=0");
     root->BuildMarkers(&markers);
     EXPECT_FALSE(root->GetSafeMarker());
     EXPECT_EQ(markers.Count(), 0);
-    SetSafeTitlePreference(TRUE);
+    SceneDocEval("@preference = preference");
+    EXPECT_EQ(GetPreference()->m_safeTitle, 1);
     root->BuildMarkers(&markers);
     MARKER* shown = root->GetSafeMarker();
     ASSERT_TRUE(dynamic_cast<MA_SAFE*>(shown));

@@ -135,6 +135,23 @@ TEST_F(Selection, WholeTreeCodesAndMarkMore) {
     doc->ClearSelection();
     EXPECT_FALSE(other->IsSelected());
 
+    // Mark-more mode ends when the last selected node is deselected; clearing a document with
+    // nothing selected leaves the mode as it is.
+    Exec("select what=more");
+    Exec("select what=clear");
+    EXPECT_EQ(doc->GetSelectionMode(), 1);
+    doc->SetCurrentObject(other);
+    Exec("select what=node");
+    EXPECT_EQ(doc->GetSelectionMode(), 1);
+    other->SetSelected(FALSE);
+    EXPECT_EQ(doc->GetSelectedCount(), 0);
+    EXPECT_EQ(doc->GetSelectionMode(), 0);
+    // A selection change has the text laid out again.
+    doc->ClearLayoutPending();
+    other->SetSelected(TRUE);
+    EXPECT_TRUE(doc->IsLayoutPending());
+    Exec("select what=clear");
+
     // Without a style document font, look and style match nothing.
     if (!GetStyleDoc(0)) {
         for (const char* command : {"select what=font", "select what=look", "select what=style"}) {
@@ -427,6 +444,35 @@ TEST_F(Selection, PinnedScaleOfLettersKeepsTheirCorner) {
     EXPECT_NEAR(after.left, before.left, 1e-6);
     EXPECT_NEAR(after.bottom, before.bottom, 1e-6);
     EXPECT_GT(after.right - after.left, before.right - before.left);
+}
+
+// Letters reached by a pinned scale while their field is itself the selected layer scale each in
+// place: a letter has no box, so the pinned corner is kept by moving it back by its width or cap
+// height. A tab-like letter keeps its size.
+TEST_F(Selection, PinnedScaleOfLettersOfASelectedField) {
+    FIELD* field = Field("ab");
+    std::vector<LETTER*> l = Letters(field);
+    struct Case {
+        const char* pin;
+        bool left, down;  // tx moves left, ty moves down
+    } cases[] = {{"sw", false, false}, {"se", true, false}, {"nw", false, true}, {"ne", true, true}};
+    for (const Case& c : cases) {
+        Exec("select what=clear");
+        for (LETTER* letter : l) {
+            letter->m_tx = letter->m_ty = 0;
+            KOBJ::AssignId(letter);
+        }
+        field->SetCursorLetter(l[0]);
+        doc->SetCurrentObject(field);
+        field->SetSelected(TRUE);
+        ASSERT_FALSE(doc->IsLetterScope());
+        const double size = l[0]->GetFont()->m_size;
+        Exec((std::string("scale s=1.5 pin=") + c.pin + " what=word").c_str());
+        EXPECT_NEAR(l[0]->GetFont()->m_size, 1.5 * size, 1e-6) << c.pin;
+        EXPECT_FALSE(l[0]->GetBox(FALSE)) << c.pin << ": a letter takes no box";
+        EXPECT_EQ(l[0]->m_tx < 0, c.left) << c.pin;
+        EXPECT_EQ(l[0]->m_ty < 0, c.down) << c.pin;
+    }
 }
 
 // A selection moves as one: each selected letter by the step, once. An alignment letter's own offset

@@ -3,6 +3,8 @@
 // justification, vertical fields, a curved baseline, automatic sizing) with the letter edits.
 #include <gtest/gtest.h>
 
+#include <plat/CodePage.h>
+
 #include <cmath>
 #include <functional>
 #include <string>
@@ -262,6 +264,17 @@ TEST_F(TextField, TypingInsertsOrOvertypesAndUndoesInOneStep) {
     EXPECT_EQ(Text(field), "aXc\n");
     cmd_undo();
     EXPECT_EQ(Text(field), "abc\n");
+
+    // Typing over selected letters replaces them.
+    Letters(field)[1]->SetSelected(TRUE);
+    Type("QR");
+    EXPECT_EQ(Text(field), "aQRc\n");
+    doc->SelectAll(0);
+    // Bytes of the code page become their characters.
+    plat::SetAnsiCodePage(1252);
+    field->SetCursorLetter(Letters(field)[0]);
+    Type("\x80");
+    EXPECT_EQ(Letters(field)[0]->GetCode(), 0x20ACu);
 }
 
 TEST_F(TextField, FieldSchemasAndTheLayerLimit) {

@@ -245,6 +245,18 @@ TEST_F(MacroEditor, InsertionRules) {
     }
 }
 
+// A note for the macro text goes in front of it as a line of its own; an empty one adds nothing.
+TEST_F(MacroEditor, RecordedNotesGoInFront) {
+    ASSERT_NE(Macro(), nullptr);
+    set_macro_recorder(FALSE, nullptr);  // into the macro text itself, not the test's record
+    Put("typed", 5, 5);
+    RecordText("");
+    EXPECT_EQ(Text(), "typed");
+    RecordText("note");
+    EXPECT_EQ(Text().rfind("note", 0), 0u) << Text();
+    EXPECT_NE(Text().find("typed"), std::string::npos);
+}
+
 TEST_F(MacroEditor, FilesOfBytesAndOfUtf16AndTooLargeOnes) {
     Put("kept", 0, 0);
     // UTF-16 with its mark becomes the code page's text.

@@ -53,6 +53,36 @@ protected:
     }
 };
 
+// The safe-area guides are red dotted lines across the whole view; the safe_title preference takes
+// them off the screen and puts them back.
+TEST_F(GraphicView, TheSafeAreaGuidesFollowThePreference) {
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    EXPECT_EQ(Run("field"), "");
+    EXPECT_EQ(Run("type \"Safe\""), "");
+    Settle();
+    const RECT client = Client();
+    auto redAcross = [&] {
+        CClientDC dc(view);
+        int red = 0;
+        for (int y = client.top; y < client.bottom; y++)
+            for (int x = client.left; x < client.right; x++) {
+                const COLORREF c = dc.GetPixel(x, y);
+                red += GetRValue(c) > 200 && GetGValue(c) < 80 && GetBValue(c) < 80;
+            }
+        return red;
+    };
+    EXPECT_GT(redAcross(), 100) << "the guides cross the view";
+    Shot("titler_view_safe_guides");
+    EXPECT_EQ(Run("edit @preference safe_title=0"), "");
+    Settle();
+    EXPECT_EQ(redAcross(), 0) << "no guide left on the screen";
+    Shot("titler_view_safe_guides_off");
+    EXPECT_EQ(Run("edit @preference safe_title=1"), "");
+    Settle();
+    EXPECT_GT(redAcross(), 100) << "the guides are back";
+}
+
 // The idle machine on the held clock: slices of one clock step, so that a render takes several.
 class GraphicViewIdle : public GraphicView {
 protected:
