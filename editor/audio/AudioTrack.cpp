@@ -66,6 +66,9 @@ int AudioTrack::DrawOneClip(CDC* dc, Clip* clip, RECT* update) {
     else
         DrawName(dc, clip, box, colour);
     DrawEnvelope(dc, clip, box, *update);
+    // The same marks as the clip's picture on the video row: where the overlay hardware's work
+    // changes inside the clip.
+    DrawOverlayMarks(dc, clip, &box);
     return box.right + 1;
 }
 

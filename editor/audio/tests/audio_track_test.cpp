@@ -112,6 +112,31 @@ TEST_F(AudioTrackTest, ASoundShowsItsWaveformInThePenOfItsStateOverItsBox) {
     }
 }
 
+// A sound of the main track under an overlay shows, like its picture on the video row, a column
+// where the overlay hardware's work changes; without the tape constraints there is none.
+TEST_F(AudioTrackTest, TheMainSoundShowsTheOverlayMarksOfItsClip) {
+    settings->SetMakeTapeConstraints(TRUE);
+    Clip* tone = Tone(0, 0);
+    // A second overlay too soon after the first for the hardware to load it.
+    for (auto [start, length] : {std::pair{10, 20}, std::pair{31, 10}}) {
+        RefPtr<Clip> overlay = GraphicClip(1, start, length, true);
+        Clips().InsertSorted(overlay);
+    }
+    Clips().LinkClips();
+    CDWordArray times;
+    ASSERT_TRUE(Clips().GetOverlayTimes(times, tone));
+    ASSERT_GT(times.GetSize(), 0);
+    for (bool constraints : {true, false}) {
+        SCOPED_TRACE(constraints ? "constraints" : "none");
+        settings->SetMakeTapeConstraints(constraints);
+        std::unique_ptr<Picture> p = Draw(2);
+        for (INT_PTR i = 0; i < times.GetSize(); i++) {
+            const int x = timeline->TimeToX(static_cast<int>(times[i]));
+            EXPECT_EQ(p->Count(x, layout->GetTrackColor2()) > p->height / 2, constraints) << times[i];
+        }
+    }
+}
+
 TEST_F(AudioTrackTest, TheTimelinesFlagHidesWaveformsAndEnvelopesButNotTheBoxes) {
     Clip* tone = Tone(3, 20);
     Compute(tone);
