@@ -45,7 +45,7 @@ DWORD k_wait_deadline() { return g_waitDeadline; }
 
 KCOMMAND* k_modal_command() { return g_modalCommand; }
 
-void k_forget_modal_command() {
+void clear_running_command() {
     g_modalCommand = nullptr;
     g_modalState = 0;
 }
