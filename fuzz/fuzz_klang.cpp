@@ -60,7 +60,7 @@ void Run(const std::string& text) {
         Check(!e->m_text.IsEmpty() || !g_haveTexts);
         e->Delete();
     }
-    k_forget_modal_command();
+    clear_running_command();
     k_unwind_frames(3);
     while (cplframe_current() != cplframe_base())
         cplframe_pop();

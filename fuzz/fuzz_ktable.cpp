@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(!e->m_text.IsEmpty());
         e->Delete();
     }
-    k_forget_modal_command();
+    clear_running_command();
     k_unwind_frames(3);
     Check(kframe_current() == kframe_base());
     clear_reference_list();

@@ -284,8 +284,8 @@ BOOL AudioMixer::SetRecordLineVolume(int line, int percent) {
         if (source && source->FindVolumeControl(&volume))
             return volume.SetVolume(percent, FALSE);
     }
-    // Some cards record the line input at its playback fader.
-    return s.linkedInput ? SetPlaybackLineVolume(line, percent, FALSE, FALSE) : FALSE;
+    // Some cards record the line input at its playback fader; its left channel is what is recorded.
+    return s.linkedInput ? SetPlaybackLineVolume(line, percent, TRUE, FALSE) : FALSE;
 }
 
 BOOL AudioMixer::GetRecordLineVolume(int line, int* percent) {
@@ -309,12 +309,12 @@ BOOL AudioMixer::GetLinePeak(int line, double* peak) {
     *peak = 0.0;
     MixerDevice device;
     MainRecordingMixerLine recording(device);
-    if (!recording.IsFound())
-        return FALSE;
-    std::unique_ptr<SrcMixerLine> source = FindSource(recording, line);
     MixerControl meter;
-    if ((source && source->FindPeakMeterControl(&meter)) || recording.FindPeakMeterControl(&meter))
-        return meter.GetPeak(peak);
+    if (recording.IsFound()) {
+        std::unique_ptr<SrcMixerLine> source = FindSource(recording, line);
+        if ((source && source->FindPeakMeterControl(&meter)) || recording.FindPeakMeterControl(&meter))
+            return meter.GetPeak(peak);
+    }
     *peak = 0.5;
     return FALSE;
 }

@@ -230,8 +230,9 @@ void VoiceoverRecorderTool::OnTick() {
     Player* player = GetPlayer();
     if (recorder && player && recorder->GetState() == VoiceoverRecorder::stateRecording && !m_bAutoStopPending) {
         const Timecode p = player->GetPosition();
-        // The player's duration is its last frame.
-        const Timecode e = player->GetDuration();
+        // One frame before the play list's last position: a player that stops at its end may never
+        // report the last one.
+        const Timecode e = player->GetDuration() - 1;
         Movie* movie = Movie::GetCurrent();
         ClipList* clips = movie ? movie->GetClipList() : nullptr;
         const bool overClip = clips && clips->FindClipAt(p, VoiceoverRecorder::kTrack, 0, 0) != nullptr;

@@ -112,9 +112,9 @@ void VolumeList::SetDuration(Timecode d, bool atStart) {
     if (d == m_duration)
         return;
     if (d == 0) {
-        // Nothing is left of the envelope: no points, and no length either.
+        // Nothing is left of the envelope's points; its length stays, and a clip that grows again
+        // gives it the new one.
         DropSettings();
-        m_duration = 0;
         return;
     }
     if (GetCount() == 0) {

@@ -10,6 +10,8 @@
 #include "views/Timeline.h"
 #include "views/Track.h"
 
+IMPLEMENT_DYNCREATE(WrChunk, RefObject)
+
 namespace {
 
 // A column or sample number worked out in doubles, held inside what an int holds: rates and
@@ -218,6 +220,7 @@ void WaveformData::Dump() const {
     LogMessage("   First pixel:                    %8d\n", m_nFirstStored);
     LogMessage("\n");
     int n = 1;
-    for (const RefPtr<WrChunk>& chunk : m_chunks)
+    WrChunkIterator chunks(*this);
+    for (WrChunk* chunk = chunks.First(); chunk; chunk = chunks.Next())
         LogMessage("   Chunk %d: %d samples\n", n++, chunk->GetCount());
 }

@@ -18,6 +18,7 @@ class MediaFile;
 
 // A run of columns: count slots of two 16-bit values, minimum then maximum.
 class WrChunk : public RefObject {
+    DECLARE_DYNCREATE(WrChunk)
 public:
     explicit WrChunk(int count = 0) : m_nCount(count), m_pSlots(count > 0 ? new short[count * 2]() : NULL) {}
     ~WrChunk() override { delete[] m_pSlots; }
@@ -70,6 +71,7 @@ public:
     int GetFirstNeededColumn() const { return m_nFirstNeeded; }
 
 private:
+    friend class WrChunkIterator;
     void ReleaseChunks();
 
     std::deque<RefPtr<WrChunk>> m_chunks;
@@ -84,4 +86,31 @@ private:
     double m_sourceSeconds = 0.0;
     int m_nFirstNeeded = 0;
     int m_nTotalColumns = 0;
+};
+
+// Walks the chunks of a waveform in list order, either way; each step answers the chunk it stands
+// on (no reference kept) or null past either end.
+class WrChunkIterator {
+public:
+    // Stands on the first chunk.
+    explicit WrChunkIterator(const WaveformData& data) : m_data(data) { First(); }
+    virtual ~WrChunkIterator() = default;
+
+    virtual WrChunk* First() { return At(0); }
+    virtual WrChunk* Next() { return At(m_nIndex + 1); }
+    virtual WrChunk* Last() { return At(static_cast<int>(m_data.m_chunks.size()) - 1); }
+    virtual WrChunk* Prev() { return At(m_nIndex - 1); }
+    virtual WrChunk* Current() { return Valid(m_nIndex) ? m_data.m_chunks[m_nIndex].Get() : nullptr; }
+
+private:
+    bool Valid(int index) const { return index >= 0 && index < static_cast<int>(m_data.m_chunks.size()); }
+    // Past an end the iterator stays just outside it, so that turning round finds the end chunk.
+    WrChunk* At(int index) {
+        const int size = static_cast<int>(m_data.m_chunks.size());
+        m_nIndex = index < -1 ? -1 : index > size ? size : index;
+        return Current();
+    }
+
+    const WaveformData& m_data;
+    int m_nIndex = -1;
 };

@@ -1,5 +1,7 @@
 #include "app/DOC_TEMPLATE.h"
 
+#include <algorithm>
+
 #include <afxframe.h>
 #include <afxpriv.h>
 #include <afxview.h>
@@ -102,6 +104,30 @@ CString DOC_TEMPLATE::GetFilterExtension() const {
     CString text;
     GetDocString(text, filterExt);
     return text;
+}
+
+BOOL DOC_TEMPLATE::MatchFileName(const char* name) const {
+    CString file(name ? name : "");
+    const int slash = std::max(file.ReverseFind('\\'), file.ReverseFind('/'));
+    const int dot = file.ReverseFind('.');
+    if (dot <= slash)
+        return FALSE;
+    CString extension = file.Mid(dot);
+    CString filter = GetFilterExtension();
+    for (int start = 0; start <= filter.GetLength();) {
+        int end = filter.Find(';', start);
+        if (end < 0)
+            end = filter.GetLength();
+        CString pattern = filter.Mid(start, end - start);
+        pattern.TrimLeft();
+        pattern.TrimRight();
+        if (!pattern.IsEmpty() && pattern[0] == '*')
+            pattern = pattern.Mid(1);
+        if (!pattern.IsEmpty() && pattern.CompareNoCase(extension) == 0)
+            return TRUE;
+        start = end + 1;
+    }
+    return FALSE;
 }
 
 // ---- frames ------------------------------------------------------------------------------------

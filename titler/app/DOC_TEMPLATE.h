@@ -58,6 +58,9 @@ public:
     TARSO_DOC* PeekCachedDocument() const { return m_cached; }
     // The first open document whose path equals the name completed against that path.
     TARSO_DOC* FindOpenDoc(const char* name);
+    // Whether a file name is one of the type's: its extension is one of the filter's (its
+    // patterns "*.ext" separated by ';'), case ignored.
+    BOOL MatchFileName(const char* name) const;
     // A path without extension is completed with the type's when that file exists; another
     // extension is taken by the title template for pictures and by the macro template for .txt.
     BOOL ResolvePath(CString& path);

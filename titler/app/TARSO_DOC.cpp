@@ -490,6 +490,15 @@ void TARSO_DOC::ReportSaveLoadException(LPCTSTR path, CException* e, BOOL saving
     CDocument::ReportSaveLoadException(path, e, saving, prompt);
 }
 
+BOOL ReportDocException(LPCTSTR path, CException* error, BOOL saving, UINT defaultId) {
+    DOC_MANAGER* manager = GetDocManager();
+    TARSO_DOC* current = manager ? manager->FindDoc(0, 2) : nullptr;
+    if (!current)
+        return FALSE;
+    current->ReportSaveLoadException(path, error, saving, defaultId);
+    return TRUE;
+}
+
 // ---- the framework's paths ---------------------------------------------------------------------------
 
 BOOL TARSO_DOC::IsModified() { return m_bModified; }

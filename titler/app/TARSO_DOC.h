@@ -236,6 +236,10 @@ private:
 template <class Work>
 void ThroughDocArchive(CDocument* doc, CFile* file, UINT mode, Work work);
 
+// A file error handed to the current document's load or save report ("File '%s': %s"); false,
+// nothing shown, when no document is current.
+BOOL ReportDocException(LPCTSTR path, CException* error, BOOL saving, UINT defaultId);
+
 // The program's version text (string 2449 of the language library), loaded once and kept.
 const CString& GetVersionText();
 

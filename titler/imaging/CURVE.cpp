@@ -301,20 +301,29 @@ void CURVE::ExpandMsplines() {
         i = ExpandMsplineRun(i - 1) + 1;
 }
 
+SPLINE_ARRAYS* CURVE::MakeSpline(int first, int count) const {
+    SPLINE_ARRAYS* s = spline_arrays_new(count, 3);
+    if (!s)
+        return nullptr;
+    for (int m = 0; m < count; m++) {
+        const CURVE_POINT& p = m_points[static_cast<size_t>(first + m)];
+        s->values[0][static_cast<size_t>(3 * m)] = p.x;
+        s->values[1][static_cast<size_t>(3 * m)] = p.y;
+        s->values[2][static_cast<size_t>(3 * m)] = p.z;
+    }
+    mspline_solve(s);
+    return s;
+}
+
 int CURVE::ExpandMsplineRun(int anchor) {
     int j = 0;
     while (anchor + 1 + j < Count() && m_points[static_cast<size_t>(anchor + 1 + j)].code == CURVE_MSPLINE)
         j++;
     if (anchor < 0 || j == 0)
         return anchor;
-    SPLINE_ARRAYS* s = spline_arrays_new(j + 1, 3);
-    for (int m = 0; m <= j; m++) {
-        const CURVE_POINT& p = m_points[static_cast<size_t>(anchor + m)];
-        s->values[0][static_cast<size_t>(3 * m)] = p.x;
-        s->values[1][static_cast<size_t>(3 * m)] = p.y;
-        s->values[2][static_cast<size_t>(3 * m)] = p.z;
-    }
-    mspline_solve(s);
+    SPLINE_ARRAYS* s = MakeSpline(anchor, j + 1);
+    if (!s)
+        return anchor;
     std::vector<CURVE_POINT> run;
     for (int m = 0; m < j; m++)
         for (int k = 1; k <= 3; k++) {

@@ -2,6 +2,7 @@
 // or more figures of lines, cubic Bezier segments and smooth interpolated runs. Points carry a code
 // (what they end) and, where two segments meet, a smoothness state that the editing operations keep.
 #pragma once
+struct SPLINE_ARRAYS;
 #include <cstdint>
 #include <vector>
 
@@ -60,6 +61,9 @@ public:
     POLYDATA* ToPolydata(const D4MATRIX& m) const;
     void ExpandMsplines();
     int ExpandMsplineRun(int anchor);
+    // The solved spline through the count points from first on (knot m at entry 3m of three
+    // coordinate arrays); null when there is no memory for it.
+    SPLINE_ARRAYS* MakeSpline(int first, int count) const;
     void Subdivide(double t, double f);
     void SplitBezier(int start, double t);
     double BezierFlatness(int start) const;

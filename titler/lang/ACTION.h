@@ -33,6 +33,13 @@ public:
 
     int GetKind() const { return m_kind & ACTION_KIND_MASK; }
     int GetCount() const { return m_count; }
+    // The values given by position: those bound to the first parameter (index 0).
+    int CountPositional() const {
+        int n = 0;
+        for (int i = 0; i < m_count; i++)
+            n += m_values[i].paramIndex == 0;
+        return n;
+    }
     KVAL* GetValues() const { return m_values; }
     KCOMMAND* GetCommand() const { return m_command; }
 

@@ -48,7 +48,7 @@ KBOX* cmd_box(int top, int bottom, int left, int right) {
                     std::max(top, bottom));
 }
 
-int sysvar_screenbox_get(KVAL* value, SYSVAR_DESC*) {
+int sysvar_screenbox(KVAL* value, SYSVAR_DESC*) {
     const RASTER& raster = RASTER::Current();
     kval_set_object(new KBOX(0, 0, raster.Width(), raster.Height()), value);
     return 1;

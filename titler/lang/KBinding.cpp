@@ -6,6 +6,7 @@
 
 #include "lang/ACTION.h"
 #include "lang/KBinding.h"
+#include "lang/KENUM.h"
 #include "lang/KCOMMAND.h"
 #include "lang/KCompiler.h"
 #include "lang/KError.h"
@@ -13,6 +14,7 @@
 #include "lang/KPARAM.h"
 #include "lang/KPlayer.h"
 #include "lang/KRegistry.h"
+#include "lang/KUtil.h"
 #include "lang/KValues.h"
 
 // ---- parameters ----------------------------------------------------------------------------------------
@@ -78,6 +80,12 @@ KPARAM* find_param_abbrev(KCOMMAND* command, const char* name) {
     }
     return ambiguous ? K_AMBIGUOUS_PARAM : candidate;
 }
+
+int compare_params(KPARAM* a, KPARAM* b) {
+    return k_strcmp_case(a ? static_cast<LPCSTR>(a->GetName()) : nullptr, b ? static_cast<LPCSTR>(b->GetName()) : nullptr);
+}
+
+const CHOICE_DESC* kenum_of_value(const KENUM* choices) { return choices ? choices->Rows() : nullptr; }
 
 KPARAM* kcommand_list_param(KCOMMAND* command) {
     if (!command)
@@ -170,7 +178,7 @@ ACTION* ExpressionOf(KVAL* tokens, int count, int position) {
     end.position = position;
     t.push_back(end);
     int n = 0;
-    KVAL* out = compile_expression_tokens(t.data(), static_cast<int>(t.size()), &n);
+    KVAL* out = compile_expression(t.data(), static_cast<int>(t.size()), &n);
     auto* action = new ACTION(ACTION_EXPRESSION, n);
     for (int i = 0; i < n; i++)
         kval_take(&out[i], &action->GetValues()[i]);
@@ -248,6 +256,13 @@ ACTION* compile_arguments(KCOMMAND* command, KVAL* tokens, int count, int positi
     end.type = TK_EOS;
     end.position = atEnd(i) && i < count ? tokens[i].position : position;
     values.push_back(end);
+    // At most two values an argument: the estimate the action is made with.
+    int blanks = 0, statement = 0;
+    for (; statement < count && tokens[statement].type != TK_EOS; statement++)
+        blanks += tokens[statement].type == TK_BLANK;
+    const size_t estimate = oneArg ? 4 : static_cast<size_t>(std::min(2 * blanks + 3, statement + 1));
+    if (values.size() > estimate)
+        k_runtime_error("too many KVAL's in kfile_action!!");
     auto* action = new ACTION(ACTION_KFILE, static_cast<int>(values.size()));
     for (size_t k = 0; k < values.size(); k++)
         kval_copy(&values[k], &action->GetValues()[k]);
@@ -257,7 +272,7 @@ ACTION* compile_arguments(KCOMMAND* command, KVAL* tokens, int count, int positi
 
 namespace {
 
-void CompileValue(const KVAL* value, KVAL* slot, KPARAM* parameter, KCOMMAND* command) {
+void compile_value(const KVAL* value, KVAL* slot, KPARAM* parameter, KCOMMAND* command) {
     KVAL v;
     kval_copy(value, &v);
     uint32_t flags = param_flags(parameter);
@@ -404,12 +419,12 @@ ACTION* bind_keywords(KCOMMAND* command, ACTION* action, int flags) {
             }
             if (optionValue[index] == 0xFF) {
                 KVAL v;
-                CompileValue(&raw[slot[index]], &v, p, command);
+                compile_value(&raw[slot[index]], &v, p, command);
                 bound.push_back(v);
                 if (static_cast<int>(k) == listIndex)
                     for (int r = slot[index] + 1; r < rawCount - 1 && (raw[r].tokenFlags & KVT_AFTER_LIST); r++) {
                         KVAL more;
-                        CompileValue(&raw[r], &more, p, command);
+                        compile_value(&raw[r], &more, p, command);
                         bound.push_back(more);
                     }
             } else {
@@ -426,7 +441,7 @@ ACTION* bind_keywords(KCOMMAND* command, ACTION* action, int flags) {
         if (static_cast<int>(k) == listIndex) {
             for (size_t a = nextPositional; a < args.size(); a++) {
                 KVAL v;
-                CompileValue(&raw[args[a].raw], &v, p, command);
+                compile_value(&raw[args[a].raw], &v, p, command);
                 bound.push_back(v);
                 args[a].used = true;
             }
@@ -449,7 +464,7 @@ ACTION* bind_keywords(KCOMMAND* command, ACTION* action, int flags) {
         if (a.position != static_cast<int>(k))
             inOrder = false;
         KVAL v;
-        CompileValue(&raw[a.raw], &v, p, command);
+        compile_value(&raw[a.raw], &v, p, command);
         bound.push_back(v);
     }
     int left = waitingPositional();

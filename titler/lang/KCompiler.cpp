@@ -40,10 +40,21 @@ CPLFRAME* cplframe_base() {
 
 CPLFRAME* cplframe_current() { return g_cplCurrent ? g_cplCurrent : cplframe_base(); }
 
+KVAL* cplframe_token_slot(CPLFRAME* frame) {
+    std::vector<KVAL>& tokens = frame->m_tokens;
+    if (tokens.size() == tokens.capacity())
+        tokens.reserve(tokens.size() + 20);
+    return &tokens.emplace_back();
+}
+
+std::vector<KVAL>& cplframe_tokens(CPLFRAME* frame) { return frame->m_tokens; }
+
+void cplframe_free_tokens(CPLFRAME* frame) { std::vector<KVAL>().swap(frame->m_tokens); }
+
 CPLFRAME* cplframe_push(int kind) {
     CPLFRAME* current = cplframe_current();
     if (kind == CPL_LOOP || kind == CPL_CONDITIONAL || kind == CPL_DEFINITION)
-        current->m_tokens.clear();
+        cplframe_free_tokens(current);
     if (kind != CPL_PROGRAM && !current)
         k_runtime_error("Program error: Cplframe prev is NULL??");
     auto* frame = new CPLFRAME;
@@ -66,7 +77,18 @@ void cplframe_pop() {
     CPLFRAME* frame = cplframe_current();
     if (frame == cplframe_base())
         return;
-    frame->m_tokens.clear();
+    cplframe_free_tokens(frame);
+    // A command written in K runs through (no message loop) unless its program needs one.
+    if (frame->m_kind == CPL_DEFINITION && frame->m_command && frame->m_command->GetDesc()) {
+        CMD_DESC* row = frame->m_command->GetDesc();
+        row->flags |= CMD_RUNS_THROUGH;
+        KNODE* list = frame->m_program ? frame->m_program->m_actions.Get() : nullptr;
+        for (KNODE* n = list ? list->GetFirstChild() : nullptr; n; n = n->GetNext())
+            if (auto* action = dynamic_cast<ACTION*>(n); action && (action->m_kind & ACTION_INTERACTIVE)) {
+                row->flags &= ~CMD_RUNS_THROUGH;
+                break;
+            }
+    }
     // Branches hold their targets without counting them, so a label of a block that was never
     // closed (the compile failed) still goes into the program's list, where it stays alive.
     for (ACTION* label : {frame->m_blockEnd.Get(), frame->m_endLabel.Get()})
@@ -256,7 +278,7 @@ ACTION* CutChain(ACTION* head) {
     return static_cast<ACTION*>(chain);
 }
 
-int CompileStatement();
+int compile_statement();
 
 // The bracket at the current read position; answers the chain of its actions, or null when it
 // was empty.
@@ -276,15 +298,22 @@ ACTION* CompileBracket(int kind, int position) {
     frame->m_openPosition = position;
     ACTION* head = new_cframe_action(ACTION_NOP, 0);
     head->m_position = position;
-    while (CompileStatement()) {
+    while (compile_statement()) {
     }
     cplframe_pop();
     return CutChain(head);
 }
 
-std::vector<KVAL> TokenizeStatement(KVAL first, bool* empty) {
+std::vector<KVAL> tokenize_statement(KVAL first, bool* empty) {
     CPLFRAME* f = cplframe_current();
-    std::vector<KVAL> tokens;
+    cplframe_free_tokens(f);
+    // Collected in the frame; handed over whole at the end, so that a compile-time command of the
+    // statement (which may free the frame's tokens) never pulls them from under the compiler.
+    struct Collected {
+        CPLFRAME* frame;
+        std::vector<KVAL> Take() { return std::move(cplframe_tokens(frame)); }
+        void push_back(const KVAL& token) { kval_copy(&token, cplframe_token_slot(frame)); }
+    } tokens{f};
     *empty = false;
     if (first.type == TK_LBRACKET)
         k_unexpected_token(&first);
@@ -300,7 +329,8 @@ std::vector<KVAL> TokenizeStatement(KVAL first, bool* empty) {
                     k_unexpected_token(&token);
                 f->m_state = CPL_FINISHED;
                 *empty = true;
-                return tokens;
+                cplframe_free_tokens(f);
+                return {};
             }
             if (t != TK_EOS) {
                 // The enclosing level reads the closing token again.
@@ -310,7 +340,9 @@ std::vector<KVAL> TokenizeStatement(KVAL first, bool* empty) {
             end.type = TK_EOS;
             end.position = token.position;
             tokens.push_back(end);
-            return tokens;
+            std::vector<KVAL> statement = tokens.Take();
+            cplframe_free_tokens(f);
+            return statement;
         }
         if (t == TK_LPAREN || t == TK_LBRACKET) {
             int pos = token.position;
@@ -344,7 +376,7 @@ std::vector<KVAL> TokenizeStatement(KVAL first, bool* empty) {
 }
 
 // -1: no command call; else the index of the token where it starts.
-int SplitAssignment(std::vector<KVAL>& t) {
+int split_assignment(std::vector<KVAL>& t) {
     size_t n = t.size();
     auto endOrBlank = [&](size_t i) {
         return i >= n || t[i].type == TK_BLANK || t[i].type == TK_EOS;
@@ -370,7 +402,7 @@ int SplitAssignment(std::vector<KVAL>& t) {
     return -1;
 }
 
-ACTION* CompileCommandCall(std::vector<KVAL>& tokens, size_t start) {
+ACTION* compile_command_call(std::vector<KVAL>& tokens, size_t start) {
     CPLFRAME* f = cplframe_current();
     const KVAL& nameToken = tokens[start];
     KCOMMAND* command = find_command(nameToken.StringChars());
@@ -411,7 +443,7 @@ ACTION* CompileCommandCall(std::vector<KVAL>& tokens, size_t start) {
     return action;
 }
 
-int CompileStatement() {
+int compile_statement() {
     CPLFRAME* f = cplframe_current();
     KVAL token;
     bool atEnd = false;
@@ -435,18 +467,18 @@ int CompileStatement() {
     }
     int position = token.position;
     bool empty = false;
-    std::vector<KVAL> tokens = TokenizeStatement(token, &empty);
+    std::vector<KVAL> tokens = tokenize_statement(token, &empty);
     if (empty)
         return 0;
     f = cplframe_current();
-    int split = SplitAssignment(tokens);
+    int split = split_assignment(tokens);
     if (split == 0) {
-        CompileCommandCall(tokens, 0);
+        compile_command_call(tokens, 0);
         return 1;
     }
     if (split > 0) {
         CPLFRAME* before = cplframe_current();
-        ACTION* call = CompileCommandCall(tokens, static_cast<size_t>(split));
+        ACTION* call = compile_command_call(tokens, static_cast<size_t>(split));
         if (!call)
             k_error_at(position, "compile-time command in assign??");
         if (cplframe_current() != before)
@@ -472,7 +504,7 @@ int CompileStatement() {
         }
     }
     int count = 0;
-    KVAL* output = compile_expression_tokens(tokens.data(), static_cast<int>(tokens.size()), &count);
+    KVAL* output = compile_expression(tokens.data(), static_cast<int>(tokens.size()), &count);
     auto* action = new ACTION(ACTION_EXPRESSION, count);
     for (int i = 0; i < count; i++)
         kval_take(&output[i], &action->GetValues()[i]);
@@ -506,7 +538,7 @@ void compile_program(BOOL scanOnly) {
     f->m_read = f->m_textStart;
     f->m_prevRead = f->m_read;
     ACTION* head = new_cframe_action(ACTION_NOP, 0);
-    while (CompileStatement()) {
+    while (compile_statement()) {
     }
     CPLFRAME* now = cplframe_current();
     if (now != f && now->m_state != CPL_FINISHED)

@@ -58,7 +58,7 @@ VAR* k_var_of(KOBJ* object);
 VAR* k_array_element(VAR* variable, int index);
 CString k_list_values(KVAL* result, BOOL separated);
 // Compiles tokens (ended by TK_EOS) into postfix values; the caller owns the array.
-KVAL* compile_expression_tokens(KVAL* tokens, int count, int* outCount);
+KVAL* compile_expression(KVAL* tokens, int count, int* outCount);
 // Applies an arithmetic or bitwise operator (unary minus with no b) to two numeric constants into
 // a, as the run time would; false, a unchanged, for anything else or for a zero divisor.
 BOOL k_fold_constants(int op, KVAL* a, const KVAL* b);

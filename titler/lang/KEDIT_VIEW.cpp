@@ -43,7 +43,7 @@ ON_CONTROL_REFLECT_EX(EN_CHANGE, OnEditChange)
 ON_UPDATE_COMMAND_UI(34130, OnUpdateLinePos)
 ON_COMMAND(ID_EDIT_UNDO, OnEditUndo)
 ON_UPDATE_COMMAND_UI(ID_EDIT_UNDO, OnUpdateEditUndo)
-ON_UPDATE_COMMAND_UI(34003, OnUpdateDisabled)
+ON_UPDATE_COMMAND_UI(34003, OnUpdate34003)
 ON_COMMAND(ID_FILE_PRINT, CView::OnFilePrint)
 ON_COMMAND(ID_FILE_PRINT_PREVIEW, CView::OnFilePrintPreview)
 END_MESSAGE_MAP()
@@ -124,7 +124,7 @@ void KEDIT_VIEW::OnEditUndo() {
 
 void KEDIT_VIEW::OnUpdateEditUndo(CCmdUI* cmd) { TARSO_FRAME::UpdateUndo(cmd); }
 
-void KEDIT_VIEW::OnUpdateDisabled(CCmdUI* cmd) { cmd->Enable(FALSE); }
+void KEDIT_VIEW::OnUpdate34003(CCmdUI* cmd) { cmd->Enable(FALSE); }
 
 void KEDIT_VIEW::InsertFromArchive(CArchive& ar) {
     CFile* file = ar.GetFile();

@@ -54,7 +54,7 @@ protected:
     afx_msg void OnUpdateLinePos(CCmdUI* cmd);
     afx_msg void OnEditUndo();
     afx_msg void OnUpdateEditUndo(CCmdUI* cmd);
-    afx_msg void OnUpdateDisabled(CCmdUI* cmd);
+    afx_msg void OnUpdate34003(CCmdUI* cmd);
     DECLARE_MESSAGE_MAP()
 
 private:

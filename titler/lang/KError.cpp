@@ -258,7 +258,7 @@ void k_unwind_to_level(int level) {
     KFRAME* current = kframe_current();
     if (static_cast<int>(current->m_flags & KF_LEVEL) > level)
         return;
-    k_forget_modal_command();
+    clear_running_command();
     if (current->m_kind == KFK_PAUSE && level == 0)
         return;
     k_unwind_frames(level);

@@ -97,7 +97,7 @@ void k_evaluate_value(KVAL* value) {
         }
     }
     while (value->type == KV_SYSVAR) {
-        SYSVAR_DESC* row = sysvar_from_reference(static_cast<uint32_t>(value->payload.word));
+        SYSVAR_DESC* row = sysvar_from_ref(static_cast<uint32_t>(value->payload.word));
         if (!row)
             k_value_error(value, "@variable not found");
         if ((row->flags & SYSVAR_INDEXED) && row->currentIndex != 0xFFFF &&
@@ -297,7 +297,7 @@ void Compare(int op, KVAL* a, KVAL* b) {
 void Assign(KVAL* target, KVAL* right) {
     Plain(right);
     if (target->type == KV_SYSVAR) {
-        SYSVAR_DESC* row = sysvar_from_reference(static_cast<uint32_t>(target->payload.word));
+        SYSVAR_DESC* row = sysvar_from_ref(static_cast<uint32_t>(target->payload.word));
         if (!row || !sysvar_subscript(right, row))
             sysvar_bad_assignment(row ? sysvar_name_text(row) : CString("?"), right);
         return;
@@ -1432,13 +1432,13 @@ void RunGeneralExpression(ACTION* action) {
             Plain(&b);
             int index = kval_int(&b);
             if (a.type == KV_SYSVAR) {
-                SYSVAR_DESC* row = sysvar_from_reference(static_cast<uint32_t>(a.payload.word));
+                SYSVAR_DESC* row = sysvar_from_ref(static_cast<uint32_t>(a.payload.word));
                 if (!row)
                     k_value_error(&a, "System variable not found");
                 if (!(row->flags & SYSVAR_INDEXED) || index < row->lowestIndex || index > row->highestIndex)
                     k_value_error(&a, "Subscript for @variable out of range");
                 row->currentIndex = static_cast<uint16_t>(index);
-                a.payload.word = sysvar_reference(row);
+                a.payload.word = sysvar_ref(row);
             } else {
                 auto* member = a.type == KV_OBJ ? kobj_as_action(a.payload.object) : nullptr;
                 if (member && member->GetKind() == ACTION_MEMBER) {

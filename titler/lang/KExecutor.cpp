@@ -384,8 +384,11 @@ intptr_t perform_argaction(int flags, char* textOut, int size, const void* first
                     found = true;
                     break;
                 }
+            // Every value taken already: too few; values left, but none for this parameter: missing.
             if (!found)
-                k_runtime_error("perform_argaction: too few parameters");
+                k_runtime_error(static_cast<int>(values.size()) >= action->GetCount()
+                                    ? "perform_argaction: too few parameters"
+                                    : "perform_argaction: parameter missing!!");
         }
         frame->m_listStart = listStart;
         frame->m_listCount = listStart ? listCount : 0;

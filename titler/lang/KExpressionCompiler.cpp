@@ -237,7 +237,7 @@ std::vector<KVAL> FoldConstants(const std::vector<KVAL>& in) {
 
 }  // namespace
 
-KVAL* compile_expression_tokens(KVAL* tokens, int count, int* outCount) {
+KVAL* compile_expression(KVAL* tokens, int count, int* outCount) {
     Parser parser(tokens, count);
     parser.Run();
     std::vector<KVAL> folded = FoldConstants(parser.out);
@@ -262,7 +262,7 @@ void resolve_variable_token(KVAL* token) {
             k_error_at(position, "undefined system variable %s", static_cast<LPCSTR>(name));
         kval_clear(token);
         token->type = KV_SYSVAR;
-        token->payload.word = sysvar_reference(row);
+        token->payload.word = sysvar_ref(row);
     } else {
         KOBJ* symbol = find_symbol_or_arg(name, 0);
         kval_set_object(symbol, token);

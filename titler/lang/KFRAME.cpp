@@ -97,7 +97,7 @@ void ReturnedToBase() {
     cpl_pop_to_base();
     KNODE::DetachChildren(knode_anchor(4));
     KNODE::DetachChildren(generated_symbol_list());
-    k_forget_modal_command();
+    clear_running_command();
     k_clear_error_position();
 }
 }  // namespace

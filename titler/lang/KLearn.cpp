@@ -58,10 +58,10 @@ void ClearState() {
     g_topName.Empty();
 }
 
-void LearnValue(KOBJ* object, int depth);
+}  // namespace
 
 // An equal shareable object written already stands for the object.
-KOBJ* Dedupe(KOBJ* object) {
+KOBJ* learn_dedupe(KOBJ* object) {
     if (!object || (object->GetFlags() & KOBJ_LISTED) || !object->IsShareable(nullptr))
         return object;
     for (KPTR<KOBJ>& listed : g_listed)
@@ -72,7 +72,7 @@ KOBJ* Dedupe(KOBJ* object) {
 
 // A parameter whose default names a system variable that cannot be set, given its default: the
 // text leaves it out, so the object needs no line of its own.
-bool LeftOutAsDefault(KPARAM* parameter, const KVAL* value) {
+static bool LeftOutAsDefault(KPARAM* parameter, const KVAL* value) {
     if (!(param_flags(parameter) & PARAM_NAMED_DEFAULT))
         return false;
     const PARAM_DESC* row = parameter->GetDesc();
@@ -85,7 +85,7 @@ bool LeftOutAsDefault(KPARAM* parameter, const KVAL* value) {
     return kval_equal(value, &standard) != 0;
 }
 
-void ObjectLine(KOBJ* object, ACTION* action, int depth, const CString* given) {
+void learn_object_line(KOBJ* object, ACTION* action, int depth, const CString* given) {
     CString name = given ? *given : CString();
     if (!given) {
         if (VAR* variable = kobj_owner_var(object)) {
@@ -124,7 +124,7 @@ void ObjectLine(KOBJ* object, ACTION* action, int depth, const CString* given) {
     Line(line + text);
 }
 
-void LearnValue(KOBJ* object, int depth) {
+void learn_value(KOBJ* object, int depth) {
     bool top = depth < 0;
     CString topName;
     if (top) {
@@ -151,7 +151,7 @@ void LearnValue(KOBJ* object, int depth) {
                 continue;
             if (parameter && LeftOutAsDefault(parameter, value))
                 continue;
-            KOBJ* used = Dedupe(value->payload.object);
+            KOBJ* used = learn_dedupe(value->payload.object);
             if (used != value->payload.object) {
                 int index = value->paramIndex;
                 int position = value->position;
@@ -159,10 +159,10 @@ void LearnValue(KOBJ* object, int depth) {
                 value->paramIndex = static_cast<BYTE>(index);
                 value->position = position;
             }
-            LearnValue(used, depth);
+            learn_value(used, depth);
         }
     }
-    ObjectLine(object, action, depth, top ? &topName : nullptr);
+    learn_object_line(object, action, depth, top ? &topName : nullptr);
     auto* node = dynamic_cast<KNODE*>(object);
     if (!node || !node->GetFirstChild())
         return;
@@ -171,12 +171,12 @@ void LearnValue(KOBJ* object, int depth) {
         if (child->GetFlags() & KOBJ_LISTED)
             Line(Indent(depth + 1) + "attach " + kobj_var_name(child, FALSE));
         else
-            LearnValue(child, depth + 1);
+            learn_value(child, depth + 1);
     }
     Line(Indent(depth) + "}");
 }
 
-void LearnVariable(const CString& name, const KVAL* value) {
+void learn_variable(const CString& name, const KVAL* value) {
     CString line;
     line.Format("%-8s = ", static_cast<LPCSTR>(name));
     switch (value->type) {
@@ -191,7 +191,7 @@ void LearnVariable(const CString& name, const KVAL* value) {
     }
     case KV_OBJ:
         g_topName = name;
-        LearnValue(value->payload.object, -1);
+        learn_value(value->payload.object, -1);
         g_topName.Empty();
         return;
     case KV_INT:
@@ -204,20 +204,20 @@ void LearnVariable(const CString& name, const KVAL* value) {
     }
 }
 
-void LearnVar(VAR* variable) {
+static void LearnVar(VAR* variable) {
     if (!variable)
         return;
-    LearnVariable(var_name_text(variable), &variable->m_value);
+    learn_variable(var_name_text(variable), &variable->m_value);
     for (KNODE* n = variable->GetFirstChild(); n; n = n->GetNext())
         LearnVar(dynamic_cast<VAR*>(n));
 }
 
-void LearnSymbol(KSYM* symbol) {
+static void LearnSymbol(KSYM* symbol) {
     MarkGlobal(symbol);
     LearnVar(symbol_value(symbol));
 }
 
-void LearnSysvar(SYSVAR_DESC* row) {
+void learn_sysvar(SYSVAR_DESC* row) {
     int saved = row->currentIndex;
     bool all = saved == 0xFFFF;
     int low = all ? row->lowestIndex : saved;
@@ -226,12 +226,12 @@ void LearnSysvar(SYSVAR_DESC* row) {
         row->currentIndex = static_cast<uint16_t>(index);
         KVAL value;
         sysvar_get(row, &value);
-        LearnVariable(sysvar_name_text(row), &value);
+        learn_variable(sysvar_name_text(row), &value);
     }
     row->currentIndex = static_cast<uint16_t>(saved);
 }
 
-void LearnVariables(int count, int vars, const char* string, int declare) {
+void learn_variables(int count, int vars, const char* string, int declare) {
     for (KCLASS_REC* record = kclass_list(); record; record = record->next)
         record->nameCounter = 0;
     ClearState();
@@ -260,7 +260,7 @@ void LearnVariables(int count, int vars, const char* string, int declare) {
             SYSVAR_DESC* row = find_sysvar_entry(name);
             if (!row)
                 k_param_error(LearnRoutine(), 0, "Undefined system variable %s", static_cast<LPCSTR>(name));
-            LearnSysvar(row);
+            learn_sysvar(row);
         }
     }
     if (string && *string)
@@ -280,7 +280,7 @@ void LearnVariables(int count, int vars, const char* string, int declare) {
     }
 }
 
-}  // namespace
+
 
 int cmd_learn(int count, int commands, int vars, const char* string, int clear, int declare) {
     if (count == 0 && !commands && !vars && (!string || !*string))
@@ -290,7 +290,7 @@ int cmd_learn(int count, int commands, int vars, const char* string, int clear, 
             doc->DeleteContents();
     KFRAME* frame = kframe_current();
     try {
-        LearnVariables(count, vars, string, declare);
+        learn_variables(count, vars, string, declare);
     } catch (...) {
         frame->m_flags &= ~KF_LEARN;
         ClearState();

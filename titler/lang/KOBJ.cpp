@@ -413,7 +413,7 @@ VAR* kobj_owner_var(const KOBJ* object) {
 SYSVAR_DESC* kobj_owner_sysvar(const KOBJ* object) {
     if (!object || !(object->GetOwner() & 1))
         return nullptr;
-    return sysvar_from_reference(static_cast<uint32_t>(object->GetOwner()));
+    return sysvar_from_ref(static_cast<uint32_t>(object->GetOwner()));
 }
 
 KOBJ* kobj_dup_free(const KOBJ* object, BOOL keep) {
@@ -501,7 +501,7 @@ int sysvar_object_set(KVAL* value, SYSVAR_DESC* row) {
     if (object && row->classTag && object->GetTag() != row->classTag)
         return 0;
     auto* slot = static_cast<KPTR<KOBJ>*>(row->storage);
-    uintptr_t reference = sysvar_reference(row);
+    uintptr_t reference = sysvar_ref(row);
     if (KOBJ* previous = *slot) {
         if (previous->GetOwner() == reference)
             previous->SetOwner(0);

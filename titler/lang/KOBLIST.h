@@ -20,6 +20,8 @@ public:
     POSITION InsertBefore(POSITION position, KOBJ* object);
     // The member at the position, advancing it; 0 on an empty list.
     KOBJ* GetNext(POSITION& position) const;
+    // The member at a position, the position advanced (as GetNext).
+    KOBJ* GetNextObject(POSITION& position) const { return GetNext(position); }
     KOBJ* GetPrev(POSITION& position) const;
     KOBJ* GetAt(POSITION position) const;
     // Releases the member at the position and stores the new one with a reference.

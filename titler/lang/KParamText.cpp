@@ -189,10 +189,15 @@ KOBJ* cmd_edit(KOBJ* object, int delete_, int thru, int insert, int relative, KO
         object->Edit();
     KFRAME* frame = kframe_current();
     if (all) {
+        // The whole object comes from `all`: values of its own would be dropped unseen.
+        if (list_count() > 0)
+            k_param_error(nullptr, 0, "Too many parameters with 'all' option");
         if (all->GetRuntimeClass() != object->GetRuntimeClass())
-            k_error("Must be same type as original object");
+            k_param_error(nullptr, 6, "Must be same type as original object");
+        frame->m_flags |= KF_MAKING_ACTION;
         KPTR<KOBJ> copy(all->Dup());
         kobj_become(object, copy);
+        frame->m_flags &= ~KF_MAKING_ACTION;
         return object;
     }
     if (!list_count() && !delete_ && !thru && !insert && !relative) {
@@ -359,6 +364,19 @@ KVAL* cmd_extract(KOBJ* object, KVAL* name, int index) {
     if (index > 1)
         k_error("Can't find '%s[%d]' in object", static_cast<LPCSTR>(text), index);
     k_error("Can't find '%s' in object", static_cast<LPCSTR>(text));
+}
+
+KVAL* kobj_action_value(KOBJ* object, KVAL* value) {
+    kval_clear(value);
+    KFRAME* frame = kframe_current();
+    frame->m_flags |= KF_MAKING_ACTION;
+    KPTR<ACTION> action(object ? object->MakeAction() : nullptr);
+    frame->m_flags &= ~KF_MAKING_ACTION;
+    frame->m_builtAction = nullptr;
+    if (!action)
+        return nullptr;
+    kval_set_object(action, value);
+    return value;
 }
 
 void k_member_action(ACTION* action) {

@@ -81,6 +81,33 @@ int kparam_enum_value(const CHOICE_DESC* choices, KVAL* value) {
     return row->value;
 }
 
+void kparam_named_default(KPARAM* parameter, KVAL* value) {
+    const PARAM_DESC* d = parameter->GetDesc();
+    if (!d || !d->defaultValue)
+        return;
+    const int type = kparam_value_type(d->flags);
+    const char* name = static_cast<const char*>(d->defaultValue);
+    if (strchr(name, ':') || strchr(name, '[')) {
+        CString text = CString("@") + name;
+        CString message;
+        KVAL* result = try_command_text(text, &message);
+        if (result)
+            kval_copy(result, value);
+    } else {
+        SYSVAR_DESC* row = find_named_value(name, 0);
+        if (row)
+            sysvar_get(row, value);
+        else
+            get_sysvar_val(CString("@") + name, value);
+    }
+    if (type == KV_ENUM && value->type == KV_STRING)
+        kval_set_int(kparam_enum_value(param_choices(parameter), value), value);
+    if ((value->type == KV_INT || value->type == KV_DOUBLE) && (type == KV_INT || type == KV_DOUBLE))
+        kval_convert(value, type);
+}
+
+void kparam_set_default(KPARAM* parameter, KVAL* value) { kparam_default_value(parameter, value); }
+
 void kparam_default_value(KPARAM* parameter, KVAL* value) {
     const PARAM_DESC* d = parameter->GetDesc();
     uint32_t flags = d ? d->flags : 0;
@@ -89,25 +116,7 @@ void kparam_default_value(KPARAM* parameter, KVAL* value) {
     if ((flags & PARAM_CURRENT_DEFAULT) && parameter->m_value.type != KV_UNDEF) {
         kval_copy(&parameter->m_value, value);
     } else if ((flags & PARAM_NAMED_DEFAULT) && d->defaultValue) {
-        const char* name = static_cast<const char*>(d->defaultValue);
-        if (strchr(name, ':') || strchr(name, '[')) {
-            CString text = CString("@") + name;
-            CString message;
-            KVAL* result = try_command_text(text, &message);
-            if (result)
-                kval_copy(result, value);
-        } else {
-            SYSVAR_DESC* row = find_named_value(name, 0);
-            if (row)
-                sysvar_get(row, value);
-            else
-                get_sysvar_val(CString("@") + name, value);
-        }
-        if (type == KV_ENUM && value->type == KV_STRING)
-            kval_set_int(kparam_enum_value(param_choices(parameter), value), value);
-        if ((value->type == KV_INT || value->type == KV_DOUBLE) &&
-            (type == KV_INT || type == KV_DOUBLE))
-            kval_convert(value, type);
+        kparam_named_default(parameter, value);
     } else if (flags & PARAM_LITERAL_DEFAULT) {
         intptr_t raw = reinterpret_cast<intptr_t>(d->defaultValue);
         switch (type) {
@@ -307,12 +316,22 @@ int sysvar_listnext_get(KVAL* value, SYSVAR_DESC*) {
 
 // ---- K function calls ---------------------------------------------------------------------------------
 
+void kframe_alloc_vars(VAR*& block, int count, KNODE*) {
+    if (block)
+        k_runtime_error("Frame variables already allocated!!");
+    block = new_var_block(count);
+}
+
+void kframe_free_vars(VAR*& block, int count) {
+    free_var_block(block, count);
+    block = nullptr;
+}
+
 void kframe_bind_params(ACTION* action) {
     KFRAME* frame = kframe_current();
     frame->m_currentAction = action;
-    free_var_block(frame->m_paramVars, frame->m_paramCount);
-    free_var_block(frame->m_listValues, frame->m_listCount);
-    frame->m_paramVars = frame->m_listValues = nullptr;
+    kframe_free_vars(frame->m_paramVars, frame->m_paramCount);
+    kframe_free_vars(frame->m_listValues, frame->m_listCount);
     frame->m_paramCount = frame->m_listCount = 0;
     frame->m_listStart = nullptr;
     frame->m_listCursor = 0;
@@ -324,7 +343,7 @@ void kframe_bind_params(ACTION* action) {
         if (auto* p = dynamic_cast<KPARAM*>(n))
             last = p->GetIndex();
     int count = last + 1;
-    frame->m_paramVars = new_var_block(count);
+    kframe_alloc_vars(frame->m_paramVars, count, command->GetFirstChild());
     frame->m_paramCount = count;
     for (KNODE* n = command->GetFirstChild(); n; n = n->GetNext()) {
         auto* p = dynamic_cast<KPARAM*>(n);
@@ -333,21 +352,34 @@ void kframe_bind_params(ACTION* action) {
         int index = p->GetIndex();
         VAR& variable = frame->m_paramVars[index];
         if (param_flags(p) & PARAM_LIST) {
-            int values = 0;
+            // The list's values stand together from its first one on.
+            int values = 0, first = -1;
             for (int i = 0; i < action->GetCount(); i++)
-                if (action->GetValues()[i].paramIndex == index)
+                if (action->GetValues()[i].paramIndex == index) {
+                    if (first < 0)
+                        first = i;
                     values++;
+                }
             frame->m_listIndex = static_cast<BYTE>(index);
             if (values) {
-                frame->m_listValues = new_var_block(values);
+                kframe_alloc_vars(frame->m_listValues, values, nullptr);
                 frame->m_listCount = values;
-                int k = 0;
-                for (int i = 0; i < action->GetCount(); i++)
-                    if (action->GetValues()[i].paramIndex == index) {
-                        kparam_convert(p, &action->GetValues()[i], &frame->m_listValues[k].m_value);
-                        kparam_check_value(p, &frame->m_listValues[k].m_value);
-                        k++;
-                    }
+                for (int k = 0; k < values; k++) {
+                    KVAL& given = action->GetValues()[first + k];
+                    if (given.paramIndex != index)
+                        k_runtime_error("Program error: List parameter does not match frame value!!");
+                    kparam_convert(p, &given, &frame->m_listValues[k].m_value);
+                    kparam_check_value(p, &frame->m_listValues[k].m_value);
+                }
+            } else {
+                // No list values: the list holds the parameter's default, when it has one.
+                KVAL fallback;
+                kparam_set_default(p, &fallback);
+                if (fallback.type != KV_UNDEF) {
+                    kframe_alloc_vars(frame->m_listValues, 1, nullptr);
+                    frame->m_listCount = values = 1;
+                    kval_take(&fallback, &frame->m_listValues[0].m_value);
+                }
             }
             kval_set_int(values, &variable.m_value);
             continue;
@@ -364,7 +396,7 @@ void kframe_bind_params(ACTION* action) {
                    !(p->m_value.flags & KVF_DEFAULT)) {
             kval_copy(&p->m_value, &variable.m_value);
         } else {
-            kparam_default_value(p, &variable.m_value);
+            kparam_set_default(p, &variable.m_value);
         }
         kparam_check_value(p, &variable.m_value);
         if (const CHOICE_DESC* choices = param_choices(p))

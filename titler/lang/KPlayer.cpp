@@ -4,6 +4,9 @@
 
 #include <cstring>
 
+#include "app/DOC_MANAGER.h"
+#include "app/DOC_TEMPLATE.h"
+#include "app/PREFERENCE.h"
 #include "app/TarsoStatus.h"
 #include "lang/ACTION.h"
 #include "lang/CPLFRAME.h"
@@ -42,7 +45,7 @@ DWORD k_wait_deadline() { return g_waitDeadline; }
 
 KCOMMAND* k_modal_command() { return g_modalCommand; }
 
-void k_forget_modal_command() {
+void clear_running_command() {
     g_modalCommand = nullptr;
     g_modalState = 0;
 }
@@ -93,7 +96,7 @@ void k_call_kfunc(ACTION* action) {
     frame->m_callerParams = caller->m_paramVars;
     PGM* program = command->GetProgram();
     if (program) {
-        frame->m_localVars = new_var_block(program->m_localCount);
+        kframe_alloc_vars(frame->m_localVars, program->m_localCount, program->m_symbols);
         frame->m_localCount = program->m_localCount;
         if (program->m_argumentCount) {
             int supplied = 0;
@@ -310,6 +313,16 @@ bool PlayerFileExists(const CString& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// Without folders of its own the player takes the application's, once it has a macro template:
+// the folder last used for documents and the working and macro directory preferences.
+DOC_TEMPLATE* MacroTemplate() {
+    DOC_MANAGER* manager = GetDocManager();
+    return manager ? manager->GetTemplate(2) : nullptr;
+}
+CString AppDocumentFolder() { return MacroTemplate() ? GetDocManager()->GetDirectoryText() : CString(); }
+CString AppWorkingFolder() { return MacroTemplate() ? GetPreference()->GetWorkingDirectory() : CString(); }
+CString AppMacroFolder() { return MacroTemplate() ? GetPreference()->GetDocDirectory(2) : CString(); }
+
 // The name in the folder, when the folder is known and the file exists there.
 bool InFolder(CString (*folder)(), const CString& name, CString& path) {
     if (!folder || name.IsEmpty())
@@ -336,14 +349,17 @@ CString find_macro_file(const char* name, BOOL forProgram, void** document, BOOL
         return open->GetPathName();
     }
     CString path;
-    if (InFolder(g_macroFolders.documentFolder, MacroFileName(text), path))
+    const K_MACRO_FOLDERS& f = g_macroFolders;
+    if (InFolder(f.documentFolder ? f.documentFolder : AppDocumentFolder, MacroFileName(text), path))
         return path;
-    if (forProgram && InFolder(g_macroFolders.workingFolder, text, path))
+    if (forProgram && InFolder(f.workingFolder ? f.workingFolder : AppWorkingFolder, text, path))
         return path;
-    if (InFolder(g_macroFolders.macroFolder, text, path))
+    if (InFolder(f.macroFolder ? f.macroFolder : AppMacroFolder, text, path))
         return path;
+    // The name itself, when it is one of the macro template's file names.
     path = MacroFileName(text);
-    if (!text.IsEmpty() && PlayerFileExists(path))
+    DOC_TEMPLATE* macros = MacroTemplate();
+    if (!text.IsEmpty() && PlayerFileExists(path) && (!macros || macros->MatchFileName(path)))
         return path;
     if (report) {
         CString message;

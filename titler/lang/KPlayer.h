@@ -17,7 +17,7 @@ void k_set_wait(DWORD milliseconds);
 DWORD k_wait_deadline();
 // The interactive command now running (null when none), and forgetting it.
 KCOMMAND* k_modal_command();
-void k_forget_modal_command();
+void clear_running_command();
 
 // The compile frames: every one but the base is popped when the frame chain returns to its base.
 // None exists until the compiler does.

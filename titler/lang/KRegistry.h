@@ -10,6 +10,7 @@
 #include "lang/SYSVAR_DESC.h"
 
 class KCOMMAND;
+class KENUM;
 class KNODE;
 class KOBJ;
 class KPARAM;
@@ -64,6 +65,10 @@ KPARAM* find_param(KCOMMAND* command, const char* name);
 KPARAM* find_param_abbrev(KCOMMAND* command, const char* name);
 #define K_AMBIGUOUS_PARAM (reinterpret_cast<KPARAM*>(static_cast<uintptr_t>(1)))
 void number_params(KCOMMAND* command);
+// The order of parameters declared in K: their names compared case-sensitively.
+int compare_params(KPARAM* a, KPARAM* b);
+// A choice list's rows: its own, or those of the parameter or system variable it stands for.
+const CHOICE_DESC* kenum_of_value(const KENUM* choices);
 KPARAM* new_kparam(const char* name, const KVAL* defaultValue, const char* secondName);
 const CHOICE_DESC* param_choices(const KPARAM* parameter);
 CString param_value_to_text(KPARAM* parameter, const KVAL* value, int mode);

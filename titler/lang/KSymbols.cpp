@@ -131,7 +131,7 @@ KPARAM* make_positional_params(int n) {
             auto* c = dynamic_cast<KPARAM*>(child);
             if (!c)
                 return 1;
-            return k_strcmp_case(static_cast<KPARAM*>(node)->GetName(), c->GetName()) > 0 ? 1 : -1;
+            return compare_params(static_cast<KPARAM*>(node), c) > 0 ? 1 : -1;
         });
         if (i == n)
             made = p;

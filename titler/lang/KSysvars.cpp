@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdarg>
+#include <algorithm>
 #include <cstring>
 
 #include "lang/ARCHIVE.h"
@@ -24,7 +25,7 @@ double k_matrix_tolerance = 1e-8;
 
 int sysvar_listcount_get(KVAL* value, SYSVAR_DESC* row);
 int sysvar_listnext_get(KVAL* value, SYSVAR_DESC* row);
-int sysvar_screenbox_get(KVAL* value, SYSVAR_DESC* row);
+int sysvar_screenbox(KVAL* value, SYSVAR_DESC* row);
 
 namespace {
 
@@ -105,7 +106,7 @@ SYSVAR_DESC g_rows[K_SYSVAR_COUNT] = {
     ROW("lines", "The number of vertical pixels (visible scan lines)", 0x0100, nullptr, NA, nullptr, nullptr, 0, nullptr, 0x02000000, 0, 0),
     ROW("resolution", "User-defined value for total number of vertical screen units (see Options/Preferences/Advanced)", 0x0101, nullptr, NA, nullptr, nullptr, 0, nullptr, 0x02000040, 0, 0),
     ROW("res_factor", "Ratio of @resolution to default resolution", 0x0111, nullptr, NA, nullptr, nullptr, 0, nullptr, 0x02000040, 0, 0),
-    ROW("screenbox", "The BOX representing the output frame buffer resolution, in dots and lines", 0x2904, nullptr, sysvar_screenbox_get, nullptr, nullptr, ktag("box "), nullptr, 0x02400000, 0, 0),
+    ROW("screenbox", "The BOX representing the output frame buffer resolution, in dots and lines", 0x2904, nullptr, sysvar_screenbox, nullptr, nullptr, ktag("box "), nullptr, 0x02400000, 0, 0),
     ROW("colorspace", "The color space used by hsv", 0x0003, &g_colorspace, nullptr, sysvar_colorspace_set, nullptr, 0, kColorspaceChoices, 0x00000800, 0, 0),
     ROW("wordwrap", "If true, word wrap is enabled for typing text", 0x0100, nullptr, NA, NA, nullptr, 0, nullptr, 0x00000008, 0, 0),
     ROW("cursor_x", "Text cursor horizontal location in screen units", 0x0101, nullptr, NA, nullptr, nullptr, 0, nullptr, 0x00000008, 0, 0),
@@ -177,9 +178,33 @@ SYSVAR_DESC* g_cached = nullptr;
 
 SYSVAR_DESC* sysvar_table() { return g_rows; }
 
+namespace {
+
+// The rows in name order (k_strcmp), built once at start-up, null-terminated. The same pass names
+// the rows that have nowhere to keep their value (the object slots are empty from the start).
+SYSVAR_DESC** SortedRows() {
+    static SYSVAR_DESC** sorted = [] {
+        auto** rows = new SYSVAR_DESC*[K_SYSVAR_COUNT + 1];
+        for (int i = 0; i < K_SYSVAR_COUNT; i++) {
+            SYSVAR_DESC& row = g_rows[i];
+            rows[i] = &row;
+            if (!row.storage && !row.getter)
+                debug_printf("system variable @%s :no address\n", row.name);
+        }
+        std::stable_sort(rows, rows + K_SYSVAR_COUNT,
+                         [](const SYSVAR_DESC* a, const SYSVAR_DESC* b) { return k_strcmp(a->name, b->name) < 0; });
+        rows[K_SYSVAR_COUNT] = nullptr;
+        return rows;
+    }();
+    return sorted;
+}
+
+}  // namespace
+
 void sysvar_install() {
     sysvar_table_rows = g_rows;
     sysvar_table_size = K_SYSVAR_COUNT;
+    SortedRows();
 }
 
 uint32_t ticker_now() {
@@ -277,7 +302,7 @@ int sysvar_index(SYSVAR_DESC* row) {
 
 void sysvar_store_ref(KOBJ* object, SYSVAR_DESC* row) {
     if (object && row >= g_rows && row < g_rows + K_SYSVAR_COUNT)
-        object->SetOwner(sysvar_reference(row));
+        object->SetOwner(sysvar_ref(row));
 }
 
 void sysvar_get(SYSVAR_DESC* row, KVAL* value) {
@@ -421,7 +446,8 @@ void sysvar_release_row(SYSVAR_DESC* row) {
 }
 
 void sysvar_reset_indexes() {
-    for (SYSVAR_DESC& row : g_rows) {
+    for (SYSVAR_DESC** rows = SortedRows(); *rows; rows++) {
+        SYSVAR_DESC& row = **rows;
         if (row.flags & SYSVAR_SETTINGS)
             continue;
         if (row.flags & SYSVAR_INDEXED)

@@ -261,7 +261,7 @@ void kval_set_typed(int type, const void* raw, KVAL* value) {
         kval_set_object(static_cast<KOBJ*>(const_cast<void*>(raw)), value);
         return;
     case KV_SYSVAR: {
-        uint32_t reference = sysvar_reference(static_cast<const SYSVAR_DESC*>(raw));
+        uint32_t reference = sysvar_ref(static_cast<const SYSVAR_DESC*>(raw));
         ReleasePayload(value);
         SetEmptyPayload(value);
         value->type = KV_SYSVAR;

@@ -57,6 +57,8 @@ public:
 
     void Clear();
     void SetInt(int32_t value);
+    // The second integer setter of the record: the same INT.
+    void SetInt2(int32_t value) { SetInt(value); }
     void SetDouble(double value);
     void SetString(const char* text);
     void SetObject(KOBJ* object);

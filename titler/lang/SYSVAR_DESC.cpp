@@ -3,7 +3,7 @@
 SYSVAR_DESC* sysvar_table_rows = nullptr;
 int sysvar_table_size = 0;
 
-uint32_t sysvar_reference(const SYSVAR_DESC* row) {
+uint32_t sysvar_ref(const SYSVAR_DESC* row) {
     uint32_t position = 0x7FFF;
     if (row && sysvar_table_rows && row >= sysvar_table_rows &&
         row < sysvar_table_rows + sysvar_table_size)
@@ -12,7 +12,7 @@ uint32_t sysvar_reference(const SYSVAR_DESC* row) {
     return 1u | (position << 1) | (subscript << 16);
 }
 
-SYSVAR_DESC* sysvar_from_reference(uint32_t reference) {
+SYSVAR_DESC* sysvar_from_ref(uint32_t reference) {
     if (!(reference & 1))
         return nullptr;
     int position = static_cast<int>((reference >> 1) & 0x7FFF);

@@ -41,6 +41,6 @@ extern int sysvar_table_size;
 
 // Bit 0 set, the row's position in bits 1 to 15, its current subscript in bits 16 to 31. A row
 // outside the table gets position 0x7FFF, which decodes to none.
-uint32_t sysvar_reference(const SYSVAR_DESC* row);
+uint32_t sysvar_ref(const SYSVAR_DESC* row);
 // The row of a reference (its current index set to the subscript), or null.
-SYSVAR_DESC* sysvar_from_reference(uint32_t reference);
+SYSVAR_DESC* sysvar_from_ref(uint32_t reference);

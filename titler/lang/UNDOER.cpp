@@ -5,11 +5,13 @@
 #include <cstdint>
 
 #include "app/CHANNEL_MANAGER.h"
+#include "app/TARSO_APP.h"
 #include "app/TARSO_DOC.h"
 #include "app/TarsoStatus.h"
 #include "lang/ARCHIVE.h"
 #include "lang/CHECKPOINT.h"
 #include "lang/CHECKPOINT_ITEMS.h"
+#include "lang/KError.h"
 #include "lang/KPlayer.h"
 #include "lang/KRegistry.h"
 #include "lang/KStrings.h"
@@ -35,7 +37,11 @@ void Status(UINT id) {
 void Warn(const CString& text) { message_box(text, MB_OK | MB_ICONEXCLAMATION, 0); }
 
 // A failed read or write of an undo file: the path and what went wrong.
-void ReportFileError(const CString& path, UINT defaultId) {
+// Through the current document's load or save report; without a current document the default
+// text is shown all the same, so that a failed undo file never goes unreported.
+void ReportFileError(const CString& path, UINT defaultId, CException* error = nullptr, BOOL saving = TRUE) {
+    if (ReportDocException(path, error, saving, defaultId))
+        return;
     CString what;
     load_string(what, defaultId);
     CString text;
@@ -94,7 +100,7 @@ int UNDOER::OpenFiles() {
                 format_string_id(text, 2383, static_cast<LPCSTR>(path));
                 Warn(text);
             } else {
-                ReportFileError(path, 1627);
+                ReportFileError(path, 1627, &error, TRUE);
             }
             return 0;
         }
@@ -293,8 +299,8 @@ void UNDOER::FinishCheckpoint() {
             int32_t length = static_cast<int32_t>(m_current->GetPosition() - start);
             m_current->Write(&length, sizeof length);
         } catch (CException* e) {
+            ReportFileError(m_currentPath, 1627, e, TRUE);
             e->Delete();
-            ReportFileError(m_currentPath, 1627);
             if (step->m_group == 0)
                 m_groupHeadWritten = FALSE;
             // A record written in part would be found only at undo time: cut it off now.
@@ -356,11 +362,11 @@ CHECKPOINT* UNDOER::ReadLastCheckpoint() {
         m_current->SetLength(start);
         m_current->Seek(static_cast<LONG>(start), CFile::begin);
     } catch (BadRecord&) {
-        ReportFileError(m_currentPath, 1628);
+        ReportFileError(m_currentPath, 1628, nullptr, FALSE);
         return nullptr;
     } catch (CException* e) {
+        ReportFileError(m_currentPath, 1628, e, FALSE);
         e->Delete();
-        ReportFileError(m_currentPath, 1628);
         return nullptr;
     }
     if (m_current->GetLength() == 0) {
@@ -434,7 +440,7 @@ void UNDOER::Redo() {
     CString text = m_redoList.back();
     m_redoList.pop_back();
     m_redoing = TRUE;
-    k_forget_modal_command();
+    clear_running_command();
     try {
         eval_command_text(text);
     } catch (...) {
@@ -468,6 +474,9 @@ int cmd_redo() {
 }
 
 int cmd_undo_enable() {
+    // The history of a networked session is not this program's to keep.
+    if (TARSO_APP::IsNetLinkActive() || TARSO_APP::IsNetSessionOpen())
+        k_command_error(reinterpret_cast<const void*>(&cmd_undo_enable), "Not currently allowed during NetVexa connection");
     UNDOER* undoer = get_undoer();
     return undoer ? undoer->Enable() : 0;
 }

@@ -155,11 +155,42 @@ BOOL KCOLOR::IsEqualData(const KOBJ& other) const {
            m_third == o.m_third && m_opacity == o.m_opacity && m_form == o.m_form;
 }
 
+// The colour commands' calls as actions, not run.
+ACTION* action_rgb(double red, double green, double blue, double opacity, int clip) {
+    KVAL args[5];
+    kval_set_double(red, &args[0]);
+    kval_set_double(green, &args[1]);
+    kval_set_double(blue, &args[2]);
+    kval_set_double(opacity, &args[3]);
+    kval_set_int(clip, &args[4]);
+    return make_action(reinterpret_cast<const void*>(&cmd_rgb), args, 5);
+}
+
+ACTION* action_yuv(double y, double u, double v, double opacity, int clip) {
+    KVAL args[5];
+    kval_set_double(y, &args[0]);
+    kval_set_double(u, &args[1]);
+    kval_set_double(v, &args[2]);
+    kval_set_double(opacity, &args[3]);
+    kval_set_int(clip, &args[4]);
+    return make_action(reinterpret_cast<const void*>(&cmd_yuv), args, 5);
+}
+
+ACTION* action_hsv(double hue, double saturation, double value, double opacity, int space, int clip) {
+    KVAL args[6];
+    kval_set_double(hue, &args[0]);
+    kval_set_double(saturation, &args[1]);
+    kval_set_double(value, &args[2]);
+    kval_set_double(opacity, &args[3]);
+    kval_set_int(space, &args[4]);
+    kval_set_int(clip, &args[5]);
+    return make_action(reinterpret_cast<const void*>(&cmd_hsv), args, 6);
+}
+
 ACTION* KCOLOR::MakeAction() {
     const int echo = k_text_flags();
     const int clip = (echo & (kRecorderText | kChannelText)) ? 1 : 0;
     double opacity = m_opacity != 0 ? m_opacity : GetRgba().alpha * 100.0 / 255;
-    KVAL args[6];
     int form = m_form;
     double first = m_first, second = m_second, third = m_third;
     if ((echo & kRecorderText) && form != KCOLOR_RGB) {
@@ -173,29 +204,13 @@ ACTION* KCOLOR::MakeAction() {
     }
     switch (form) {
     case KCOLOR_RGB:
-        kval_set_double(Percent(first), &args[0]);
-        kval_set_double(Percent(second), &args[1]);
-        kval_set_double(Percent(third), &args[2]);
-        kval_set_double(opacity, &args[3]);
-        kval_set_int(clip, &args[4]);
-        return make_action(reinterpret_cast<const void*>(&cmd_rgb), args, 5);
+        return action_rgb(Percent(first), Percent(second), Percent(third), opacity, clip);
     case KCOLOR_YUV:
     case KCOLOR_NTSC:
-        kval_set_double(first, &args[0]);
-        kval_set_double(second, &args[1]);
-        kval_set_double(third, &args[2]);
-        kval_set_double(opacity, &args[3]);
-        kval_set_int(clip, &args[4]);
-        return make_action(reinterpret_cast<const void*>(&cmd_yuv), args, 5);
+        return action_yuv(first, second, third, opacity, clip);
     case KCOLOR_HSV:
     case KCOLOR_HSL:
-        kval_set_double(first * 360, &args[0]);
-        kval_set_double(second * 100, &args[1]);
-        kval_set_double(third * 100, &args[2]);
-        kval_set_double(opacity, &args[3]);
-        kval_set_int(form, &args[4]);
-        kval_set_int(clip, &args[5]);
-        return make_action(reinterpret_cast<const void*>(&cmd_hsv), args, 6);
+        return action_hsv(first * 360, second * 100, third * 100, opacity, form, clip);
     default:
         return nullptr;
     }

@@ -3,6 +3,7 @@
 // what every painter uses. Made by the commands rgb, hsv and yuv, read back by component, and
 // offered as twelve named colours.
 #pragma once
+class ACTION;
 #include "imaging/RGBA.h"
 #include "render/SHADER.h"
 
@@ -62,6 +63,9 @@ protected:
 // The command bodies. Without clip a value outside its range is an error of its parameter; with
 // clip it is clamped.
 KCOLOR* cmd_rgb(double red, double green, double blue, double opacity, int clip);
+ACTION* action_rgb(double red, double green, double blue, double opacity, int clip);
+ACTION* action_yuv(double y, double u, double v, double opacity, int clip);
+ACTION* action_hsv(double hue, double saturation, double value, double opacity, int space, int clip);
 // The spaces yuv and ntsc have no hue, saturation or value of their own: there the command makes
 // the same hsv colour as space hsv.
 KCOLOR* cmd_hsv(double hue, double saturation, double value, double opacity, int space, int clip);

@@ -9,6 +9,7 @@
 #include "lang/KCOMMAND.h"
 #include "lang/KError.h"
 #include "lang/KNODE.h"
+#include "lang/KPlayer.h"
 #include "lang/KSysvars.h"
 #include "lang/KVAL.h"
 #include "render/CANVAS.h"
@@ -129,8 +130,11 @@ DNODE* StepCurrent(int relation) {
 
 }  // namespace
 
-DNODE* cmd_enter() { return StepCurrent('e'); }
-DNODE* cmd_leave() { return StepCurrent('u'); }
+DNODE* cmd_begin_block() { return StepCurrent('e'); }
+DNODE* cmd_end_block() { return StepCurrent('u'); }
+
+ACTION* action_begin_block() { return make_action(reinterpret_cast<const void*>(&cmd_begin_block), nullptr, 0); }
+ACTION* action_end_block() { return make_action(reinterpret_cast<const void*>(&cmd_end_block), nullptr, 0); }
 
 int cmd_origin(double x, double y, int what) {
     if (KGEN_DOC* doc = GetCurrentKgenDoc())
@@ -342,12 +346,12 @@ DNODE* GetCurrentObjectOrNull() {
 
 namespace {
 
-int cmd_enter_wrapper(KVAL* a, int) {
-    kval_set_object(cmd_enter(), &a[0]);
+int cmd_begin_block_wrapper(KVAL* a, int) {
+    kval_set_object(cmd_begin_block(), &a[0]);
     return 0;
 }
-int cmd_leave_wrapper(KVAL* a, int) {
-    kval_set_object(cmd_leave(), &a[0]);
+int cmd_end_block_wrapper(KVAL* a, int) {
+    kval_set_object(cmd_end_block(), &a[0]);
     return 0;
 }
 double NodeArgD(KVAL* a, int i) { return kval_double(&a[i]); }
@@ -367,8 +371,8 @@ int cmd_rotate_wrapper(KVAL* a, int) { return cmd_rotate(NodeArgD(a, 0), NodeArg
 int cmd_skew_wrapper(KVAL* a, int) { return cmd_skew(NodeArgD(a, 0), NodeArgI(a, 1), NodeArgI(a, 2), NodeArgI(a, 3)); }
 
 #define BIND(name, fn) {name, fn##_wrapper, reinterpret_cast<const void*>(&fn), nullptr}
-const K_BINDING kNodeBindings[] = {BIND("{", cmd_enter),
-                                   BIND("}", cmd_leave),
+const K_BINDING kNodeBindings[] = {BIND("{", cmd_begin_block),
+                                   BIND("}", cmd_end_block),
                                    BIND("select", cmd_select),
                                    BIND("origin", cmd_origin),
                                    BIND("translate", cmd_translate),

@@ -1,6 +1,7 @@
 // The tree-walking and transform commands of the title designer and the tree operations on the
 // current document used by the language and the splines.
 #pragma once
+class ACTION;
 #include <cstdint>
 #include <initializer_list>
 
@@ -42,8 +43,11 @@ struct NODE_FUNCTOR {
 
 // { and }: the current object steps to its last child node or to its parent node (staying put
 // when there is none). Answers the current object.
-DNODE* cmd_enter();
-DNODE* cmd_leave();
+DNODE* cmd_begin_block();
+DNODE* cmd_end_block();
+// The navigation calls as actions, not run.
+ACTION* action_begin_block();
+ACTION* action_end_block();
 int cmd_origin(double x, double y, int what);
 int cmd_translate(double x, double y, int what, int pixel);
 int cmd_move(double x, double y, int what, int pixel);

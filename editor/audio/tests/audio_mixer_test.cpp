@@ -353,6 +353,20 @@ TEST_F(MixerStateTest, TheRecordPeakRisesAtOnceAndFallsByAFifthOfTheDifference) 
     EXPECT_DOUBLE_EQ(line, 0.5);
 }
 
+// Without a card there is no meter: the reading is the middle one and the call fails.
+TEST_F(MixerStateTest, WithoutACardThePeakReadsHalf) {
+    auto card = Attach({});
+    AudioMixer mixer;
+    card->SetPresent(false);
+    double peak = -1;
+    EXPECT_FALSE(mixer.GetLinePeak(AudioMixer::lineLineIn, &peak));
+    EXPECT_DOUBLE_EQ(peak, 0.5);
+    int percent = -1;
+    EXPECT_FALSE(mixer.GetRecordPeak(&percent));
+    EXPECT_EQ(percent, 50);
+    card->SetPresent(true);
+}
+
 TEST_F(MixerStateTest, TapeOutputSetsTheMasterVolumeAndGivesTheOldOneBack) {
     Attach({});
     settings->SetMasterVolume(80);

@@ -103,6 +103,23 @@ TEST_F(WaveformTest, ComputesOneWidthAtATimeDropsItOnZoomAndGrowsItOnScroll) {
     EXPECT_EQ(data->GetFirstStoredColumn(), 0);
     EXPECT_EQ(data->GetStoredColumns(), 2 * width);
     EXPECT_EQ(data->Layout(clip), WaveformData::stateReady);
+    // The chunks walk in list order either way, and stop past both ends.
+    WrChunkIterator chunks(*data);
+    WrChunk* first = chunks.First();
+    WrChunk* second = chunks.Next();
+    ASSERT_TRUE(first && second && first != second);
+    EXPECT_EQ(chunks.Next(), nullptr);
+    EXPECT_EQ(chunks.Prev(), second);
+    EXPECT_EQ(chunks.Prev(), first);
+    EXPECT_EQ(chunks.Prev(), nullptr);
+    EXPECT_EQ(chunks.Next(), first);
+    EXPECT_EQ(chunks.Last(), second);
+    EXPECT_EQ(chunks.Current(), second);
+    // A chunk is made by its class's name, empty.
+    CObject* made = RUNTIME_CLASS(WrChunk)->CreateObject();
+    ASSERT_TRUE(made && made->IsKindOf(RUNTIME_CLASS(WrChunk)));
+    RefPtr<WrChunk> chunk(static_cast<WrChunk*>(made));
+    EXPECT_EQ(chunk->GetCount(), 0);
 
     // A zoom drops every chunk.
     timeline->SetTimeRange(0, 2 * width, FALSE);

@@ -57,6 +57,8 @@ TEST(CompileOnly, ActionKindsAndValues) {
             if (a->GetValues()[i].type == KV_INT)
                 ints++;
         EXPECT_EQ(ints, 4);
+        // Bound to the parameters in order: one value stands for the first parameter.
+        EXPECT_EQ(a->CountPositional(), 1);
     }
     {
         Compiled c("$x = 2 + 3");
@@ -240,6 +242,19 @@ TEST(Blocks, ContinueReturnAndMisplaced) {
         EXPECT_TRUE(CompileHas(t.text, "Misplaced")) << text << ": " << t.text;
         EXPECT_EQ(kframe_current(), kframe_base()) << text;
     }
+    EXPECT_EQ(kframe_current(), kframe_base());
+}
+
+// A command written in K runs through the player's step unless an action of its program needs the
+// message loop (a call of a K file by name always does).
+TEST(Blocks, ADefinedCommandIsInteractiveOnlyWhenItsProgramIs) {
+    CompileEval("define_command calm_body -global; $q = 1; return $q; end; define_command busy_body -global; "
+                "no_such_macro_file 1; end");
+    KCOMMAND* calm = find_command("calm_body");
+    KCOMMAND* busy = find_command("busy_body");
+    ASSERT_TRUE(calm && busy);
+    EXPECT_TRUE(calm->GetDesc()->flags & CMD_RUNS_THROUGH);
+    EXPECT_FALSE(busy->GetDesc()->flags & CMD_RUNS_THROUGH);
     EXPECT_EQ(kframe_current(), kframe_base());
 }
 

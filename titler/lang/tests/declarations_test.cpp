@@ -35,6 +35,21 @@ TEST(Declarations, CommandWithParameters) {
     EXPECT_EQ(kframe_current(), kframe_base());
 }
 
+// A K function's list parameter: the values it was called with, or its default as the one value
+// when none was given; one read too many is an error.
+TEST(Declarations, AListParameterWithoutValuesHoldsItsDefault) {
+    DeclarationsEval("define_command bag_count -global; declare_param $items 7 -list; return @listcount; end");
+    DeclarationsEval("define_command bag_first -global; declare_param $items 7 -list; return @listnext; end");
+    DeclarationsEval("define_command bag_twice -global; declare_param $items 7 -list; @listnext; return @listnext; end");
+    EXPECT_EQ(DeclarationsEval("bag_count 1 2 3").payload.i, 3);
+    EXPECT_EQ(DeclarationsEval("bag_count").payload.i, 1);
+    EXPECT_EQ(DeclarationsEval("bag_first").payload.i, 7);
+    EXPECT_EQ(DeclarationsEval("bag_first 4 5").payload.i, 4);
+    Thrown t = Catch([] { DeclarationsEval("bag_twice"); });
+    EXPECT_TRUE(Has(t.text, "No more items in list")) << t.text;
+    EXPECT_EQ(kframe_current(), kframe_base());
+}
+
 TEST(Declarations, Errors) {
     struct Case { const char* text; const char* message; } cases[] = {
         {"define_command box; end", "Reserved command name"},

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lang/ACTION.h"
+#include "lang/KCOMMAND.h"
 #include "lang/KCompiler.h"
 #include "lang/KFRAME.h"
 #include "lang/KOBJ.h"
@@ -111,9 +112,31 @@ TEST_F(EditList, EditAppendsAndReplaces) {
     EXPECT_EQ(Items("$c"), "5 6 9 ");
     Eval("edit $c insert=2 4");
     EXPECT_EQ(Items("$c"), "5 4 6 9 ");
-    Thrown t = Catch([&] { eval_command_text("edit $c all=(box 1 2 3 4)"); });
-    EXPECT_NE(t.text.find("Must be same type as original object"), std::string::npos) << t.text;
-    EXPECT_EQ(kframe_current(), kframe_base());
+    // `all` replaces every value: it names its own parameter when of another class, and values
+    // given beside it are refused on the object parameter, the object left as it was.
+    struct Case {
+        const char* text;
+        const char* message;
+    } cases[] = {{"edit $c all=(box 1 2 3 4)", "[edit:all]  Must be same type as original object"},
+                 {"edit $c all=(curve 7 8) 9", "[edit:object]  Too many parameters with 'all' option"}};
+    for (const Case& c : cases) {
+        Thrown t = Catch([&] { eval_command_text(c.text); });
+        EXPECT_NE(t.text.find(c.message), std::string::npos) << c.text << ": " << t.text;
+        EXPECT_EQ(Items("$c"), "5 4 6 9 ");
+        EXPECT_EQ(kframe_current(), kframe_base());
+    }
+    Eval("edit $c all=(curve 7 8)");
+    EXPECT_EQ(Items("$same"), "7 8 ");
+    // The object's creating action as a value: the curve command with its two values.
+    KVAL made;
+    KVAL held = Eval("$c");
+    ASSERT_EQ(kobj_action_value(held.Object(), &made), &made);
+    auto* action = dynamic_cast<ACTION*>(made.Object());
+    ASSERT_TRUE(action && action->GetCommand());
+    EXPECT_EQ(action->GetCommand()->GetName(), "curve");
+    EXPECT_EQ(action->GetCount(), 2);
+    EXPECT_EQ(kobj_action_value(nullptr, &made), nullptr);
+    EXPECT_EQ(made.type, KV_UNDEF);
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ void Play(const std::string& text) {
         for (int tick = 0; tick < 2000 && kframe_current() != kframe_base(); tick++)
             k_play_tick();
     });
-    k_forget_modal_command();
+    clear_running_command();
     k_unwind_frames(3);
     while (cplframe_current() != cplframe_base())
         cplframe_pop();
