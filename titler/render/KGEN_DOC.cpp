@@ -58,9 +58,25 @@ KGEN_DOC::~KGEN_DOC() {
     if (g_current == this)
         g_current = nullptr;
     m_sizedRenderer = nullptr;
+    m_storedDescs.reset();
     m_currentObject = nullptr;
     m_focusObject = nullptr;
     ReleaseRoot();
+}
+
+void KGEN_DOC::SetSelectedCount(int count) {
+    m_selectedCount = count;
+    if (count == 0)
+        m_selectionMode = 0;
+}
+
+void KGEN_DOC::KeepStoredDesc(KOBJ* desc) {
+    if (!desc)
+        return;
+    if (!m_storedDescs)
+        m_storedDescs = std::make_unique<KOBLIST>();
+    if (!m_storedDescs->MoveToTail(desc))  // saved again: once, at its latest place
+        m_storedDescs->AddTail(desc);
 }
 
 // ---- contents -----------------------------------------------------------------------------------------
@@ -92,7 +108,7 @@ void KGEN_DOC::DeleteContents() {
     m_backgroundShader = nullptr;
     m_backgroundMode = 1;
     m_scrollFlags = 0;
-    m_selectedCount = 0;
+    SetSelectedCount(0);
     SetRedrawLevel(3);
     m_storedOptions = 1;
     m_pictureFlag = 0;
@@ -100,7 +116,7 @@ void KGEN_DOC::DeleteContents() {
     m_ready = 0;
     m_layersModified = m_backgroundModified = 0;
     ROLLINFO::Reset(&m_rollInfo);
-    GetGlyphMgr()->ReleaseUnused();
+    GetGlyphMgr()->EnforceLimit();
     if (this == FindCurrentKgenDoc())
         if (STYLE_DOC* style = GetStyleDoc(0))
             style->RestoreStyle();

@@ -414,20 +414,45 @@ void DNODE_RENDER::ShellStages(DETAIL* detail, const char* invalidState) {
 }
 
 void DNODE_RENDER::RenderFace(FACE* face) {
-    if (GetState() == 1) {
-        if (PIXARR* own = RenderToPixarr()) {
-            AttachPixarr(own);
-            NextDetail();
-            return;
-        }
-        XSHELL* shell = GetBaseShell();
-        if (!shell) {
-            EmptyDetail();
-            return;
-        }
-        StoreDetailShell(face, shell);
-        BeginShell(shell);
+    const int bitmap = IsBitmapGlyph();
+    POLYDATA* outline = GetOutline();
+    if (!outline || outline->count <= 0) {
+        EmptyDetail();
         return;
+    }
+    switch (GetState()) {
+    case 1:
+        if (bitmap) {
+            SetState(4);
+            return;
+        }
+        if (XSHELL* shell = GetBaseShell()) {
+            StoreDetailShell(face, shell);
+            BeginShell(shell);
+        } else {
+            EmptyDetail();
+        }
+        return;
+    case 2:
+        if (bitmap)
+            ThrowGlyphException("glyph: gl_face: we should never get here!");
+        break;
+    case 3:
+        if (bitmap) {
+            SetState(4);
+            return;
+        }
+        break;
+    case 4:
+        if (bitmap) {
+            // The character's own pixels, once it has them.
+            if (PIXARR* own = RenderToPixarr()) {
+                AttachPixarr(own);
+                NextDetail();
+            }
+            return;
+        }
+        break;
     }
     ShellStages(face, "glyph: gl_face: invalid state");
 }

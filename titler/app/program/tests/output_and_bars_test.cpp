@@ -130,6 +130,23 @@ TEST_F(Output, AChangeOfStandardLaysTheWindowsOutAnew) {
     EXPECT_NEAR(static_cast<double>(placed.Width()) / placed.Height(), 16.0 / 9.0, 0.1);
 }
 
+TEST_F(Output, AStandardAppliedAloneFitsTheTitleWindowToTheNewAspect) {
+    // The editor link applies a standard without selecting it: no layout reset follows, and the
+    // title window still takes the new aspect.
+    ASSERT_TRUE(Start());
+    Pump();
+    CWnd* program = GetChannelManager()->GetProgramDoc()->GetFrame();
+    program->SetWindowPos(nullptr, 3, 3, 300, 300, SWP_NOZORDER | SWP_NOACTIVATE);
+    KVAL* made = execute_command_text("hardware video_standard=pal_16x9");
+    KPTR<HARDWARE> wide = dynamic_cast<HARDWARE*>(made ? made->Object() : nullptr);
+    ASSERT_TRUE(wide);
+    wide->ApplySettings(GetHardware(), TRUE);
+    wide->MakeCurrent();
+    CRect placed;
+    program->GetClientRect(&placed);
+    EXPECT_NEAR(static_cast<double>(placed.Width()) / placed.Height(), 16.0 / 9.0, 0.1);
+}
+
 // A background that notes the application's render state while the renderer prepares it.
 class BUSY_PROBE : public KCOLOR {
 public:
