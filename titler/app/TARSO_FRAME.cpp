@@ -138,11 +138,14 @@ ON_UPDATE_COMMAND_UI(ID_EDIT_REDO, OnUpdateRedo)
 ON_UPDATE_COMMAND_UI(ID_APP_ABOUT, OnUpdateAbout)
 ON_UPDATE_COMMAND_UI(ID_HELP_INDEX, OnUpdateHelp)
 ON_UPDATE_COMMAND_UI(ID_HELP_USING, OnUpdateHelp)
+ON_COMMAND(ID_HELP_USING, CMDIFrameWnd::OnHelpUsing)
+ON_COMMAND(ID_CONTEXT_HELP, CMDIFrameWnd::OnContextHelp)
 ON_COMMAND_EX_RANGE(59396, 59401, OnBarCheck)
 ON_UPDATE_COMMAND_UI_RANGE(59396, 59401, OnUpdateControlBarMenu)
 ON_COMMAND_RANGE(CMD_BOLD, CMD_UNDERLINE, OnTextStyle)
 ON_COMMAND(CMD_FONT_BROWSER, OnBrowseTypefaces)
 ON_COMMAND(CMD_LOOK_BROWSER, OnBrowseLooks)
+ON_COMMAND(CMD_LOOK_EDITOR, OnLookEditor)
 ON_COMMAND_EX(ID_VIEW_STATUS_BAR, OnBarCheck)
 ON_UPDATE_COMMAND_UI(ID_VIEW_STATUS_BAR, OnUpdateControlBarMenu)
 END_MESSAGE_MAP()
@@ -172,6 +175,11 @@ TARSO_FRAME::~TARSO_FRAME() {
 }
 
 TARSO_FRAME* GetMainFrame() { return g_mainFrame; }
+
+void ReportDocException(LPCTSTR path, CException* e, BOOL saving, UINT prompt) {
+    if (KGEN_DOC* doc = FindCurrentKgenDoc())
+        doc->ReportSaveLoadException(path, e, saving, prompt);
+}
 
 // Bold and italic switch the selection (else the style) to the opposite of what it shows now;
 // underline takes the selection's underline detail away, or adds one made from the object named

@@ -146,6 +146,7 @@ protected:
     afx_msg void OnTextStyle(UINT id);
     afx_msg void OnBrowseTypefaces();
     afx_msg void OnBrowseLooks();
+    afx_msg void OnLookEditor();
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -173,3 +174,5 @@ private:
 
 // The main frame, or null before it is made and after it is gone.
 TARSO_FRAME* GetMainFrame();
+// A load or save failure reported by the current title (nothing without one).
+void ReportDocException(LPCTSTR path, CException* e, BOOL saving, UINT prompt);
