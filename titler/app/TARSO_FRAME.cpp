@@ -30,6 +30,7 @@
 #include "render/LOOK_LIBRARY.h"
 #include "render/RASTER.h"
 #include "scene/FONT.h"
+#include "scene/FONT_NAME_LIST.h"
 #include "scene/UNDERLINE.h"
 #include "render/GraphicCommands.h"
 #include "render/LOOK.h"
@@ -259,6 +260,8 @@ int TARSO_FRAME::OnCreate(LPCREATESTRUCT create) {
         SetWindowText(app->m_pszAppName);
     if (m_hWndMDIClient)
         m_client.SubclassWindow(m_hWndMDIClient);
+    m_typeface = new TYPEFACE;
+    GetFontNameList().Fill(1, 0);
     if (!m_statusBar.Create(this, 0x50008200, 0xE801) ||
         !m_statusBar.SetIndicators(kStatusPanes, sizeof kStatusPanes / sizeof kStatusPanes[0])) {
         debug_printf("Failed to create status bar\n");
@@ -796,8 +799,8 @@ void TARSO_FRAME::OnUpdateCancelTitle(CCmdUI* cmd) { UpdateLinkItem(cmd, 2419); 
 void TARSO_FRAME::OnUpdateCoordinates(CCmdUI* cmd) {
     CString text;
     KGEN_DOC* title = FindCurrentKgenDoc();
-    // Screen coordinates (mode 0) until the graphic view's input offers the other mode.
-    load_string(text, 2046);
+    // The nudge steps: fine (mode 1) or coarse; without a title the pane is greyed on the latter.
+    load_string(text, title && KGEN_DOC::GetCoordinateMode() == 1 ? 2047 : 2046);
     cmd->SetText(text);
     cmd->Enable(title != nullptr);
 }

@@ -10,6 +10,8 @@
 #include <afxframe.h>
 
 #include "app/FONT_TOOLBAR.h"
+#include "lang/KPTR.h"
+#include "scene/TYPEFACE.h"
 #include "app/STATUS_BAR.h"
 #include "scene/JustifyWindows.h"
 
@@ -164,6 +166,8 @@ private:
     CControlBar* m_fontToolbar = nullptr;
     JUSTIFY_TOOLBAR m_justifyToolbar;
     LOOK_LIBRARY* m_lookLibrary = nullptr;
+    // A typeface record kept for the frame's life.
+    KPTR<TYPEFACE> m_typeface;
     CaptionPainter* m_captionPainter = nullptr;
     CWnd* m_hiddenOwner = nullptr;
     BOOL m_hidden = FALSE;

@@ -297,6 +297,24 @@ TEST_F(Bars, TheModeToolbarShowsAPictureRectangleAndABackground) {
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("designer_mode_toolbar"), &shot));
 }
 
+TEST_F(Bars, TheStatusBarNamesTheNudgeStepsAndTheInsertMode) {
+    STATUS_BAR* bar = Frame()->GetStatusBar();
+    const int steps = bar->CommandToIndex(34129), insert = bar->CommandToIndex(34131);
+    ASSERT_GE(steps, 0);
+    ASSERT_GE(insert, 0);
+    const auto pane = [&](int index) {
+        bar->UpdatePanes();
+        return std::string(bar->GetPaneText(index));
+    };
+    Frame()->SendMessage(WM_COMMAND, 34043);
+    EXPECT_EQ(pane(steps), "Fine steps");
+    Frame()->SendMessage(WM_COMMAND, 34042);
+    EXPECT_EQ(pane(steps), "Coarse steps");
+    EXPECT_EQ(pane(insert), "INS");
+    ASSERT_EQ(Run("insert value=off"), "");
+    EXPECT_EQ(pane(insert), "OVR");
+}
+
 TEST_F(Bars, BoldAndItalicButtonsToggleTheStyleAsOneUndoStepEach) {
     const BOOL bold = StyleFont()->m_bold, italic = StyleFont()->m_italic;
     Frame()->SendMessage(WM_COMMAND, CMD_BOLD);
