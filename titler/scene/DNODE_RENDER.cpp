@@ -415,13 +415,13 @@ void DNODE_RENDER::ShellStages(DETAIL* detail, const char* invalidState) {
 
 void DNODE_RENDER::RenderFace(FACE* face) {
     const int bitmap = IsBitmapGlyph();
-    POLYDATA* outline = GetOutline();
-    if (!outline || outline->count <= 0) {
-        EmptyDetail();
-        return;
-    }
     switch (GetState()) {
     case 1:
+        // The outline stays what it is for the whole detail: asked once, at its start.
+        if (POLYDATA* outline = GetOutline(); !outline || outline->count <= 0) {
+            EmptyDetail();
+            return;
+        }
         if (bitmap) {
             SetState(4);
             return;
