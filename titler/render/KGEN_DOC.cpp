@@ -8,6 +8,8 @@
 #include "app/LAYOUT_LIST.h"
 #include "app/PREFERENCE.h"
 #include "app/STYLE_DOC.h"
+#include "app/INSYNC.h"
+#include "app/TARSO_APP.h"
 #include "app/TARSO_FRAME.h"
 #include "app/TarsoSerializeSchema.h"
 #include "lang/ARCHIVE.h"
@@ -691,7 +693,20 @@ void SetCurrentKgenDoc(KGEN_DOC* doc) {
 
 KGEN_DOC* FindCurrentKgenDoc() { return g_current; }
 
-KGEN_DOC* GetCurrentKgenDoc() { return FindCurrentKgenDoc(); }
+KGEN_DOC* GetCurrentKgenDoc() {
+    if (KGEN_DOC* current = FindCurrentKgenDoc())
+        return current;
+    // None yet: the program title of the channel, made when it is missing, once the program has
+    // started (the editor link is ready from the end of start-up on) and never while it closes.
+    DOC_MANAGER* docs = GetDocManager();
+    INSYNC* link = GetInsync();
+    if (!docs || !docs->GetTemplate(1) || !link || !link->IsReady() || TARSO_APP::IsClosing())
+        return nullptr;
+    KGEN_DOC* program = GetChannelManager()->GetProgramDoc();
+    if (program && !FindCurrentKgenDoc())
+        SetCurrentKgenDoc(program);
+    return FindCurrentKgenDoc();
+}
 
 void KGEN_DOC::UpdateNodes() {
     if (m_redrawLevel <= 1)

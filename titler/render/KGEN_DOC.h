@@ -487,6 +487,6 @@ void SetCurrentKgenDoc(KGEN_DOC* doc);
 
 // The current graphic document, or null when none is active.
 KGEN_DOC* FindCurrentKgenDoc();
-// The current graphic document. It makes the preview channel's document when there is none once
-// the channel manager exists; until then it answers what FindCurrentKgenDoc answers.
+// The current graphic document. Without one, once the program has started, the program title of
+// the channel becomes it, made when missing (never while the program closes).
 KGEN_DOC* GetCurrentKgenDoc();
