@@ -94,7 +94,12 @@ void CHANNEL_MANAGER::SetChannelDoc(TARSO_DOC* doc) {
     auto* title = dynamic_cast<KGEN_DOC*>(doc);
     if (!title || TARSO_APP::IsClosing() || title->m_number <= 0)
         return;
-    m_slots[title->m_channel == 0 ? 0 : 1][title->GetDocType() == -6] = title;
+    KGEN_DOC*& slot = m_slots[title->m_channel == 0 ? 0 : 1][title->GetDocType() == -6];
+    // The views of both titles hear of the change.
+    for (KGEN_DOC* changed : {slot, title})
+        if (KGEN_VIEW* view = changed ? GetKgenView(changed) : nullptr)
+            view->OnChannelChange();
+    slot = title;
 }
 
 void CHANNEL_MANAGER::ForgetDoc(TARSO_DOC* doc) {

@@ -130,7 +130,8 @@ END_MESSAGE_MAP()
 int EYEBUT::Create(int notifyId, CWnd* notifyWindow) {
     m_notifyId = notifyId;
     m_notifyWindow = notifyWindow;
-    CreateFromText(notifyId, notifyWindow, ODB_CHECK_STATE | ODB_KEEP_FOCUS);
+    // 0x02 has no effect in the owner-drawn buttons; the eyedropper keeps the focus.
+    CreateFromText(notifyId, notifyWindow, 0x02 | ODB_KEEP_FOCUS);
     return 1;
 }
 

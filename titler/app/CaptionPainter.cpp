@@ -61,7 +61,13 @@ void CaptionPainter::MakeFont() {
     base.lfHeight = -16;
     lstrcpyn(base.lfFaceName, "System", LF_FACESIZE);
     base.lfWeight |= 700;
-    base.lfHeight = GetSystemMetrics(SM_CYCAPTION) - 4;
+    // As high as the system's own caption text.
+    NONCLIENTMETRICSA metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (::SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0) && metrics.lfCaptionFont.lfHeight)
+        base.lfHeight = metrics.lfCaptionFont.lfHeight;
+    else
+        base.lfHeight = GetSystemMetrics(SM_CYCAPTION) - 4;
     m_font.CreateFontIndirect(&base);
 }
 

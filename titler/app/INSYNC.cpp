@@ -465,10 +465,20 @@ BOOL INSYNC::SetupGraphic(CString& message) {
     const CString name = CopyText(kTitleName, kTitleNameWidth);
     if (!reused || doc->GetPathName() != name)
         doc->SetFileName(name);
+    if (const int layers = CountLayers(doc); layers > 1)
+        debug_printf("INSYNC:SetupGraphic: layers: %d\n", layers);
     m_valueA = ClampValueA(CopyInt(kRecord + kRecordValueA));
     m_valueB = ClampValueB(CopyInt(kRecord + kRecordValueB));
     return TRUE;
 }
+
+BOOL INSYNC::RenderAgain(CString& message) {
+    if (!IsRenderLinked() || !m_ready)
+        return FALSE;
+    return RenderToHost(CopyInt(kWidth), CopyInt(kHeight), 0, message);
+}
+
+void INSYNC::ShowProgramWindows(BOOL activate) { cmd_view_show(-6, 0, CHANNEL_CURRENT, 0, activate ? 1 : 0); }
 
 void INSYNC::ShowHostBackground(FBUF* picture) {
     KGEN_DOC* doc = ProgramDoc();

@@ -59,6 +59,12 @@ public:
     // Values that travel through the designer untouched (clamped when read).
     int GetValueA() const { return m_valueA; }
     int GetValueB() const { return m_valueB; }
+    void SetValueA(int value) { m_valueA = ClampValueA(value); }
+    void SetValueB(int value) { m_valueB = ClampValueB(value); }
+    // The current render request rendered again at its size; the message says why not.
+    BOOL RenderAgain(CString& message);
+    // The program title's windows in the current channel, activated when asked.
+    static void ShowProgramWindows(BOOL activate);
     static int ClampValueA(int value) { return value >= 14 && value <= 17 ? value : 17; }
     static int ClampValueB(int value) { return (value >= 0 && value <= 4) || value == 6 ? value : 0; }
 

@@ -104,6 +104,7 @@ BEGIN_MESSAGE_MAP(TARSO_APP, CWinApp)
 ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
 ON_COMMAND(ID_HELP_INDEX, OnHelpIndex)
 ON_COMMAND(ID_HELP, OnHelpIndex)
+ON_COMMAND(ID_DEFAULT_HELP, OnHelpIndex)
 ON_COMMAND(34048, OnToggleTooltips)
 ON_UPDATE_COMMAND_UI(34048, OnUpdateTooltips)
 ON_COMMAND(ID_FILE_NEW, OnFileNew)
@@ -293,6 +294,7 @@ BOOL TARSO_APP::InitInstance() {
     StatusShow();
     frame->DragAcceptFiles();
     EnableShellOpen();
+    RegisterShellFileTypes(FALSE);
     // 30 to 34.
     OpenStartupDocuments();
     GetChannelManager()->SetChannelUsage(0);
@@ -409,6 +411,7 @@ BOOL TARSO_APP::IdleBody(LONG count, BOOL& answer) {
             kframe_clear_result(nullptr);
         }
         StatusRefreshStale();
+        TvBoardIdle(GetTvBoard());
         RenderStep(0);
         PurgeTypefaces();
     }
@@ -421,6 +424,7 @@ BOOL TARSO_APP::IdleBody(LONG count, BOOL& answer) {
         CWinApp::OnIdle(count);
         result = TRUE;
     } else {
+        TvBoardIdle(GetTvBoard());
         result = RenderStep(count);
         m_renderState = result;
     }
@@ -538,10 +542,10 @@ BOOL TARSO_APP::PreTranslateMessage(MSG* msg) {
 }
 
 int TARSO_APP::DoMessageBox(LPCTSTR lpszPrompt, UINT nType, UINT nIDPrompt) {
-    // Nobody is there to answer a box with only OK while a render request is served: as if OK.
+    // Nobody is there to answer a box with only OK while a render request is served: not shown.
     INSYNC* link = GetInsync();
     if ((nType & 0xF) == 0 && link && link->IsRenderLinked())
-        return IDOK;
+        return 0;
     int answer = CWinApp::DoMessageBox(lpszPrompt, nType, nIDPrompt);
     UINT icon = nType & MB_ICONMASK;
     if (icon == MB_ICONHAND || icon == MB_ICONEXCLAMATION)

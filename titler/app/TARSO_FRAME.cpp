@@ -30,6 +30,7 @@
 #include "render/LOOK_LIBRARY.h"
 #include "render/RASTER.h"
 #include "scene/FONT.h"
+#include "scene/FONT_NAME_LIST.h"
 #include "scene/UNDERLINE.h"
 #include "render/GraphicCommands.h"
 #include "render/LOOK.h"
@@ -138,11 +139,14 @@ ON_UPDATE_COMMAND_UI(ID_EDIT_REDO, OnUpdateRedo)
 ON_UPDATE_COMMAND_UI(ID_APP_ABOUT, OnUpdateAbout)
 ON_UPDATE_COMMAND_UI(ID_HELP_INDEX, OnUpdateHelp)
 ON_UPDATE_COMMAND_UI(ID_HELP_USING, OnUpdateHelp)
+ON_COMMAND(ID_HELP_USING, CMDIFrameWnd::OnHelpUsing)
+ON_COMMAND(ID_CONTEXT_HELP, CMDIFrameWnd::OnContextHelp)
 ON_COMMAND_EX_RANGE(59396, 59401, OnBarCheck)
 ON_UPDATE_COMMAND_UI_RANGE(59396, 59401, OnUpdateControlBarMenu)
 ON_COMMAND_RANGE(CMD_BOLD, CMD_UNDERLINE, OnTextStyle)
 ON_COMMAND(CMD_FONT_BROWSER, OnBrowseTypefaces)
 ON_COMMAND(CMD_LOOK_BROWSER, OnBrowseLooks)
+ON_COMMAND(CMD_LOOK_EDITOR, OnLookEditor)
 ON_COMMAND_EX(ID_VIEW_STATUS_BAR, OnBarCheck)
 ON_UPDATE_COMMAND_UI(ID_VIEW_STATUS_BAR, OnUpdateControlBarMenu)
 END_MESSAGE_MAP()
@@ -172,6 +176,11 @@ TARSO_FRAME::~TARSO_FRAME() {
 }
 
 TARSO_FRAME* GetMainFrame() { return g_mainFrame; }
+
+void ReportDocException(LPCTSTR path, CException* e, BOOL saving, UINT prompt) {
+    if (KGEN_DOC* doc = FindCurrentKgenDoc())
+        doc->ReportSaveLoadException(path, e, saving, prompt);
+}
 
 // Bold and italic switch the selection (else the style) to the opposite of what it shows now;
 // underline takes the selection's underline detail away, or adds one made from the object named
@@ -251,6 +260,8 @@ int TARSO_FRAME::OnCreate(LPCREATESTRUCT create) {
         SetWindowText(app->m_pszAppName);
     if (m_hWndMDIClient)
         m_client.SubclassWindow(m_hWndMDIClient);
+    m_typeface = new TYPEFACE;
+    GetFontNameList().Fill(1, 0);
     if (!m_statusBar.Create(this, 0x50008200, 0xE801) ||
         !m_statusBar.SetIndicators(kStatusPanes, sizeof kStatusPanes / sizeof kStatusPanes[0])) {
         debug_printf("Failed to create status bar\n");
@@ -788,8 +799,8 @@ void TARSO_FRAME::OnUpdateCancelTitle(CCmdUI* cmd) { UpdateLinkItem(cmd, 2419); 
 void TARSO_FRAME::OnUpdateCoordinates(CCmdUI* cmd) {
     CString text;
     KGEN_DOC* title = FindCurrentKgenDoc();
-    // Screen coordinates (mode 0) until the graphic view's input offers the other mode.
-    load_string(text, 2046);
+    // The nudge steps: fine (mode 1) or coarse; without a title the pane is greyed on the latter.
+    load_string(text, title && KGEN_DOC::GetCoordinateMode() == 1 ? 2047 : 2046);
     cmd->SetText(text);
     cmd->Enable(title != nullptr);
 }

@@ -10,6 +10,8 @@
 #include <afxframe.h>
 
 #include "app/FONT_TOOLBAR.h"
+#include "lang/KPTR.h"
+#include "scene/TYPEFACE.h"
 #include "app/STATUS_BAR.h"
 #include "scene/JustifyWindows.h"
 
@@ -146,6 +148,7 @@ protected:
     afx_msg void OnTextStyle(UINT id);
     afx_msg void OnBrowseTypefaces();
     afx_msg void OnBrowseLooks();
+    afx_msg void OnLookEditor();
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -163,6 +166,8 @@ private:
     CControlBar* m_fontToolbar = nullptr;
     JUSTIFY_TOOLBAR m_justifyToolbar;
     LOOK_LIBRARY* m_lookLibrary = nullptr;
+    // A typeface record kept for the frame's life.
+    KPTR<TYPEFACE> m_typeface;
     CaptionPainter* m_captionPainter = nullptr;
     CWnd* m_hiddenOwner = nullptr;
     BOOL m_hidden = FALSE;
@@ -173,3 +178,5 @@ private:
 
 // The main frame, or null before it is made and after it is gone.
 TARSO_FRAME* GetMainFrame();
+// A load or save failure reported by the current title (nothing without one).
+void ReportDocException(LPCTSTR path, CException* e, BOOL saving, UINT prompt);

@@ -8,6 +8,7 @@
 #include "lang/KPlayer.h"
 #include "render/LOOK.h"
 #include "render/LOOK_LIBRARY.h"
+#include "render/LOOKEDIT_PROP_SHEET.h"
 
 void TARSO_FRAME::OpenFindReplace(BOOL findOnly) {
     if (m_findReplace) {
@@ -43,3 +44,16 @@ void TARSO_FRAME::Browse(int kind) {
 
 void TARSO_FRAME::OnBrowseTypefaces() { Browse(THUMBNAIL_CACHE::KIND_TYPEFACE); }
 void TARSO_FRAME::OnBrowseLooks() { Browse(THUMBNAIL_CACHE::KIND_LOOK); }
+
+// The look editor on the style's font and look; the edited look replaces the style's through its
+// command, so that it is recorded like every other change of the style.
+void TARSO_FRAME::OnLookEditor() {
+    STYLE_DOC* style = GetStyleDoc();
+    if (!style)
+        return;
+    LOOKEDIT_PROP_SHEET sheet(2517, style->GetFont(), style->GetLook(), 0, this);
+    if (sheet.DoModal() != IDOK)
+        return;
+    if (LOOK* look = sheet.GetLook())
+        perform_look_replace(PA_USER, look);
+}

@@ -28,11 +28,11 @@ HKEY CreateUserRegistryKey(HKEY hive, const char* section) {
     char keyClass[] = "Defaults for Per-User Data";
     if (RegCreateKeyEx(hive, path, 0, keyClass, 0, KEY_ALL_ACCESS, nullptr, &key, &disposition) !=
         ERROR_SUCCESS) {
-        debug_printf("Could not create user registry key %s\n", static_cast<LPCSTR>(path));
+        debug_printf("Could not create user registry key %s\n", section);
         return nullptr;
     }
     if (disposition == REG_CREATED_NEW_KEY)
-        debug_printf("Created new user registry key for %s\n", static_cast<LPCSTR>(path));
+        debug_printf("Created new user registry key for %s\n", section);
     return key;
 }
 

@@ -7,6 +7,7 @@
 #include "app/DOC_MANAGER.h"
 #include "app/DOC_TEMPLATE.h"
 #include "app/PREFERENCE.h"
+#include "app/TARSO_DOC.h"
 #include "app/TarsoStatus.h"
 #include "lang/ACTION.h"
 #include "lang/CPLFRAME.h"
@@ -249,11 +250,30 @@ void k_play_tick() {
         k_play_resume();
 }
 
+int k_render_done() {
+    KFRAME* frame = kframe_current();
+    const int type = frame ? frame->m_kindData : -1;
+    DOC_MANAGER* docs = GetDocManager();
+    if (!docs)
+        return 1;
+    if (type != -1) {
+        TARSO_DOC* doc = docs->FindDoc(type, 0);
+        return !doc || doc->m_renderingFinished ? 1 : 0;
+    }
+    DOC_ITERATOR all(-1, 0, CHANNEL_ANY, FALSE, "");
+    while (TARSO_DOC* doc = all.Next())
+        if (!doc->m_renderingFinished)
+            return 0;
+    return 1;
+}
+
 int k_frame_ready() {
     KFRAME* frame = kframe_current();
     if (frame->m_flags & KF_STOPPED)
         return 1;
     switch (frame->m_kind) {
+    case KFK_RENDER:
+        return k_render_done() ? 1 : 2;
     case KFK_USER:
     case KFK_PAUSE:
     case KFK_FUNC:

@@ -61,6 +61,9 @@ int k_play();
 void k_play_tick();
 void k_play_resume();
 int k_frame_ready();
+// Whether the current frame's document (its kind data; -1 every open document) has finished
+// rendering; a document that is not open counts as done.
+int k_render_done();
 void k_run_action(ACTION* action);
 void k_call_command(ACTION* action);
 void k_call_kfunc(ACTION* action);

@@ -210,6 +210,8 @@ void GLYPH_DESC::Serialize(CArchive& ar) {
             }
         } else if (title || style) {
             // Where the offset lies, for whoever writes the glyph behind it later.
+            if (title)
+                ARCHIVE::GetKgenDoc(ar)->KeepStoredDesc(this);
             ar.Flush();
             m_offsetPosition = static_cast<int32_t>(ar.GetFile()->GetPosition());
             ar << m_sourceOffset;

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "app/CHANNEL_MANAGER.h"
+#include "app/LAYOUT_LIST.h"
+#include "app/TARSO_FRAME.h"
 #include "app/PREFERENCE.h"
 #include "lang/ACTION.h"
 #include "lang/CHOICE_DESC.h"
@@ -22,6 +24,7 @@
 #include "lang/SYSVAR_DESC.h"
 #include "render/CANVAS.h"
 #include "render/KGEN_DOC.h"
+#include "render/KGEN_FRAME.h"
 #include "render/RASTER.h"
 #include "render/RESOLUTION_LISTENER.h"
 
@@ -464,13 +467,23 @@ void HARDWARE::ApplySettings(HARDWARE* previous, BOOL keepResolution) {
     canvas.SetAspect(RASTER::Current().aspect);
     GetPreference()->UpdateSafeTitleBox();
     NotifyResolutionScale(1.0);
-    if (KGEN_DOC* doc = GetCurrentKgenDoc()) {
+    KGEN_DOC* doc = GetCurrentKgenDoc();
+    if (doc) {
         doc->SetRaster(RASTER::Current(), 0);
         doc->SetRedrawLevel(3);
         KGEN_DOC::AddChangedBox(doc, canvas);
     }
     if (usage)
         channels->SetChannelUsage(usage);
+    // The windows follow the new aspect: the layout again, and the title's frame fitted as if
+    // restored to its nominal size. Nothing to arrange without the main window.
+    TARSO_FRAME* main = GetMainFrame();
+    if (!main || !main->GetSafeHwnd())
+        return;
+    GetLayoutList()->ApplyCurrentLayout();
+    if (auto* frame = doc ? dynamic_cast<KGEN_FRAME*>(doc->GetFrame()) : nullptr)
+        if (frame->GetSafeHwnd())
+            frame->OnSize(SIZE_RESTORED, 648, 486);
 }
 
 void HARDWARE::ComputeRaster() {

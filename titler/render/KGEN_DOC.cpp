@@ -8,6 +8,8 @@
 #include "app/LAYOUT_LIST.h"
 #include "app/PREFERENCE.h"
 #include "app/STYLE_DOC.h"
+#include "app/INSYNC.h"
+#include "app/TARSO_APP.h"
 #include "app/TARSO_FRAME.h"
 #include "app/TarsoSerializeSchema.h"
 #include "lang/ARCHIVE.h"
@@ -58,9 +60,25 @@ KGEN_DOC::~KGEN_DOC() {
     if (g_current == this)
         g_current = nullptr;
     m_sizedRenderer = nullptr;
+    m_storedDescs.reset();
     m_currentObject = nullptr;
     m_focusObject = nullptr;
     ReleaseRoot();
+}
+
+void KGEN_DOC::SetSelectedCount(int count) {
+    m_selectedCount = count;
+    if (count == 0)
+        m_selectionMode = 0;
+}
+
+void KGEN_DOC::KeepStoredDesc(KOBJ* desc) {
+    if (!desc)
+        return;
+    if (!m_storedDescs)
+        m_storedDescs = std::make_unique<KOBLIST>();
+    if (!m_storedDescs->MoveToTail(desc))  // saved again: once, at its latest place
+        m_storedDescs->AddTail(desc);
 }
 
 // ---- contents -----------------------------------------------------------------------------------------
@@ -92,7 +110,7 @@ void KGEN_DOC::DeleteContents() {
     m_backgroundShader = nullptr;
     m_backgroundMode = 1;
     m_scrollFlags = 0;
-    m_selectedCount = 0;
+    SetSelectedCount(0);
     SetRedrawLevel(3);
     m_storedOptions = 1;
     m_pictureFlag = 0;
@@ -100,7 +118,7 @@ void KGEN_DOC::DeleteContents() {
     m_ready = 0;
     m_layersModified = m_backgroundModified = 0;
     ROLLINFO::Reset(&m_rollInfo);
-    GetGlyphMgr()->ReleaseUnused();
+    GetGlyphMgr()->EnforceLimit();
     if (this == FindCurrentKgenDoc())
         if (STYLE_DOC* style = GetStyleDoc(0))
             style->RestoreStyle();
@@ -682,7 +700,20 @@ void SetCurrentKgenDoc(KGEN_DOC* doc) {
 
 KGEN_DOC* FindCurrentKgenDoc() { return g_current; }
 
-KGEN_DOC* GetCurrentKgenDoc() { return FindCurrentKgenDoc(); }
+KGEN_DOC* GetCurrentKgenDoc() {
+    if (KGEN_DOC* current = FindCurrentKgenDoc())
+        return current;
+    // None yet: the program title of the channel, made when it is missing, once the program has
+    // started (the editor link is ready from the end of start-up on) and never while it closes.
+    DOC_MANAGER* docs = GetDocManager();
+    INSYNC* link = GetInsync();
+    if (!docs || !docs->GetTemplate(1) || !link || !link->IsReady() || TARSO_APP::IsClosing())
+        return nullptr;
+    KGEN_DOC* program = GetChannelManager()->GetProgramDoc();
+    if (program && !FindCurrentKgenDoc())
+        SetCurrentKgenDoc(program);
+    return FindCurrentKgenDoc();
+}
 
 void KGEN_DOC::UpdateNodes() {
     if (m_redrawLevel <= 1)

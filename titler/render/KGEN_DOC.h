@@ -3,10 +3,12 @@
 // nodes that undo records rely on, and the lookup of the current graphic document.
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "app/TARSO_DOC.h"
 #include "lang/KNODE.h"
+#include "lang/KOBLIST.h"
 #include "lang/KPTR.h"
 #include "imaging/D2POINT.h"
 #include "imaging/D4MATRIX.h"
@@ -150,6 +152,10 @@ public:
     LETTER* ReplaceSelection(const std::wstring& text, LETTER** last);
     int m_selectionMode = 0;
     int m_selectedCount = 0;
+    // The place of the active view among the views at the last update.
+    int m_activeViewIndex = 0;
+    // The number of selected nodes; 0 also ends the selection mode.
+    void SetSelectedCount(int count);
     // Typing inserts (non-zero) or overtypes.
     BOOL m_insertMode = TRUE;
     // Records the insert mode and roll flags for undo, then sets the mode; the current field's
@@ -334,6 +340,10 @@ public:
     BOOL ReplaceBackground(const char* path, int nonnativeAspect = 0, int unknownResolution = 0);
     // The first replaceable texture of the tree takes the picture.
     void ReplaceTexture(const char* path);
+    // The descriptors this title wrote to a file, each with the place its offset went, for
+    // whoever writes their glyphs behind it later (null until the first).
+    void KeepStoredDesc(KOBJ* desc);
+    KOBLIST* GetStoredDescs() const { return m_storedDescs.get(); }
     // ---- clipboard ----
     int GetCopyFormat() override;
     BOOL CanCopy(int format) override;
@@ -478,6 +488,7 @@ private:
     // The renderer of the last size asked of RenderAtResolution other than the view's: the editor
     // link asks the same size request after request.
     KPTR<KGEN_RENDERER> m_sizedRenderer;
+    std::unique_ptr<KOBLIST> m_storedDescs;
 };
 
 // replace_background and replace_texture.
@@ -494,6 +505,6 @@ void SetCurrentKgenDoc(KGEN_DOC* doc);
 
 // The current graphic document, or null when none is active.
 KGEN_DOC* FindCurrentKgenDoc();
-// The current graphic document. It makes the preview channel's document when there is none once
-// the channel manager exists; until then it answers what FindCurrentKgenDoc answers.
+// The current graphic document. Without one, once the program has started, the program title of
+// the channel becomes it, made when missing (never while the program closes).
 KGEN_DOC* GetCurrentKgenDoc();

@@ -1,5 +1,7 @@
 #include "render/KGEN_VIEW.h"
 
+#include "app/CHANNEL_MANAGER.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -164,6 +166,7 @@ void KGEN_VIEW::OnActivateView(BOOL activate, CView* activated, CView* deactivat
         doc->SetActiveView(this);
     CScrollView::OnActivateView(activate, activated, deactivated);
     if (activate && doc) {
+        GetChannelManager()->SetChannelDoc(doc);
         SetCurrentKgenDoc(doc);
         // The style window names what the current title's current layer is.
         if (TARSO_DOC* style = GetDocManager()->FindDoc(3, 0))

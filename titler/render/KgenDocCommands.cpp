@@ -13,6 +13,7 @@
 #include "app/FIND_REPLACE_DIALOG.h"
 #include "app/INSYNC.h"
 #include "app/PREFERENCE.h"
+#include "app/TARSO_APP.h"
 #include "app/TARSO_FRAME.h"
 #include "app/TarsoStatus.h"
 #include "imaging/FBOX.h"
@@ -286,6 +287,11 @@ void KGEN_DOC::GetCursorCoordinates(double* x, double* y) const {
 
 void KGEN_DOC::OnUpdateCoordinates(CCmdUI* item) {
     item->Enable(TRUE);
+    // While the title renders the pane stays empty: the place it would show is not drawn yet.
+    if (TARSO_APP* app = GetTarsoApp(); app && app->GetRenderState() != 0) {
+        item->SetText("");
+        return;
+    }
     double x = 0, y = 0;
     GetCursorCoordinates(&x, &y);
     CString text;

@@ -18,6 +18,7 @@
 #include "lang/KSystem.h"
 #include "lang/KUtil.h"
 #include "render/KGEN_DOC.h"
+#include "lang/KPaths.h"
 #include "render/LOOK.h"
 #include "render/TEXTURE.h"
 #include "scene/CharacterClasses.h"
@@ -195,7 +196,10 @@ void KGEN_DOC::ReplaceTexture(const char* path) {
             auto* texture = detail ? dynamic_cast<TEXTURE*>(detail->GetShader()) : nullptr;
             if (!texture || !texture->m_replaceable)
                 continue;
-            texture->m_name = path ? path : "";
+            // A picture on a network drive is kept by its network name, which every machine shares.
+            CString name = path ? path : "";
+            path_to_unc(name);
+            texture->m_name = name;
             AddChangedBox(this, node->GetScreenRect());
             SetModified(TRUE);
             return;

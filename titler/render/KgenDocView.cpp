@@ -56,6 +56,14 @@ void KGEN_DOC::UpdateNodesAndViews() {
         m_redrawStamp = next_kobj_id();
     ForEachView(this, [](KGEN_VIEW* view) { view->OnUpdate(nullptr, 0, nullptr); });
     m_changedArea = WRECT();
+    // Where the active view stands among the views (0 when it is none of them).
+    m_activeViewIndex = 0;
+    int index = 0;
+    for (POSITION pos = GetFirstViewPosition(); pos; index++)
+        if (GetNextView(pos) == m_activeView) {
+            m_activeViewIndex = index;
+            break;
+        }
 }
 
 BOOL KGEN_DOC::UpdateViews(int flag) {

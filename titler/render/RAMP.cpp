@@ -149,6 +149,7 @@ void RAMP::Serialize(CArchive& ar) {
         m_desc->SetDiskSource(ListDup());
         if (m_desc->GetGlyph() || m_desc->IsFromStyleFile())
             m_desc = GlyphMgrGetGlyph(GetGlyphMgr(), m_desc);
+        KOBJ::AddToReferenceList(this);
     }
 }
 

@@ -128,7 +128,7 @@ void RAMP_GLYPH_DESC::Step() {
         const RECT& r = s.bounds;
         const double x = (r.left + r.right) / 2 + ramp->m_hilightHoffset * w * 0.01;
         const double y = (r.top + r.bottom) / 2 + ramp->m_hilightVoffset * h * 0.01;
-        const double aspect = m_raster.Width() > 0 ? m_raster.Height() * m_raster.aspect / m_raster.Width() : 1.0;
+        const double aspect = m_raster.GetPixelAspect();
         s.highlight.Setup(s.fbuf, aspect, s.corners, x, y, ramp->m_hilightDirection, h * ramp->m_hilightThickness * 0.01,
                           ramp->m_hilightColor ? ramp->m_hilightColor->GetPacked() : 0, FALSE);
         s.state = 3;

@@ -10,6 +10,8 @@ public:
     void Init(int width, int height, double aspectRatio) { SetSize(width, height, aspectRatio); }
     int Width() const { return rect.right - rect.left; }
     int Height() const { return rect.bottom - rect.top; }
+    // The shape of one pixel on the display: height x aspect / width (1 without a width).
+    double GetPixelAspect() const { return Width() > 0 ? Height() * aspect / Width() : 1.0; }
     BOOL IsEmpty() const { return rect.right == rect.left || rect.bottom == rect.top || aspect == 0; }
     // Same size and aspect (within 1e-6).
     BOOL Equals(const RASTER& other) const;

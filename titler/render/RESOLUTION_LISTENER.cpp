@@ -55,6 +55,13 @@ void RESOLUTION_LISTENER::AdjustOnLoad(CArchive& ar) {
         OnNotify(capSize);
 }
 
+void RESOLUTION_LISTENER::Relink() {
+    if (!m_prev || !m_next)
+        return;
+    m_prev->m_next = this;
+    m_next->m_prev = this;
+}
+
 int RESOLUTION_LISTENER::ListenerCount() {
     int n = 0;
     ANCHOR* anchor = Anchor();
@@ -77,6 +84,12 @@ void NotifyResolutionListeners(int value) {
     ANCHOR* anchor = Anchor();
     for (RESOLUTION_LISTENER* l = anchor->m_next; l != anchor; l = l->m_next)
         l->OnNotify(value);
+}
+
+void NotifyResolutionText(const CString& text, int first, int second) {
+    ANCHOR* anchor = Anchor();
+    for (RESOLUTION_LISTENER* l = anchor->m_next; l != anchor; l = l->m_next)
+        l->OnText(text, first, second);
 }
 
 int SetResolution(double lines) {

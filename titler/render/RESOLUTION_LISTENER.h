@@ -20,6 +20,8 @@ public:
     void AdjustOnLoad(CArchive& ar);
 
     static int ListenerCount();
+    // Points the neighbours at this listener again, after it was copied into their place.
+    void Relink();
 
 protected:
     struct AnchorTag {};
@@ -29,6 +31,9 @@ protected:
 private:
     friend void NotifyResolutionScale(double factor);
     friend void NotifyResolutionListeners(int value);
+// Every listener's OnText, in list order.
+void NotifyResolutionText(const CString& text, int first, int second);
+    friend void NotifyResolutionText(const CString& text, int first, int second);
     void Link();
     RESOLUTION_LISTENER* m_prev = nullptr;
     RESOLUTION_LISTENER* m_next = nullptr;
@@ -37,6 +42,8 @@ private:
 // Every listener's OnScale (OnNotify), in list order.
 void NotifyResolutionScale(double factor);
 void NotifyResolutionListeners(int value);
+// Every listener's OnText, in list order.
+void NotifyResolutionText(const CString& text, int first, int second);
 // Makes lines the canvas height and rescales every listener when it changed; 0 for a height of
 // 0 or less.
 int SetResolution(double lines);

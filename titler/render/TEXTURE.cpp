@@ -11,9 +11,11 @@
 #include "app/DOC_TEMPLATE.h"
 #include "app/PREFERENCE.h"
 #include "app/TARSO_DOC.h"
+#include "app/TARSO_EXCEPTION.h"
 #include "app/TarsoSerializeSchema.h"
 #include "app/TarsoStatus.h"
 #include "imaging/FBUF.h"
+#include "imaging/PICTURE_FILE.h"
 #include "imaging/PIXARR.h"
 #include "lang/ARCHIVE.h"
 #include "lang/KBindings.h"
@@ -203,7 +205,7 @@ void TEXTURE::LoadName(CArchive& ar) {
     MISSING_OBJECTS* missing = TARSO_DOC::GetMissingObjects(doc);
     DOC_TEMPLATE* finder = GetDocManager() ? GetDocManager()->GetTemplate(1) : nullptr;
     CString found;
-    if (finder && finder->SearchFile(m_name, found)) {
+    if ((finder && finder->SearchFile(m_name, found)) || AskForPicture(doc, found)) {
         if (missing)
             missing->AddSubstitution(m_name, found);
         m_name = found;
@@ -212,6 +214,25 @@ void TEXTURE::LoadName(CArchive& ar) {
     }
     if (missing)
         missing->AddTextureFile(m_name);
+}
+
+BOOL TEXTURE::AskForPicture(TARSO_DOC* doc, CString& found) const {
+    if (doc->m_quiet || !GetPreference()->m_promptIfFileComponentsNotFound)
+        return FALSE;
+    CString title, fileName = m_name;
+    load_string(title, 2090);
+    path_name_ext(fileName);
+    CFileDialog dialog(TRUE, nullptr, fileName, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, GetPictureFileFilter(),
+                       AfxGetMainWnd());
+    dialog.m_ofn.lpstrTitle = title;
+    if (dialog.DoModal() != IDOK) {
+        // The user gave up on the title.
+        CString text;
+        load_string(text, 2091);
+        throw new TARSO_EXCEPTION(text, 0);
+    }
+    found = dialog.GetPathName();
+    return !found.IsEmpty();
 }
 
 void TEXTURE::Serialize(CArchive& ar) {

@@ -15,6 +15,7 @@ class FBUF;
 class KPARAM;
 class KVAL;
 class RASTER;
+class TARSO_DOC;
 
 // Anchors.
 enum { TEXTURE_LEFT = 0, TEXTURE_CENTER = 1, TEXTURE_RIGHT = 2 };
@@ -93,6 +94,9 @@ protected:
 private:
     // Reads the picture name; a file picture of a document file is found against its folder.
     void LoadName(CArchive& ar);
+    // Asks the user where a missing picture is (unless the document loads quietly or the
+    // preferences say not to ask); a cancel ends the load with message 2091.
+    BOOL AskForPicture(TARSO_DOC* doc, CString& found) const;
     D2POINT m_anchor;
     DQUAD m_frame;
     KPTR<GLYPH_DESC> m_desc;

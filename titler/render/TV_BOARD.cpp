@@ -1,6 +1,7 @@
 #include "render/TV_BOARD.h"
 
 #include "app/CHANNEL_MANAGER.h"
+#include "app/TarsoStatus.h"
 #include "lang/CHOICE_DESC.h"
 #include "lang/KBindings.h"
 #include "lang/KVAL.h"
@@ -78,6 +79,38 @@ void DeleteTvBoard() {
 }
 
 void TvBoardIdle(TV_BOARD*) {}
+
+int BoardOperation16(TV_BOARD* board) { return board ? board->Operation16() : 0; }
+int BoardOperation17(TV_BOARD* board) { return board ? board->Operation17() : 0; }
+int BoardOperation18(TV_BOARD* board) { return board ? board->Operation18() : 0; }
+int BoardOperation19(TV_BOARD* board) { return board ? board->Operation19() : 0; }
+int BoardOperation20(TV_BOARD* board) { return board ? board->Operation20() : 0; }
+int BoardOperation21(TV_BOARD* board) { return board ? board->Operation21() : 0; }
+
+namespace {
+int g_boardErrorLevel = -1;
+CString& BoardErrorText() {
+    static CString text;
+    return text;
+}
+}  // namespace
+
+void RecordBoardError(int level, const char* text) {
+    TarsoBeep();
+    StatusSetText(text ? text : "");
+    if (level > g_boardErrorLevel) {
+        g_boardErrorLevel = level;
+        BoardErrorText() = text ? text : "";
+    }
+}
+
+const CString& GetBoardErrorText() { return BoardErrorText(); }
+
+BOOL IsBoardOutputNotReady() { return !CHANNEL_MANAGER::IsOutputReady(); }
+
+BOOL IsBoardField() { return FALSE; }
+
+TV_BOARD* GetHardwareBoard() { return GetTvBoard(); }
 
 void register_board_commands() {
     k_plug_commands(kBoardBindings);

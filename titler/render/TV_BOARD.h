@@ -78,6 +78,28 @@ void DeleteTvBoard();
 // The idle pass's board hook: nothing.
 void TvBoardIdle(TV_BOARD* board);
 
+// ---- what a board driver would answer (no caller: there is no board) ----
+// Operations 16 to 21 of a board (0 without one).
+int BoardOperation16(TV_BOARD* board);
+int BoardOperation17(TV_BOARD* board);
+int BoardOperation18(TV_BOARD* board);
+int BoardOperation19(TV_BOARD* board);
+int BoardOperation20(TV_BOARD* board);
+int BoardOperation21(TV_BOARD* board);
+// A board error: beep and show the text; the text of the highest level so far is kept.
+void RecordBoardError(int level, const char* text);
+const CString& GetBoardErrorText();
+// Output is always ready without a board: 0.
+BOOL IsBoardOutputNotReady();
+BOOL IsBoardField();
+// The board that holds the hardware settings.
+TV_BOARD* GetHardwareBoard();
+// The board driver's frame size.
+inline void GetBoardFrameSize(int* width, int* height) {
+    *width = 720;
+    *height = 486;
+}
+
 // ---- playback hooks: there is no sequence player in this system ----
 class SEQUENCE_PLAYER {
 public:
@@ -86,6 +108,14 @@ public:
 inline SEQUENCE_PLAYER* GetSequencePlayer(int) { return nullptr; }
 // A playback request by name: 0.
 inline int PlaySequence(const char*) { return 0; }
+// The object being played (none), and the further playback queries (0).
+inline CObject* GetPlayedObject() { return nullptr; }
+inline int IsSequencePaused() { return 0; }
+inline int GetSequenceFrame() { return 0; }
+inline int GetSequenceLength() { return 0; }
+inline int IsSequenceLooping() { return 0; }
+// The end of macro learning: nothing to tell a player.
+inline void OnMacroLearnEnd() {}
 // The K player's trigger: never pending, so a trigger frame never waits; the reset does nothing.
 inline BOOL TriggerPending() { return FALSE; }
 inline void ResetTrigger() {}

@@ -98,7 +98,7 @@ PIXARR* TXTR_GLYPH_DESC::Convert(PIXARR* source, int ask, const CString& name) {
     int mode = m_mode;
     PIXARR* result = m_matrix.IsIdentity()
                          ? source->Transform(m_raster, ask, name, m_aspectOption, m_resolutionOption, &mode)
-                         : source->Warp(m_raster, 0, name, m_aspectOption, m_resolutionOption, &m_matrix, &mode);
+                         : source->Warp(m_raster, ask, name, m_aspectOption, m_resolutionOption, &m_matrix, &mode);
     if (result)
         m_mode = mode;
     return result;

@@ -417,20 +417,45 @@ void DNODE_RENDER::ShellStages(DETAIL* detail, const char* invalidState) {
 }
 
 void DNODE_RENDER::RenderFace(FACE* face) {
-    if (GetState() == 1) {
-        if (PIXARR* own = RenderToPixarr()) {
-            AttachPixarr(own);
-            NextDetail();
-            return;
-        }
-        XSHELL* shell = GetBaseShell();
-        if (!shell) {
+    const int bitmap = IsBitmapGlyph();
+    switch (GetState()) {
+    case 1:
+        // The outline stays what it is for the whole detail: asked once, at its start.
+        if (POLYDATA* outline = GetOutline(); !outline || outline->count <= 0) {
             EmptyDetail();
             return;
         }
-        StoreDetailShell(face, shell);
-        BeginShell(shell);
+        if (bitmap) {
+            SetState(4);
+            return;
+        }
+        if (XSHELL* shell = GetBaseShell()) {
+            StoreDetailShell(face, shell);
+            BeginShell(shell);
+        } else {
+            EmptyDetail();
+        }
         return;
+    case 2:
+        if (bitmap)
+            ThrowGlyphException("glyph: gl_face: we should never get here!");
+        break;
+    case 3:
+        if (bitmap) {
+            SetState(4);
+            return;
+        }
+        break;
+    case 4:
+        if (bitmap) {
+            // The character's own pixels, once it has them.
+            if (PIXARR* own = RenderToPixarr()) {
+                AttachPixarr(own);
+                NextDetail();
+            }
+            return;
+        }
+        break;
     }
     ShellStages(face, "glyph: gl_face: invalid state");
 }

@@ -39,6 +39,8 @@ public:
     virtual LOOK* GetLook() { return nullptr; }
     virtual uint16_t GetCharCode() { return 0; }
     virtual POLYDATA* GetOutline() { return nullptr; }
+    // The glyph comes as pixels of its own rather than an outline.
+    virtual int IsBitmapGlyph() { return 0; }
     virtual int IsDirect() { return 0; }
     virtual int GetFilter() { return 1; }
     virtual int GetFilterType() { return 3; }
@@ -140,7 +142,7 @@ public:
     void XshellToBitmap(XSHELL* shell, double filterScale);
     // The coverage image as a coverage array for the owner's raster, placed by the image's origin.
     PIXARR* MakePixarr();
-    // A character that draws its own pixels: none in this system.
+    // A character that draws its own pixels: none in this system (null: not yet).
     PIXARR* RenderToPixarr() { return nullptr; }
     // One step of blurring the coverage image with a vertical radius in pixels (the horizontal one
     // is wider or narrower by the raster's pixel aspect, so that the blur is round on the display):

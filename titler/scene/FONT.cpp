@@ -21,6 +21,7 @@
 #include "lang/KStrings.h"
 #include "lang/KVAL.h"
 #include "render/CANVAS.h"
+#include "render/LOOK.h"
 #include "scene/TFCHAR.h"
 
 IMPLEMENT_SERIAL(FONT, KOBJ, 1)
@@ -404,6 +405,8 @@ CString FONT::DumpText() const {
 
 void FONT::ListDump() const {
     debug_printf("%s", static_cast<const char*>(DumpText()));
+    if (auto* look = dynamic_cast<const LOOK*>(m_look.Get()))
+        look->Dump();
     debug_printf("\n");
 }
 

@@ -265,6 +265,39 @@ TEST_F(GlyphDescs, StoredAndLoadedInEveryKindOfArchive) {
     }
 }
 
+TEST_F(GlyphDescs, ATitleFileKeepsItsStoredDescriptorsWithWhereTheirOffsetsWent) {
+    KGEN_DOC title;
+    KPTR<TEST_OWNER> owner = new TEST_OWNER(3);
+    KPTR<TEST_DESC> first = new TEST_DESC(owner, PalRaster(), 1, 65);
+    KPTR<TEST_DESC> second = new TEST_DESC(owner, PalRaster(), 1, 66);
+    EXPECT_FALSE(title.GetStoredDescs());
+    auto save = [&] {
+        CFile file("C:\\stored.bin", CFile::modeCreate | CFile::modeReadWrite);
+        file.Write("pad", 3);
+        ARCHIVE ar(&title, &file, CArchive::store);
+        ar.WriteObject(first);
+        ar.WriteObject(second);
+        ar.Close();
+    };
+    save();
+    ASSERT_TRUE(title.GetStoredDescs());
+    EXPECT_EQ(title.GetStoredDescs()->GetCount(), 2);
+    EXPECT_EQ(title.GetStoredDescs()->GetHead(), first.Get());
+    EXPECT_EQ(title.GetStoredDescs()->GetTail(), second.Get());
+    EXPECT_GT(first->m_offsetPosition, 3);
+    EXPECT_GT(second->m_offsetPosition, first->m_offsetPosition);
+    // Saved again, each is there once.
+    save();
+    EXPECT_EQ(title.GetStoredDescs()->GetCount(), 2);
+    // A memory copy is no file: nothing joins.
+    KGEN_DOC other;
+    MEMFILE memory;
+    ARCHIVE ar(&other, &memory, CArchive::store);
+    ar.WriteObject(first);
+    ar.Close();
+    EXPECT_FALSE(other.GetStoredDescs());
+}
+
 TEST_F(GlyphDescs, AGlyphWhoseStoredSizeDisagreesKeepsTheComputedSize) {
     KPTR<GLYPH> glyph = MakeGlyph(6, 0xFF00FF00u);
     const int32_t size = glyph->m_size;

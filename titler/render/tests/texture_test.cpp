@@ -4,6 +4,7 @@
 // literal picture that the cache never evicts while others share its owner.
 #include <gtest/gtest.h>
 #include <kavlo/HeldClock.h>
+#include <plat/Dialogs.h>
 #include <plat/Clock.h>
 
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "app/DEBUG_OPTIONS.h"
 #include "app/PREFERENCE.h"
+#include "app/TARSO_EXCEPTION.h"
 #include "archive_kit.h"
 #include "eval_kit.h"
 #include "glyph_kit.h"
@@ -228,6 +230,69 @@ TEST_F(Textures, PicturesThatCannotBeReadGoOnTheMissingListOnce) {
     EXPECT_EQ(text->GetGlyphDesc(&renderer), nullptr);
     EXPECT_EQ(text->GetDesc(), failed);
     EXPECT_EQ(missing->m_missingTextureFiles.GetCount(), 2);
+}
+
+TEST_F(Textures, AMissingPictureOfATitleFileIsAskedForWhenThePreferencesSaySo) {
+    ::CreateDirectoryA("C:\\titles", nullptr);
+    ::CreateDirectoryA("C:\\pictures", nullptr);
+    ::CreateDirectoryA("C:\\moved", nullptr);
+    TextureWriteTarga("C:\\pictures\\logo.tga", 4, 4, 0xFF000000u);
+    doc.SetPathName("C:\\titles\\show.vxa", FALSE);
+    KPTR<TEXTURE> made = Texture("texture C:\\pictures\\logo.tga");
+    {
+        CFile file("C:\\titles\\show.bin", CFile::modeCreate | CFile::modeWrite);
+        ARCHIVE ar(&doc, &file, CArchive::store);
+        made.Serialize(ar);
+        ar.Close();
+    }
+    // The picture moves away after the title was saved.
+    TextureWriteTarga("C:\\moved\\logo.tga", 4, 4, 0xFF000000u);
+    ::DeleteFileA("C:\\pictures\\logo.tga");
+    PREFERENCE* preference = GetPreference();
+    const int saved = preference->m_promptIfFileComponentsNotFound;
+    struct Case {
+        const char* what;
+        int prompt, quiet, button;
+        bool asked, cancelled;
+        const char* name;
+    } cases[] = {
+        {"preferences say not to ask", 0, 0, IDOK, false, false, "C:\\pictures\\logo.tga"},
+        {"a quiet load asks nothing", 1, 1, IDOK, false, false, "C:\\pictures\\logo.tga"},
+        {"the user points at the picture", 1, 0, IDOK, true, false, "C:\\moved\\logo.tga"},
+        {"the user cancels", 1, 0, IDCANCEL, true, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        preference->m_promptIfFileComponentsNotFound = c.prompt;
+        doc.m_quiet = c.quiet;
+        doc.SetModifiedFlag(FALSE);
+        MISSING_OBJECTS* missing = TARSO_DOC::GetMissingObjects(&doc);
+        missing->Clear();
+        plat::dialogs::ClearAnswers();
+        plat::dialogs::ClearRecordedDialogs();
+        if (c.asked)
+            plat::dialogs::PushFileAnswer("C:\\moved\\logo.tga", c.button);
+        CFile file("C:\\titles\\show.bin", CFile::modeRead);
+        ARCHIVE ar(&doc, &file, CArchive::load);
+        KPTR<TEXTURE> back;
+        bool cancelled = false;
+        try {
+            back.Serialize(ar);
+        } catch (TARSO_EXCEPTION* e) {
+            cancelled = true;
+            e->Delete();
+        }
+        EXPECT_EQ(cancelled, c.cancelled);
+        EXPECT_EQ(plat::dialogs::RecordedDialogs().size(), c.asked ? 1u : 0u);
+        if (c.cancelled)
+            continue;
+        ASSERT_TRUE(back);
+        EXPECT_EQ(std::string(back->m_name), c.name);
+        EXPECT_EQ(missing->m_missingTextureFiles.GetCount(), c.asked ? 0 : 1);
+        EXPECT_EQ(doc.IsModified(), c.asked ? TRUE : FALSE);
+    }
+    preference->m_promptIfFileComponentsNotFound = saved;
+    doc.m_quiet = 0;
 }
 
 TEST_F(Textures, TheFixedDescriptorStaysWhileOthersShareItsOwner) {

@@ -3,10 +3,14 @@
 // automatic title, text files and pasted text.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "letter_field_kit.h"
+#include "plat/IniFile.h"
+#include "plat/Root.h"
+#include "plat/Shared.h"
 #include "app/PREFERENCE.h"
 #include "app/TARSO_EXCEPTION.h"
 #include "lang/ARCHIVE.h"
@@ -342,6 +346,20 @@ TEST_F(TitleDoc, ReplacingTheBackgroundAndATexture) {
     EXPECT_NE(static_cast<TEXTURE*>(look->GetDetail(0)->GetShader())->m_name, CString("C:\\c.tga"));
     EXPECT_EQ(static_cast<TEXTURE*>(look->GetDetail(1)->GetShader())->m_name, CString("C:\\c.tga"));
     EXPECT_TRUE(doc->IsModified());
+
+    // A picture on a network drive is kept by its network name.
+    {
+        const std::string machine = plat::MachineRoot() + "/machine.ini";
+        std::string text;
+        plat::ReadWholeFile(machine, &text);
+        plat::IniFile ini = plat::IniFile::Parse(text);
+        ini.Set("Connections", "N", "\\\\fileserver\\Media");
+        plat::WriteFileAtomically(machine, ini.Text());
+    }
+    std::filesystem::create_directories(plat::MachineRoot() + "/unc/fileserver/Media");
+    Exec("replace_texture \"N:\\pictures\\d.tga\"");
+    EXPECT_EQ(static_cast<TEXTURE*>(look->GetDetail(1)->GetShader())->m_name,
+              CString("\\\\fileserver\\Media\\pictures\\d.tga"));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "app/BROWSE_DLG.h"
 #include "app/COLOR_CONTROLS.h"
 #include "app/FIND_REPLACE_DIALOG.h"
+#include "app/FONT_TOOLBAR.h"
 #include "app/STYLE_DOC.h"
 #include "app/THUMBNAIL_CACHE.h"
 #include "lang/KPTR.h"
@@ -32,6 +33,8 @@
 #include "render/KGEN_VIEW.h"
 #include "render/LOOK.h"
 #include "render/LOOK_LIBRARY.h"
+#include "render/LOOKEDIT_PROP_SHEET.h"
+#include "scene/DETAIL.h"
 #include "render/CLIP_SHDR.h"
 #include "render/RAMP.h"
 #include "render/TEXTURE.h"
@@ -715,6 +718,53 @@ TEST_F(DialogsOnScreen, BackgroundFindAndBrowseAsShown) {
     CommandAnswered(34004, [&](HWND d) { Shot(d, "titler_browse_typefaces"); }, IDCANCEL);
     const std::vector<BYTE>& marks = Frame()->GetThumbnailCache()->GetRenderedMarks(1);
     EXPECT_EQ(std::count(marks.begin(), marks.end(), 0), 0) << "placeholders left";
+}
+
+// The font toolbar's look editor button, clicked on screen: Cancel leaves the style's look alone;
+// OK with the face hidden gives the style that look, as one undo step.
+TEST_F(DialogsOnScreen, TheFontToolbarsLookEditorButtonEditsTheStylesLook) {
+    auto* bar = dynamic_cast<FONT_TOOLBAR*>(Frame()->GetFontToolbar());
+    ASSERT_TRUE(bar);
+    STYLE_DOC* style = GetStyleDoc();
+    ASSERT_TRUE(style && style->GetLook());
+    const auto faceHidden = [&] {
+        DETAIL* face = style->GetLook()->FindDetail(ktag("face"));
+        return face && face->m_hide;
+    };
+    ASSERT_FALSE(faceHidden());
+    const auto click = [&] {
+        CRect item;
+        bar->GetItemRect(bar->CommandToIndex(CMD_LOOK_EDITOR), &item);
+        const LPARAM at = MAKELPARAM(item.CenterPoint().x, item.CenterPoint().y);
+        bar->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
+        bar->SendMessage(WM_LBUTTONUP, 0, at);
+        Pump();
+    };
+    const KPTR<LOOK> before = style->GetLook();
+    dialogs::ScriptedAnswer cancel;
+    cancel.kind = dialogs::DialogKind::Dialog;
+    cancel.action = [&](HWND sheet) { Shot(sheet, "titler_look_editor_from_toolbar"); };
+    cancel.button = IDCANCEL;
+    dialogs::PushAnswer(cancel);
+    click();
+    ASSERT_EQ(dialogs::PendingAnswers(), 0u) << "the look editor did not open";
+    EXPECT_EQ(style->GetLook(), before.Get());
+
+    dialogs::ScriptedAnswer hide;
+    hide.kind = dialogs::DialogKind::Dialog;
+    hide.action = [](HWND sheet) {
+        auto* editor = dynamic_cast<LOOKEDIT_PROP_SHEET*>(CWnd::FromHandlePermanent(sheet));
+        ASSERT_TRUE(editor);
+        editor->m_facePage.CheckDlgButton(1071, BST_CHECKED);
+    };
+    hide.button = IDOK;
+    dialogs::PushAnswer(hide);
+    click();
+    ASSERT_EQ(dialogs::PendingAnswers(), 0u);
+    EXPECT_TRUE(faceHidden());
+    Frame()->SendMessage(WM_COMMAND, ID_EDIT_UNDO);
+    Pump();
+    EXPECT_FALSE(faceHidden());
 }
 
 }  // namespace

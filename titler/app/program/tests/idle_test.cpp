@@ -109,7 +109,8 @@ TEST_F(Idle, BoxesWithOnlyOkWaitNotWhileTheEditorWaitsForARendering) {
     link->m_mode = 4;
     link->m_state = -1;
     Boxes().clear();
-    EXPECT_EQ(AfxMessageBox("kept back", MB_OK | MB_ICONEXCLAMATION), IDOK);
+    // Not shown, and nobody pressed OK: the answer is 0.
+    EXPECT_EQ(AfxMessageBox("kept back", MB_OK | MB_ICONEXCLAMATION), 0);
     EXPECT_TRUE(Boxes().empty());
     // A question still asks.
     AfxMessageBox("asked", MB_YESNO);

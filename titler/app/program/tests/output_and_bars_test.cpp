@@ -130,6 +130,23 @@ TEST_F(Output, AChangeOfStandardLaysTheWindowsOutAnew) {
     EXPECT_NEAR(static_cast<double>(placed.Width()) / placed.Height(), 16.0 / 9.0, 0.1);
 }
 
+TEST_F(Output, AStandardAppliedAloneFitsTheTitleWindowToTheNewAspect) {
+    // The editor link applies a standard without selecting it: no layout reset follows, and the
+    // title window still takes the new aspect.
+    ASSERT_TRUE(Start());
+    Pump();
+    CWnd* program = GetChannelManager()->GetProgramDoc()->GetFrame();
+    program->SetWindowPos(nullptr, 3, 3, 300, 300, SWP_NOZORDER | SWP_NOACTIVATE);
+    KVAL* made = execute_command_text("hardware video_standard=pal_16x9");
+    KPTR<HARDWARE> wide = dynamic_cast<HARDWARE*>(made ? made->Object() : nullptr);
+    ASSERT_TRUE(wide);
+    wide->ApplySettings(GetHardware(), TRUE);
+    wide->MakeCurrent();
+    CRect placed;
+    program->GetClientRect(&placed);
+    EXPECT_NEAR(static_cast<double>(placed.Width()) / placed.Height(), 16.0 / 9.0, 0.1);
+}
+
 // A background that notes the application's render state while the renderer prepares it.
 class BUSY_PROBE : public KCOLOR {
 public:
@@ -278,6 +295,24 @@ TEST_F(Bars, TheModeToolbarShowsAPictureRectangleAndABackground) {
     source.SelectObject(old);
     CRect shot = barWindow;
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("designer_mode_toolbar"), &shot));
+}
+
+TEST_F(Bars, TheStatusBarNamesTheNudgeStepsAndTheInsertMode) {
+    STATUS_BAR* bar = Frame()->GetStatusBar();
+    const int steps = bar->CommandToIndex(34129), insert = bar->CommandToIndex(34131);
+    ASSERT_GE(steps, 0);
+    ASSERT_GE(insert, 0);
+    const auto pane = [&](int index) {
+        bar->UpdatePanes();
+        return std::string(bar->GetPaneText(index));
+    };
+    Frame()->SendMessage(WM_COMMAND, 34043);
+    EXPECT_EQ(pane(steps), "Fine steps");
+    Frame()->SendMessage(WM_COMMAND, 34042);
+    EXPECT_EQ(pane(steps), "Coarse steps");
+    EXPECT_EQ(pane(insert), "INS");
+    ASSERT_EQ(Run("insert value=off"), "");
+    EXPECT_EQ(pane(insert), "OVR");
 }
 
 TEST_F(Bars, BoldAndItalicButtonsToggleTheStyleAsOneUndoStepEach) {

@@ -143,6 +143,16 @@ TEST_F(Startup, WithoutTheLanguageLibraryTheFrameIsNotMadeAndTheStartEnds) {
     EXPECT_EQ(GetMainFrame(), nullptr);
 }
 
+TEST_F(Startup, WithoutACurrentTitleTheProgramTitleBecomesIt) {
+    ASSERT_TRUE(Start());
+    KGEN_DOC* program = GetChannelManager()->GetProgramDoc();
+    ASSERT_TRUE(program);
+    SetCurrentKgenDoc(nullptr);
+    EXPECT_EQ(GetCurrentKgenDoc(), program);
+    EXPECT_EQ(FindCurrentKgenDoc(), program);
+    EXPECT_EQ(program->GetDocType(), -6);
+}
+
 TEST_F(Startup, AMissingFaceOnlyWarns) {
     ASSERT_TRUE(Start());
     EXPECT_TRUE(TARSO_APP::FontFaceInstalled("Arial"));
