@@ -564,7 +564,7 @@ CString Movie::LocateMissingFile(const char* name, int assetType) {
     CString missing(name);
     if (!folder.IsEmpty()) {
         AddBackslash(folder);
-        CString candidate = folder + PathToFileName(missing);
+        CString candidate = folder + PathToFileTitle(missing);
         if (FileExists(candidate))
             return candidate;
     }

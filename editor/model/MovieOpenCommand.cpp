@@ -4,6 +4,8 @@
 #include "model/Movie.h"
 #include "shell/ZandorApp.h"
 #include "views/MovieMakerWnd.h"
+#include "views/MovieTitleBar.h"
+#include "views/MovieWnd.h"
 
 IMPLEMENT_SERIAL(MovieOpenCommand, ClipListCommand, VERSIONABLE_SCHEMA | 1)
 
@@ -28,10 +30,19 @@ void MovieOpenCommand::Do(CArchive& ar) {
     m_bSuccess = movie->OpenFromFile(m_path);
     ClipList* clips = movie->GetClipList();
     if (m_bSuccess) {
+        // The new name shows before the views fill, and the editor is painted whole before a
+        // missing file is asked for.
+        if (MovieWnd* wnd = GetMovieWnd())
+            if (MovieTitleBar* bar = wnd->GetTitleBar())
+                if (bar->GetSafeHwnd())
+                    bar->UpdateWindow();
         clips->ClearSelection();
         clips->ClearHighlights();
         movie->SetPlayerTime(0);
         movie->ApplyViewState();
+        if (CWnd* main = AfxGetMainWnd())
+            if (main->GetSafeHwnd())
+                main->RedrawWindow(NULL, NULL, RDW_UPDATENOW | RDW_ALLCHILDREN);
         movie->RelinkMissingFiles();
     }
     clips->Notify();

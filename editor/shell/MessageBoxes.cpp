@@ -174,6 +174,10 @@ void TMessageBox::OnDrawItem(int id, LPDRAWITEMSTRUCT item) {
         TDialog::OnDrawItem(id, item);
         return;
     }
+    OnDrawIcon(item);
+}
+
+void TMessageBox::OnDrawIcon(LPDRAWITEMSTRUCT item) {
     HICON icon;
     switch (m_iconCode) {
     case MB_ICONHAND:

@@ -38,6 +38,8 @@ protected:
     afx_msg void OnYes();
     afx_msg void OnNo();
     afx_msg void OnDrawItem(int id, LPDRAWITEMSTRUCT item);
+    // Draws the icon of the icon code at the static's top-left corner.
+    void OnDrawIcon(LPDRAWITEMSTRUCT item);
     void FitHeight();
     void PlaceButtons();
     DECLARE_MESSAGE_MAP()

@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <vector>
 
+#include "capture/FrameGrabberTool.h"
 #include "model/Timecode.h"
 #include "shell/RegKey.h"
 #include "shell/PathUtil.h"
 #include "shell/StringUtil.h"
+#include "views/Toolbox.h"
 
 namespace {
 
@@ -434,8 +436,11 @@ void Settings::SetVideoBrightness(int brightness) {
     // The box and the codec take the brightness as a gamma in tenths.
     int gamma = static_cast<int>(10 * (1.3 + (brightness - 50) * 0.01));
     SetRegNumber(HKLM, kMixer, "Gamma correction", m_gammaCorrection, gamma);
-    // The frame grabber compares this gamma with its table's before each picture it takes and
-    // rebuilds the table when they differ.
+    // The frame grabber's table follows; neither the toolbox nor the grabber is made for it. The
+    // grabber also compares this gamma with its table's before each picture it takes.
+    if (Toolbox* toolbox = ::GetToolbox(0))
+        if (FrameGrabberTool* grabber = toolbox->GetFrameGrabberTool(0))
+            grabber->GetGrab().BuildGammaTable();
 }
 
 void Settings::SetCaptureAudioVolume(int volume) {
@@ -781,12 +786,11 @@ CString Settings::FindCdByTitle(LPCTSTR title) {
 
 CString Settings::GetSmartSoundCdKey(LPCTSTR id) const { return CString(kSmartSoundCds) + "\\" + id; }
 
-// The music discs already looked at are the user's: the memory lives under HKCU, where a user
-// without rights over the machine's settings can write it.
-CString Settings::GetSmartSoundCdVolume(LPCTSTR id) { return GetRegString(HKCU, GetSmartSoundCdKey(id), "Volume", ""); }
+// The music discs already looked at belong to the machine, like its other per-CD records.
+CString Settings::GetSmartSoundCdVolume(LPCTSTR id) { return GetRegString(HKLM, GetSmartSoundCdKey(id), "Volume", ""); }
 
 void Settings::SetSmartSoundCdVolume(LPCTSTR id, LPCTSTR text) {
-    SetRegString(HKCU, GetSmartSoundCdKey(id), "Volume", text);
+    SetRegString(HKLM, GetSmartSoundCdKey(id), "Volume", text);
 }
 
 // ---------------------------------------------------------------- INI files

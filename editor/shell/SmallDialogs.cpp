@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "media/Player.h"
+#include "media/PlayerWnd.h"
 #include "model/Asset.h"
 #include "model/Clip.h"
 #include "model/DibSectionDC.h"
@@ -157,6 +158,9 @@ BOOL CreditsDlg::OnInitDialog() {
         FillPicture(m_pStill->m_picture, layout ? layout->GetVideoTrackColor1() : RGB(0, 0, 0));
         m_pStill->ShowWindow(SW_SHOW);
     }
+    // The credits take the video's place for their time.
+    if (PlayerWnd* video = player ? player->GetPlayerWnd() : NULL)
+        video->HideVideoWindow();
     srand(::GetTickCount());
     const int w = m_pictureRect.Width(), h = m_pictureRect.Height(), x = w / 2;
     const int ys[18] = {h / 4 - 8,  h / 4 + 6,      5 * h / 8,      5 * h / 8 + 14, h / 2 - 10,     h / 2 - 14,
@@ -224,6 +228,9 @@ void CreditsDlg::Finish() {
     if (m_nTimer)
         KillTimer(m_nTimer);
     m_nTimer = 0;
+    Player* player = GetPlayer();
+    if (PlayerWnd* video = player ? player->GetPlayerWnd() : NULL)
+        video->ShowVideoWindow();
     if (m_pStill)
         m_pStill->ShowWindow(SW_HIDE);
     if (::GetCapture() == m_hWnd)

@@ -185,7 +185,7 @@ TFileDialog::TFileDialog(BOOL open, LPCTSTR defExt, LPCTSTR fileName, DWORD flag
 }
 
 void TFileDialog::ProposeAgain(const CString& path) {
-    lstrcpyn(m_szFileName, PathToFileName(path), _MAX_PATH);
+    lstrcpyn(m_szFileName, PathToFileTitle(path), _MAX_PATH);
     // A folder that is not there leaves the dialog where it was.
     const CString folder = PathToFolder(path);
     if (FolderExists(folder))

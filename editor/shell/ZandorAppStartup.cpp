@@ -278,7 +278,8 @@ BOOL ZandorApp::InitInstance() {
         104, RUNTIME_CLASS(Movie), RUNTIME_CLASS(ZandorFrame), RUNTIME_CLASS(ZandorView));
     docTemplate->SetContainerInfo(102);
     AddDocTemplate(docTemplate);
-    m_server.ConnectTemplate(kMovieClassId, docTemplate, FALSE);
+    // Each client that asks for a movie gets an editor of its own.
+    m_server.ConnectTemplate(kMovieClassId, docTemplate, TRUE);
     EnableShellOpen();
     RegisterShellFileTypes(TRUE);
 
@@ -327,6 +328,7 @@ int ZandorApp::ExitInstance() {
     m_bWindowClassRegistered = 0;
     HideSplash();
     EnableAutoCd();
+    // The mixer's lines are found by the names the settings hold: it closes while they are there.
     if (m_pAudioMixer)
         m_pAudioMixer->Close();
     if (g_bDiskSpaceHeld)
@@ -347,12 +349,12 @@ int ZandorApp::ExitInstance() {
     FreeTransitionFrameDib();
     drop(m_pResourceLibraries);
     drop(m_pAssetManager);
+    drop(m_pVmraCodec);
     if (m_pPalette && GetAppPalette() == m_pPalette)
         SetAppPalette(NULL);
     drop(m_pPalette);
     drop(m_pMessageLog);
     drop(m_pAudioMixer);
-    drop(m_pVmraCodec);
     MediaFile::CloseShared();
     AVIFileExit();
     RefObject::DeleteOrphans();
@@ -402,8 +404,11 @@ void ZandorApp::ShowVersionDialog() {
 void ZandorApp::SetMode(int mode) {
     CWaitCursor wait;
     m_nMode = mode;
-    if (TopBar* topBar = GetTopBar())
+    if (TopBar* topBar = GetTopBar()) {
         topBar->SetModeButtons(mode);
+        if (topBar->GetSafeHwnd())
+            topBar->UpdateWindow();
+    }
     if (m_pView)
         m_pView->SetMode(mode);
     if (m_pSettings)

@@ -15,6 +15,7 @@
 #include "shell/StringUtil.h"
 #include "shell/ZandorApp.h"
 #include "shell/ZandorView.h"
+#include "views/Tool.h"
 #include "views/Toolbox.h"
 
 namespace {
@@ -197,8 +198,8 @@ void ZandorFrame::OnClose() {
     if (ZandorApp* app = GetApp())
         app->SetShuttingDown(1);
     Toolbox* toolbox = GetToolbox(0);
-    if (toolbox && toolbox->GetCurrentTool())
-        toolbox->CloseCurrentTool(0);
+    if (Tool* tool = toolbox ? toolbox->GetCurrentTool() : NULL)
+        tool->Stop();
     if (Player* player = GetPlayer())
         player->Close();
     MediaFile::CloseShared();

@@ -34,6 +34,7 @@
 #include "shell/TDialog.h"
 #include "shell/ZandorApp.h"
 #include "shell/ZandorCntrItem.h"
+#include "views/Album.h"
 #include "views/MovieMakerWnd.h"
 #include "views/MovieTitleBar.h"
 #include "views/MovieWnd.h"
@@ -231,10 +232,10 @@ ZandorView::~ZandorView() {
     delete m_pCdDevice;
     delete m_pMovieMakerWnd;
     delete m_pToolbox;
-    delete m_pVoiceoverRecorder;
-    delete m_pSonicDesktop;
     delete m_pTitler;
     m_pTitler = NULL;
+    delete m_pVoiceoverRecorder;
+    delete m_pSonicDesktop;
     DestroyModeMenus();
 }
 
@@ -502,11 +503,17 @@ BOOL ZandorView::RouteCommand(UINT id, int code, void* extra, AFX_CMDHANDLERINFO
         return g_pCaptureWnd && g_pCaptureWnd->OnCmdMsg(id, code, extra, handlerInfo);
     if (CFormView::OnCmdMsg(id, code, extra, handlerInfo))
         return TRUE;
+    // The movie window and the album are asked while the player plays what they show.
+    Playee* playing = m_pPlayer->GetPlayee();
     Movie* movie = Movie::GetCurrent();
-    if (movie && movie->GetPlayee() && m_pPlayer->GetPlayee() == movie->GetPlayee() &&
+    if (movie && movie->GetPlayee() && playing == movie->GetPlayee() &&
         m_pMovieWnd->OnCmdMsg(id, code, extra, handlerInfo))
         return TRUE;
-    CCmdTarget* chain[] = {m_pPlayer, m_pLibrary, m_pMovieMakerWnd, g_pCaptureWnd, m_pVoiceoverRecorder, m_pTitler};
+    Album* album = GetCurrentAlbum();
+    if (album && album->GetPlayee() && playing == album->GetPlayee() &&
+        album->OnCmdMsg(id, code, extra, handlerInfo))
+        return TRUE;
+    CCmdTarget* chain[] = {m_pPlayer, m_pLibrary, m_pMovieMakerWnd, g_pCaptureWnd, m_pTitler, m_pVoiceoverRecorder};
     for (CCmdTarget* target : chain)
         if (target && target->OnCmdMsg(id, code, extra, handlerInfo))
             return TRUE;
@@ -526,6 +533,12 @@ LRESULT ZandorView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == kRunOnUiThread)
         return (*reinterpret_cast<const std::function<LRESULT()>*>(lParam))();
     return CFormView::WindowProc(message, wParam, lParam);
+}
+
+BOOL ZandorView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    static int calls = 0;
+    LogMessage("ZandorView::OnNotify %d\n", ++calls);
+    return CFormView::OnNotify(wParam, lParam, result);
 }
 
 BOOL ZandorView::OnEraseBkgnd(CDC* dc) {

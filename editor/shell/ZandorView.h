@@ -86,6 +86,7 @@ protected:
     void DoDataExchange(CDataExchange*) override {}
     void OnDraw(CDC*) override {}
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     BOOL RouteCommand(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo);
     // Makes a panel's window at its layout rectangle, over the skin's background.
     void CreatePanel(CWnd* panel, const RECT* rect, UINT id);

@@ -43,6 +43,9 @@ public:
     int GetCapacity() const { return m_capacity; }
     int GetMemoryLayout() const { return m_layout; }
     int GetLineDoubling() const { return m_singleField; }
+    // Where the still list shows the frame memory (0, 0 unless built for another place).
+    int GetStillX() const { return m_stillX; }
+    int GetStillY() const { return m_stillY; }
     int HasRegisterWords() const { return m_registersWritten; }
     const Corvane& GetShell() const { return m_shell; }
     const Corvane& GetReferenceShell() const { return m_reference; }

@@ -249,7 +249,10 @@ int KestorHardware::SetAlpha(int level) {
 }
 
 void KestorHardware::LoadFieldList(const FieldListBuilder& builder) {
-    KestorTrace("Load shell\n");
+    if (builder.GetStillX() == 0 && builder.GetStillY() == 0)
+        KestorTrace("Load shell\n");
+    else
+        KestorTrace("Load shell x:%3d, y:%3d\n", builder.GetStillX(), builder.GetStillY());
     const int old = BeginMemoryAccess();
     // While the old list played, the box changed its mixer registers by itself.
     m_mixerSendAll = m_fieldList.HasRegisterWords();

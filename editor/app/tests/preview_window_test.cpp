@@ -19,6 +19,7 @@
 #include "plat/DisplayTesting.h"
 #include "plat/MediaGraph.h"
 #include "shell/ScreenLayout.h"
+#include "shell/SmallDialogs.h"
 #include "shell/Settings.h"
 #include "shell/ZandorView.h"
 #include "views/MovieWnd.h"
@@ -138,6 +139,42 @@ TEST_F(PreviewWindowTest, TheOpenMoviePlaysInThePlayersVideoArea) {
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("preview_after_play"), &whole));
     Stop();
     plat::display::StopPresenting();
+}
+
+// The credits play in the player's still picture: the video window steps aside while they run and
+// comes back when a key ends them.
+TEST_F(PreviewWindowTest, TheCreditsTakeTheVideosPlaceUntilAKeyEndsThem) {
+    kavlo::test::HeldClock clock;
+    std::ofstream(root.Linux("bench.ini"), std::ios::app) << "\n[Sound card]\nOutput=sink\n";
+    ASSERT_TRUE(Start());
+    Player* player = GetPlayer();
+    const MovieFormat& format = player->GetPlayerWnd()->GetMovieFormat();
+    WriteAvi("a.avi", format.m_nVideoWidth, format.m_nVideoHeight, 20);
+    ClipList& clips = *Movie::GetCurrentClipList();
+    RefPtr<SourceTape> tape(SourceTape::SourceTapeNamed("C:\\a.avi", 0));
+    clips.AddTail(model_kit::MakeClip(Scene::SceneOfTape(tape, 0, 40), 0, 0, 40));
+    clips.FixTimes(NULL, 1, 0, 0);
+    clips.Notify();
+    player->SendMessage(WM_RANGE_POSITION, Player::idSlider, 10);
+    HWND video = NULL;
+    ASSERT_TRUE(PumpUntil([&] {
+        video = PreviewVideoWindow(player);
+        return video && ::IsWindowVisible(video);
+    }));
+    bool hiddenMeanwhile = false;
+    plat::dialogs::ScriptedAnswer answer;
+    answer.kind = plat::dialogs::DialogKind::Dialog;
+    answer.button = 0;
+    answer.action = [&](HWND dialog) {
+        hiddenMeanwhile = !::IsWindowVisible(video);
+        ::PostMessageA(dialog, WM_KEYDOWN, 'A', 0);
+    };
+    plat::dialogs::PushAnswer(answer);
+    ZandorView::Get()->SendMessage(WM_GUIDED_TOUR_OR_CREDITS, 0, 0);
+    EXPECT_EQ(plat::dialogs::PendingAnswers(), 0u);
+    EXPECT_TRUE(hiddenMeanwhile);
+    EXPECT_TRUE(::IsWindowVisible(video));
+    Stop();
 }
 
 }  // namespace

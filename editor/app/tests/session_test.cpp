@@ -3,6 +3,8 @@
 #include "app_kit.h"
 #include <afxoledd.h>
 
+#include <cstdio>
+
 #include "model/Movie.h"
 #include "model/Undoer.h"
 #include "shell/MessageBoxes.h"
@@ -253,6 +255,23 @@ TEST_F(SessionTest, AnObjectThatCannotBeMadeLeavesTheMovieAsItWas) {
     EXPECT_FALSE(movie->IsModified());
     // Nothing is active in place, so cancelling does nothing.
     Command(32789);
+}
+
+TEST_F(SessionTest, NotificationsToTheMainViewAreCountedInTheLog) {
+    ASSERT_TRUE(Start());
+    NMHDR header = {};
+    header.hwndFrom = ZandorView::Get()->GetSafeHwnd();
+    header.idFrom = 4242;
+    header.code = 0;
+    const std::string before = MessageLogText();
+    ZandorView::Get()->SendMessage(WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header));
+    ZandorView::Get()->SendMessage(WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header));
+    const std::string added = MessageLogText().substr(before.size());
+    // The count runs over the program's life, so only its steps are known here.
+    int first = 0, second = 0;
+    ASSERT_EQ(std::sscanf(added.c_str(), "ZandorView::OnNotify %d\r\nZandorView::OnNotify %d", &first, &second), 2)
+        << added;
+    EXPECT_EQ(second, first + 1);
 }
 
 }  // namespace

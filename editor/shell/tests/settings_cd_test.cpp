@@ -90,14 +90,14 @@ TEST_F(SettingsCdTest, TitlesAreListedAndFoundInEnumerationOrder) {
     EXPECT_EQ(s.FindCdByTitle(""), "");
 }
 
-// The user's memory of music discs: under HKCU, never the machine's settings.
+// The memory of music discs is the machine's, beside its other per-CD records.
 TEST_F(SettingsCdTest, MusicKitCdsKeepTheirVolumeText) {
     Settings& s = StartSettings();
     EXPECT_EQ(s.GetSmartSoundCdVolume("X9"), "");
     s.SetSmartSoundCdVolume("X9", "Vol 3");
     EXPECT_EQ(s.GetSmartSoundCdVolume("X9"), "Vol 3");
-    EXPECT_EQ(Text(HKCU, "SmartSound CDs\\X9", "Volume"), "Vol 3");
-    EXPECT_EQ(Text(HKLM, "SmartSound CDs\\X9", "Volume"), std::nullopt);
+    EXPECT_EQ(Text(HKLM, "SmartSound CDs\\X9", "Volume"), "Vol 3");
+    EXPECT_EQ(Text(HKCU, "SmartSound CDs\\X9", "Volume"), std::nullopt);
     EXPECT_EQ(s.GetSmartSoundCdKey("X9"), "SmartSound CDs\\X9");
     EXPECT_EQ(s.GetCdTitlesKey("X9"), "CD titles\\X9");
 }

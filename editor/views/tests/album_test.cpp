@@ -404,6 +404,31 @@ TEST_F(AlbumTest, OpeningAnotherPictureFolderSelectsItsFileAndUndoes) {
     EXPECT_EQ(std::string(album->GetFolderText()), "No picture folder chosen");
 }
 
+TEST_F(AlbumTest, AGraphicDurationFromTheOptionsRetimesTheTitleAlbumAndItsUndoToo) {
+    ::CreateDirectoryA("C:\\A", NULL);
+    for (const char* path : {"C:\\A\\a.bmp", "C:\\A\\b.bmp"}) {
+        Dib picture;
+        ASSERT_TRUE(picture.Create(16, 12, 24));
+        ASSERT_TRUE(picture.Save(path));
+    }
+    settings->SetGraphicFile("C:\\A\\a.bmp");
+    SetAlbumTypeCommand(2).Execute(TRUE);
+    GraphicAlbum* album = GetGraphicAlbum();
+    ClipList& list = *album->GetClipList();
+    ASSERT_EQ(list.GetCount(), 2);
+    const int before = settings->GetGraphicDuration();
+    auto durations = [&] {
+        return std::vector<int>{list.GetAt(0)->GetDuration().GetValue(), list.GetAt(1)->GetDuration().GetValue()};
+    };
+    OptionsCommand::Record record = OptionsCommand::Current();
+    record.values[8] = before + 30;
+    OptionsCommand(record).Execute(TRUE);
+    EXPECT_EQ(durations(), (std::vector<int>{before + 30, before + 30}));
+    undoer.Undo();
+    EXPECT_EQ(settings->GetGraphicDuration(), before);
+    EXPECT_EQ(durations(), (std::vector<int>{before, before}));
+}
+
 TEST_F(AlbumTest, ASnapshotIsFramedInTheAlbumColourWhenShownSelected) {
     Scenes(2);
     AlbumSnapshot* snapshot = tape->GetSnapshot(1);
