@@ -196,6 +196,7 @@ void ZandorFrame::OnClose() {
         movie->SetModifiedFlag(FALSE);
     if (ZandorApp* app = GetApp())
         app->SetShuttingDown(1);
+    MarkEditorClosing();
     Toolbox* toolbox = GetToolbox(0);
     if (toolbox && toolbox->GetCurrentTool())
         toolbox->CloseCurrentTool(0);
