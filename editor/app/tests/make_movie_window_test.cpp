@@ -716,7 +716,8 @@ TEST_F(MakeMovieWindowTest, EscAfterTheRunsFirstProgressStopsTheRun) {
     app->SetMode(2);
     FileConformer* file = OpenFilePanel("again");
     ASSERT_NE(file, nullptr);
-    TwoStills(3000).LinkClips();  // far longer to write than the test takes
+    // Far longer to write than the test takes, on a busy machine too: it is stopped long before.
+    TwoStills(30000).LinkClips();
     std::ofstream(root.Linux("drive_c/Movies/again.avi")) << "the file made before";
     dialogs::PushButton(dialogs::DialogKind::Dialog, IDYES);
     Click(Centre(&file->GetButton(Conformer::idMake)));
@@ -724,8 +725,8 @@ TEST_F(MakeMovieWindowTest, EscAfterTheRunsFirstProgressStopsTheRun) {
     ASSERT_EQ(file->GetState(), Conformer::stateMaking);
     CWnd* stop = &file->GetButton(Conformer::idStop);
     EXPECT_EQ(CWnd::GetFocus(), stop);
-    // Three ticks of the progress timer.
-    for (int i = 0; i < 30; i++) {
+    // Two ticks of the progress timer.
+    for (int i = 0; i < 20; i++) {
         Sleep(10);
         PumpAsTheProgram();
     }
