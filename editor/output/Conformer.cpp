@@ -302,10 +302,15 @@ void Conformer::FocusMake() {
 void Conformer::ShowMoviePosition(Timecode position) {
     if (!Movie::GetCurrent())
         return;
+    // A command takes the keyboard to the main view; the run's seek leaves it where it was (the
+    // panel's stop button), so that Esc still reaches the panel and stops the run.
+    const HWND focus = ::GetFocus();
     SeekCommand(position, SeekCommand::kindMovie).Execute(FALSE);
     if (MovieWnd* wnd = GetMovieWnd())
         if (MovieView* view = wnd->GetView())
             view->EnsureVisible(position, true);
+    if (focus && ::GetFocus() != focus && ::IsWindow(focus) && ::IsWindowVisible(focus) && ::IsWindowEnabled(focus))
+        ::SetFocus(focus);
 }
 
 // ---- rendering sound before a run --------------------------------------------------------------

@@ -88,7 +88,7 @@ public:
     // itself stays enabled, so that its stop button and Esc end the run.
     static void EnableMovieWindows(BOOL enable, BOOL topBar = FALSE);
     // Moves the movie's current position there without an undo step and scrolls the movie view
-    // to show it.
+    // to show it; the keyboard stays where it was.
     static void ShowMoviePosition(Timecode position);
     // Tool tips: the tool is the child control under the point, and its tip is the string of the
     // control's id while "Tool tips" is on; a control without a string has none.

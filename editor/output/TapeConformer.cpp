@@ -13,6 +13,7 @@
 #include "shell/ScreenLayout.h"
 #include "shell/Settings.h"
 #include "shell/StringUtil.h"
+#include "shell/XDC.h"
 #include "shell/ZandorApp.h"
 
 namespace {
@@ -66,6 +67,15 @@ BOOL TapeConformer::Create(UINT templateId, CWnd* parent) {
 
 void TapeConformer::Activate(bool show) {
     Conformer::Activate(show);
+    if (!show && m_bCompletedShown) {
+        // The completed run's line leaves the player with the panel (the file panel shown, the
+        // make-movie window left), unless something else has taken the line since.
+        m_bCompletedShown = FALSE;
+        Player* player = GetPlayer();
+        auto* status = player ? DYNAMIC_DOWNCAST(XStatic, player->GetDlgItem(Player::idStatusText)) : NULL;
+        if (status && status->IsWindowVisible() && status->m_text == LoadResString(kCompleted))
+            player->SetStatusText(CString());
+    }
     if (m_pSourcePanel && m_pSourcePanel->GetSafeHwnd())
         m_pSourcePanel->SetPollTimer(show);
     if (m_pRecordPanel && m_pRecordPanel->GetSafeHwnd())
@@ -246,5 +256,6 @@ void TapeConformer::StopMaking() {
     FocusMake();
     if (player)
         player->SetStatusText(completed ? LoadResString(kCompleted) : CString());
+    m_bCompletedShown = player && completed;
     SetTitleBarText(CString());
 }

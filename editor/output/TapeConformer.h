@@ -44,6 +44,8 @@ protected:
     std::unique_ptr<SmallCamcorder> m_pSourcePanel;
     std::unique_ptr<SmallVcr> m_pRecordPanel;
     UINT_PTR m_timer = 0;
+    // The player's status line says the last run completed; it goes when the panel does.
+    BOOL m_bCompletedShown = FALSE;
 };
 
 // The make-movie window's tape panel; null when there is none.

@@ -101,8 +101,17 @@ int CheckPaletteDisplay();
 int CheckInstallStatus();
 int CheckUpdateVersion();
 int CheckMixerDevice();
-// Another editor runs: it comes to the front and gets this command line's file. Zero then.
+// Another editor runs: it comes to the front and gets this command line's file. Zero then. An
+// editor that is closing is waited for first (WaitForClosingEditor), so the start goes on once it
+// has ended.
 int ActivateRunningInstance();
+// The editor's close was accepted: it is marked as closing until EndClosingMark, which the end of
+// its exit processing calls (or until its process ends).
+void MarkEditorClosing();
+void EndClosingMark();
+// Waits for an editor marked as closing to end, at most the time given; non-zero when none is
+// closing or it has ended.
+int WaitForClosingEditor(DWORD timeoutMs = 60000);
 // The audio-CD AutoPlay command is cleared while the editor runs and restored at exit.
 void DisableAutoCd();
 void EnableAutoCd();

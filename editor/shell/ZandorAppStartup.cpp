@@ -40,6 +40,10 @@ namespace {
 // {D4184DC1-B734-11D1-BA20-0020AFEDAB52}
 const CLSID kMovieClassId = {0xD4184DC1, 0xB734, 0x11D1, {0xBA, 0x20, 0x00, 0x20, 0xAF, 0xED, 0xAB, 0x52}};
 const char* const kAutoCdKey = "SOFTWARE\\Classes\\AudioCD\\shell\\play\\command";
+// Held by an editor from its accepted close until its exit processing is over; a start that finds
+// it waits for that editor to end before it looks for a running one.
+const char* const kClosingMark = "Kavlo400 closing";
+HANDLE g_hClosingMark = NULL;
 
 // The framework's plain box: the skinned one needs the window the start-up has not made yet.
 int PlainMessage(UINT id, UINT style) { return AfxMessageBox(LoadResString(id), style); }
@@ -121,7 +125,40 @@ int CheckMixerDevice() {
     return 1;
 }
 
+void MarkEditorClosing() {
+    if (g_hClosingMark)
+        return;
+    g_hClosingMark = ::CreateMutexA(NULL, TRUE, kClosingMark);
+    // A mark that was there already (a start waiting on it keeps it) is not owned by its creation.
+    if (g_hClosingMark && ::GetLastError() == ERROR_ALREADY_EXISTS)
+        ::WaitForSingleObject(g_hClosingMark, 0);
+}
+
+void EndClosingMark() {
+    if (!g_hClosingMark)
+        return;
+    ::ReleaseMutex(g_hClosingMark);
+    ::CloseHandle(g_hClosingMark);
+    g_hClosingMark = NULL;
+}
+
+int WaitForClosingEditor(DWORD timeoutMs) {
+    HANDLE mark = ::OpenMutexA(SYNCHRONIZE, FALSE, kClosingMark);
+    if (!mark)
+        return 1;
+    // Taken when the closing editor let go of it or ended without (abandoned).
+    const DWORD result = ::WaitForSingleObject(mark, timeoutMs);
+    const int ended = result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+    if (ended)
+        ::ReleaseMutex(mark);
+    ::CloseHandle(mark);
+    return ended;
+}
+
 int ActivateRunningInstance() {
+    // An editor still closing is no running one: its window may be there yet, about to go with
+    // it, and a start that handed over to it would end with nothing on the screen.
+    WaitForClosingEditor();
     HWND running = ::FindWindowA(ZandorApp::GetWindowClassName(), NULL);
     if (!running)
         return 1;
@@ -358,7 +395,10 @@ int ZandorApp::ExitInstance() {
     MediaFile::CloseShared();
     AVIFileExit();
     RefObject::DeleteOrphans();
-    return CWinApp::ExitInstance();
+    const int result = CWinApp::ExitInstance();
+    // Nothing of this editor holds the box, the files or the registry any more: another may start.
+    EndClosingMark();
+    return result;
 }
 
 BOOL ZandorApp::PreTranslateMessage(MSG* msg) {

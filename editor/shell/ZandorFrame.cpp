@@ -197,6 +197,7 @@ void ZandorFrame::OnClose() {
         movie->SetModifiedFlag(FALSE);
     if (ZandorApp* app = GetApp())
         app->SetShuttingDown(1);
+    MarkEditorClosing();
     Toolbox* toolbox = GetToolbox(0);
     if (Tool* tool = toolbox ? toolbox->GetCurrentTool() : NULL)
         tool->Stop();

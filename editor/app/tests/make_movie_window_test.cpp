@@ -33,6 +33,7 @@
 #include "output/TapeMaker.h"
 #include "plat/DisplayTesting.h"
 #include "shell/Settings.h"
+#include "shell/XDC.h"
 #include "views/MovieMakerBar.h"
 #include "views/MovieMakerWnd.h"
 #include "views/MovieTitleBar.h"
@@ -511,6 +512,51 @@ TEST_F(MakeMovieWindowTest, StartFromTheCurrentPositionRecordsTheMovieFromWhereT
     EXPECT_NE(list.find("over black"), std::string::npos) << "the still after it\n" << list;
 }
 
+// "The movie is on tape." stays over the player while the tape panel shows and goes with it: the
+// file panel shown, or the make-movie window left for editing. A line that something else put
+// over the player since stays.
+TEST_F(MakeMovieWindowTest, TheMovieIsOnTapeLineGoesWithTheTapePanel) {
+    if (!StartOnScreen())
+        GTEST_SKIP() << "Xvfb is not installed";
+    TwoStills(10).LinkClips();
+    TapeConformer* tape = OpenTapePanel();
+    ASSERT_NE(tape, nullptr);
+    MovieMakerWnd* maker = GetMovieMakerWnd();
+    auto statusLine = [] {
+        auto* status = DYNAMIC_DOWNCAST(XStatic, GetPlayer()->GetDlgItem(Player::idStatusText));
+        return status && status->IsWindowVisible() ? std::string(status->m_text) : std::string();
+    };
+    auto makeTape = [&] {
+        Click(&tape->GetButton(Conformer::idMake));
+        ASSERT_NE(tape->GetTapeMaker(), nullptr);
+        EXPECT_TRUE(tape_kit::PumpWhileMaking([&] { return tape->GetTapeMaker(); },
+                                              [&] { return tape->GetState() == Conformer::stateIdle; }));
+        EXPECT_TRUE(tape->GetTapeMaker()->IsCompleted());
+        EXPECT_EQ(statusLine(), "The movie is on tape.");
+    };
+    CRect whole;
+    app->GetMainFrame()->GetWindowRect(&whole);
+    makeTape();
+    maker->SetConformerType(1);
+    plat::user::PumpUntilIdle();
+    EXPECT_EQ(statusLine(), "");
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("make_file_after_tape"), &whole));
+    maker->SetConformerType(0);
+    plat::user::PumpUntilIdle();
+    makeTape();
+    app->SetMode(ZandorApp::modeEdit);
+    plat::user::PumpUntilIdle();
+    EXPECT_EQ(statusLine(), "");
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("edit_after_tape"), &whole));
+    app->SetMode(ZandorApp::modeMakeMovie);
+    plat::user::PumpUntilIdle();
+    makeTape();
+    GetPlayer()->SetStatusText("Searching the tape");
+    app->SetMode(ZandorApp::modeEdit);
+    plat::user::PumpUntilIdle();
+    EXPECT_EQ(statusLine(), "Searching the tape");
+}
+
 // The name typed in the file panel's field becomes the output file's when Enter, Tab or a click
 // elsewhere ends the typing; Enter and Tab hand the keyboard to the main view.
 TEST_F(MakeMovieWindowTest, EnterTabAndLeavingTheNameFieldCommitTheName) {
@@ -662,6 +708,108 @@ TEST_F(MakeMovieWindowTest, EscRightAfterTheReplaceBoxsYesStopsTheRun) {
     }
     SetClipSoundRecorderMaker(nullptr);
     SetCdDiscCheck(nullptr);
+}
+
+// Esc pressed once the run has shown its progress: the progress moves the movie's position with a
+// command, which takes the keyboard to the main view; the panel keeps it, and Esc stops the run.
+TEST_F(MakeMovieWindowTest, EscAfterTheRunsFirstProgressStopsTheRun) {
+    if (!StartOnScreen())
+        GTEST_SKIP() << "Xvfb is not installed";
+    app->SetMode(2);
+    FileConformer* file = OpenFilePanel("again");
+    ASSERT_NE(file, nullptr);
+    // Far longer to write than the test takes, on a busy machine too: it is stopped long before.
+    TwoStills(30000).LinkClips();
+    std::ofstream(root.Linux("drive_c/Movies/again.avi")) << "the file made before";
+    dialogs::PushButton(dialogs::DialogKind::Dialog, IDYES);
+    Click(Centre(&file->GetButton(Conformer::idMake)));
+    PumpAsTheProgram();
+    ASSERT_EQ(file->GetState(), Conformer::stateMaking);
+    CWnd* stop = &file->GetButton(Conformer::idStop);
+    EXPECT_EQ(CWnd::GetFocus(), stop);
+    // Two ticks of the progress timer.
+    for (int i = 0; i < 20; i++) {
+        Sleep(10);
+        PumpAsTheProgram();
+    }
+    ASSERT_EQ(file->GetState(), Conformer::stateMaking);
+    EXPECT_EQ(CWnd::GetFocus(), stop);
+    Key(VK_ESCAPE);
+    EXPECT_EQ(file->GetState(), Conformer::stateIdle);
+    EXPECT_EQ(TitleBarText(), "Making the movie was stopped.");
+    EXPECT_EQ(file->GetMeasuredSize(), 0);
+}
+
+// The same in real time, as a user does it through the display: Yes clicked on the Replace box,
+// Esc pressed 50 ms later while the program works on its own time. An Esc that comes while the
+// run makes the file stops it; one that a busy machine delivers after the file is made has nothing
+// left to stop, and that try tells nothing.
+TEST_F(MakeMovieWindowTest, EscRightAfterTheReplaceBoxsYesStopsTheRunInRealTime) {
+    if (!OpenScreen())
+        GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_TRUE(Start());
+    app->SetMode(2);
+    FileConformer* file = OpenFilePanel("again");
+    ASSERT_NE(file, nullptr);
+    const std::string path = root.Linux("drive_c/Movies/again.avi");
+    // The panel's state when the program takes the Esc from its input.
+    static FileConformer* panel;
+    static int stateAtEsc;
+    panel = file;
+    HHOOK keys = ::SetWindowsHookExA(
+        WH_KEYBOARD,
+        [](int code, WPARAM key, LPARAM flags) -> LRESULT {
+            if (code == HC_ACTION && key == VK_ESCAPE && !(flags & 0x80000000))
+                stateAtEsc = panel->GetState();
+            return ::CallNextHookEx(NULL, code, key, flags);
+        },
+        NULL, ::GetCurrentThreadId());
+    int judged = 0;
+    for (int attempt = 0; attempt < 5; attempt++) {
+        SCOPED_TRACE(attempt);
+        TwoStills(1500).LinkClips();  // longer to write than a key takes to come on a quiet machine
+        std::ofstream(path, std::ios::trunc) << "the file made before";
+        stateAtEsc = -1;
+        // The box waits for the user, who clicks Yes and presses Esc on another thread, as the
+        // display's input comes.
+        dialogs::SetUnansweredPolicy(dialogs::Unanswered::Wait);
+        std::thread user;
+        dialogs::ScriptedAnswer replace;
+        replace.kind = dialogs::DialogKind::Dialog;
+        replace.button = 0;
+        replace.action = [&](HWND box) {
+            const CPoint yes = Centre(CWnd::FromHandle(::GetDlgItem(box, IDYES)));
+            user = std::thread([yes] {
+                plat::display::SendServerMouseButton(0, true, yes.x, yes.y);
+                plat::display::SendServerMouseButton(0, false, yes.x, yes.y);
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                plat::display::SendServerKey("Escape", true);
+                plat::display::SendServerKey("Escape", false);
+            });
+        };
+        dialogs::PushAnswer(replace);
+        const CPoint make = Centre(&file->GetButton(Conformer::idMake));
+        plat::user::InjectClick(make.x, make.y);
+        // The program's own loop until it has taken the Esc and the run has ended.
+        bool ended = false;
+        for (int i = 0; i < 30000 && !ended; i++) {
+            PumpAsTheProgram();
+            ended = stateAtEsc >= 0 && file->GetState() == Conformer::stateIdle;
+            if (!ended)
+                ::MsgWaitForMultipleObjects(0, NULL, FALSE, 10, QS_ALLINPUT);
+        }
+        if (user.joinable())
+            user.join();
+        EXPECT_TRUE(ended);
+        if (stateAtEsc != Conformer::stateMaking)
+            continue;
+        judged++;
+        EXPECT_EQ(TitleBarText(), "Making the movie was stopped.");
+        EXPECT_EQ(file->GetMeasuredSize(), 0) << "the file was made whole";
+    }
+    ::UnhookWindowsHookEx(keys);
+    dialogs::SetUnansweredPolicy(dialogs::Unanswered::DefaultButton);
+    std::printf("%d of 5 tries had the Esc while the file was made\n", judged);
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // Start-up headless: each gate ends as it must, a normal start opens the frame on an empty movie,
 // and the exit processing puts back what start-up changed.
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <ostream>
 #include <sstream>
+#include <thread>
 
 #include "app_kit.h"
 #include "model/Movie.h"
@@ -146,5 +149,56 @@ TEST_F(StartupTest, ASecondInstanceHandsItsFileToTheFirst) {
 }
 
 TEST_F(StartupTest, NoRunningEditorLetsStartUpGoOn) { EXPECT_EQ(ActivateRunningInstance(), 1); }
+
+// Whether an editor is closing, as another program sees it.
+bool EditorClosing() {
+    int closing = 0;
+    std::thread other([&] { closing = !WaitForClosingEditor(0); });
+    other.join();
+    return closing;
+}
+
+// Exit clicked: from the accepted close until the end of the exit processing the editor is
+// closing, though its frame is gone before that.
+TEST_F(StartupTest, AnAcceptedCloseMarksTheEditorClosingUntilItsExitProcessingEnds) {
+    ASSERT_TRUE(Start());
+    EXPECT_FALSE(EditorClosing());
+    app->m_pMainWnd->SendMessage(WM_CLOSE);
+    plat::user::PumpUntilIdle();
+    EXPECT_EQ(::FindWindowA(ZandorApp::GetWindowClassName(), NULL), nullptr);
+    EXPECT_TRUE(EditorClosing());
+    Stop();
+    EXPECT_FALSE(EditorClosing());
+}
+
+// A start while another editor closes (Exit clicked, its window still there while it ends) waits
+// for that editor to end and then starts with its own window; it never hands over to the editor
+// that is going and ends with nothing on the screen.
+TEST_F(StartupTest, AStartWhileAnEditorClosesWaitsForItToEndAndThenStarts) {
+    std::atomic<bool> closing{false}, gone{false};
+    std::thread other([&] {
+        WNDCLASSA wc = {};
+        wc.lpfnWndProc = ::DefWindowProcA;
+        wc.lpszClassName = ZandorApp::GetWindowClassName();
+        ::RegisterClassA(&wc);
+        HWND frame = ::CreateWindowExA(0, wc.lpszClassName, "Kavlo 400", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                       640, 480, NULL, NULL, NULL, NULL);
+        MarkEditorClosing();
+        closing = true;
+        // Its exit processing, slow on a busy machine; the window goes with it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ::DestroyWindow(frame);
+        ::UnregisterClassA(wc.lpszClassName, NULL);
+        gone = true;
+        EndClosingMark();
+    });
+    while (!closing)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(Start());
+    EXPECT_TRUE(gone);
+    ASSERT_NE(app->m_pMainWnd, nullptr);
+    EXPECT_TRUE(app->m_pMainWnd->IsWindowVisible());
+    other.join();
+}
 
 }  // namespace

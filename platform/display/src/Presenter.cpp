@@ -51,6 +51,10 @@ struct Presenter {
     bool hideWhileEmpty = false;
     bool desktopShowing = false;
     bool raiseWanted = false;
+    // The program's pointer: counted so that a window shows each shape once, a new window too.
+    std::shared_ptr<const PointerShape> pointer;
+    uint64_t pointerSets = 0;
+    uint64_t pointerShown = 0;
 };
 
 Presenter& P() {
@@ -86,6 +90,8 @@ class Window {
 public:
     explicit Window(Presenter& p) : p_(p) {}
     ~Window() {
+        if (cursor_)
+            SDL_FreeCursor(cursor_);
         if (texture_)
             SDL_DestroyTexture(texture_);
         if (renderer_)
@@ -127,8 +133,40 @@ public:
         }
         if (raise && shown_) {
             SDL_RaiseWindow(window_);
-            SDL_SetWindowInputFocus(window_);
+            // The focus goes back to the pointer's window when this one goes (hidden, or the
+            // program ended), never to none, where no window would hear the keyboard.
+            if (x11_.valid)
+                detail::TakeX11Focus(x11_);
+            else
+                SDL_SetWindowInputFocus(window_);
         }
+    }
+
+    // The program's pointer over the window; null hides it.
+    void ShowPointer(const PointerShape* shape) {
+        if (!shape || shape->width <= 0 || shape->height <= 0 ||
+            shape->argb.size() < size_t(shape->width) * shape->height) {
+            SDL_ShowCursor(SDL_DISABLE);
+            detail::SyncX11(x11_);
+            return;
+        }
+        SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<uint32_t*>(shape->argb.data()), shape->width, shape->height, 32,
+            shape->width * 4, SDL_PIXELFORMAT_ARGB8888);
+        if (!picture)
+            return;
+        SDL_Cursor* cursor =
+            SDL_CreateColorCursor(picture, std::clamp(shape->hotX, 0, shape->width - 1),
+                                  std::clamp(shape->hotY, 0, shape->height - 1));
+        SDL_FreeSurface(picture);
+        if (!cursor)
+            return;
+        SDL_SetCursor(cursor);
+        if (cursor_)
+            SDL_FreeCursor(cursor_);
+        cursor_ = cursor;
+        SDL_ShowCursor(SDL_ENABLE);
+        detail::SyncX11(x11_);
     }
 
     void SetTitle(const std::string& title) {
@@ -341,6 +379,7 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
+    SDL_Cursor* cursor_ = nullptr;
     detail::X11Window x11_;
     std::shared_ptr<gdi::Surface> screen_;
     int width_ = 0, height_ = 0;
@@ -415,6 +454,7 @@ void Run(Presenter& p) {
         }
 
         auto nextFrame = Clock::now();
+        uint64_t pointerShown = 0;
         for (;;) {
             auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextFrame -
                                                                               Clock::now());
@@ -427,11 +467,21 @@ void Run(Presenter& p) {
             }
             bool force = false, wantReadback = false;
             {
-                std::lock_guard guard(p.lock);
+                std::unique_lock guard(p.lock);
                 if (p.stop)
                     break;
                 window->Arrange(!p.hideWhileEmpty || p.desktopShowing, p.raiseWanted);
                 p.raiseWanted = false;
+                if (p.pointerSets != pointerShown) {
+                    // The program's pointer changes at once, whatever the frame's time.
+                    auto shape = p.pointer;
+                    pointerShown = p.pointerSets;
+                    guard.unlock();
+                    window->ShowPointer(shape.get());
+                    guard.lock();
+                    p.pointerShown = pointerShown;
+                    p.changed.notify_all();
+                }
                 if (Clock::now() < nextFrame && !p.forceFrame)
                     continue;
                 if (p.titleChanged) {
@@ -494,6 +544,7 @@ bool StartPresenting(const std::string& title) {
         p.readback.reset();
         p.shownSurface = nullptr;
         p.focused = false;
+        p.pointerShown = 0;
     }
     p.thread = std::thread(Run, std::ref(p));
     State state;
@@ -522,6 +573,13 @@ void SetDesktopShowing(bool showing) {
     auto& p = P();
     std::lock_guard guard(p.lock);
     p.desktopShowing = showing;
+}
+
+void SetPointerShape(std::shared_ptr<const PointerShape> shape) {
+    auto& p = P();
+    std::lock_guard guard(p.lock);
+    p.pointer = std::move(shape);
+    ++p.pointerSets;
 }
 
 void RaisePresentedWindow() {
@@ -651,6 +709,26 @@ bool SendServerWheel(int notches, int x, int y) {
             return false;
     }
     return true;
+}
+
+bool MoveServerPointer(int x, int y) {
+    std::string display;
+    unsigned long window;
+    return PresentedX11(&display, &window) && detail::WarpX11Pointer(display, window, x, y);
+}
+
+bool WaitForPointerShown(int timeoutMs) {
+    auto& p = P();
+    std::unique_lock guard(p.lock);
+    return p.changed.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] {
+        return p.state != State::Running || p.stop || p.pointerShown == p.pointerSets;
+    }) && p.state == State::Running && !p.stop;
+}
+
+std::shared_ptr<PointerShape> ServerPointerShape() {
+    std::string display;
+    unsigned long window;
+    return PresentedX11(&display, &window) ? detail::X11PointerImage(display) : nullptr;
 }
 
 bool SendServerClose() {

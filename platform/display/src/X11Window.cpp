@@ -1,9 +1,12 @@
 #include "X11Window.h"
 
+#include <plat/Display.h>
+
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 
 #include <atomic>
@@ -45,6 +48,18 @@ X11Window QueryX11Window(SDL_Window* window) {
 void SyncX11(const X11Window& x11) {
     if (x11.valid && x11.connection)
         XSync(static_cast<Display*>(x11.connection), False);
+}
+
+void TakeX11Focus(const X11Window& x11) {
+    if (!x11.valid || !x11.connection)
+        return;
+    auto* display = static_cast<Display*>(x11.connection);
+    XWindowAttributes attributes;
+    // Focus on a window that is not viewable is an error the connection would die of.
+    if (!XGetWindowAttributes(display, x11.window, &attributes) || attributes.map_state != IsViewable)
+        return;
+    XSetInputFocus(display, x11.window, RevertToPointerRoot, CurrentTime);
+    XFlush(display);
 }
 
 std::shared_ptr<gdi::Surface> CaptureX11Window(const std::string& displayName, unsigned long window) {
@@ -182,6 +197,39 @@ unsigned long FindX11Window(const std::string& displayName, const std::string& t
     }
     XCloseDisplay(display);
     return found;
+}
+
+bool WarpX11Pointer(const std::string& displayName, unsigned long window, int x, int y) {
+    Display* display = XOpenDisplay(displayName.c_str());
+    if (!display)
+        return false;
+    XWarpPointer(display, None, window, 0, 0, 0, 0, x, y);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return true;
+}
+
+std::shared_ptr<PointerShape> X11PointerImage(const std::string& displayName) {
+    Display* display = XOpenDisplay(displayName.c_str());
+    if (!display)
+        return nullptr;
+    std::shared_ptr<PointerShape> shape;
+    int eventBase = 0, errorBase = 0;
+    if (XFixesQueryExtension(display, &eventBase, &errorBase)) {
+        if (XFixesCursorImage* image = XFixesGetCursorImage(display)) {
+            shape = std::make_shared<PointerShape>();
+            shape->width = image->width;
+            shape->height = image->height;
+            shape->hotX = image->xhot;
+            shape->hotY = image->yhot;
+            shape->argb.resize(size_t(image->width) * image->height);
+            for (size_t i = 0; i < shape->argb.size(); ++i)
+                shape->argb[i] = uint32_t(image->pixels[i]);
+            XFree(image);
+        }
+    }
+    XCloseDisplay(display);
+    return shape;
 }
 
 bool SendX11Close(const std::string& displayName, unsigned long window) {

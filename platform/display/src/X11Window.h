@@ -8,6 +8,10 @@
 
 struct SDL_Window;
 
+namespace plat::display {
+struct PointerShape;
+}
+
 namespace plat::display::detail {
 
 struct X11Window {
@@ -19,6 +23,9 @@ struct X11Window {
 X11Window QueryX11Window(SDL_Window* window);
 // Waits until the server has done what the connection asked, so a later reader sees the frame.
 void SyncX11(const X11Window& x11);
+// Gives the window the server's keyboard focus, to go back to the pointer's window (not to none)
+// when this window goes; nothing while it is not viewable.
+void TakeX11Focus(const X11Window& x11);
 // The window's pixels as the X server holds them, read over a connection of our own; nullptr when
 // the window is not viewable or the server refuses.
 std::shared_ptr<gdi::Surface> CaptureX11Window(const std::string& displayName, unsigned long window);
@@ -34,6 +41,10 @@ bool SendX11Pointer(const std::string& displayName, unsigned long window, int ty
 bool FocusX11Window(const std::string& displayName, unsigned long window);
 // The window that has the server's keyboard focus (0 for none, 1 for the pointer's window).
 unsigned long FocusedX11Window(const std::string& displayName);
+// The server's real pointer moved to a point of the window, as the mouse moves it.
+bool WarpX11Pointer(const std::string& displayName, unsigned long window, int x, int y);
+// The pointer's picture the server shows now (XFixes); null when the server cannot tell.
+std::shared_ptr<PointerShape> X11PointerImage(const std::string& displayName);
 bool SendX11Close(const std::string& displayName, unsigned long window);
 bool SendX11Key(const std::string& displayName, unsigned long window, const std::string& keysym,
                 bool down);

@@ -271,7 +271,9 @@ TEST(DisplayPresent, FilesDroppedOnTheWindowReachTheSinkAsOneDrop) {
 }
 
 // A program that serves another hides its real window while its desktop shows no window, shows
-// it in front when one shows again, and a raise takes the display's keyboard focus.
+// it in front when one shows again, and a raise takes the display's keyboard focus. When the
+// window goes, hidden or closed, the focus goes back to the pointer's window, never to none, where
+// no program would hear the keyboard.
 TEST(DisplayPresent, AWindowThatHidesWhileTheDesktopIsEmptyAndTakesTheFocusWhenRaised) {
     if (!VirtualX::Available())
         GTEST_SKIP() << "Xvfb is not installed";
@@ -297,14 +299,62 @@ TEST(DisplayPresent, AWindowThatHidesWhileTheDesktopIsEmptyAndTakesTheFocusWhenR
     SetDesktopShowing(true);
     EXPECT_TRUE(waitFor(viewable));
     EXPECT_TRUE(waitFor([&] { return ServerFocusWindow() == window; }));
-    // Focus elsewhere (the root), then the program raises its window again.
+    // Focus elsewhere (the pointer's window), then the program raises its window again.
+    constexpr unsigned long kPointerRoot = 1;
     SetDesktopShowing(false);
     EXPECT_TRUE(waitFor([&] { return !viewable(); }));
-    EXPECT_NE(ServerFocusWindow(), window);
+    EXPECT_EQ(ServerFocusWindow(), kPointerRoot);
     RaisePresentedWindow();  // nothing to raise while hidden
     SetDesktopShowing(true);
     EXPECT_TRUE(waitFor([&] { return viewable() && ServerFocusWindow() == window; }));
     SetHideWhileEmpty(false);
+    StopPresenting();
+    EXPECT_EQ(ServerFocusWindow(), kPointerRoot);
+    ResetScreen();
+}
+
+// The pointer over the real window is the shape the program set, hot spot and all, whether the
+// shape comes before the window or while it shows; a program that hides it shows none.
+TEST(DisplayPresent, ThePointerShowsTheProgramsShapeWithItsHotSpot) {
+    if (!VirtualX::Available())
+        GTEST_SKIP() << "Xvfb is not installed";
+    ResetScreen();
+    ASSERT_TRUE(Configure(640, 480, 32));
+    VirtualX x;
+    ASSERT_TRUE(x.Running()) << x.Error();
+    // A frame of 12 by 16: black rim, white inside, a half-covered red corner, clear elsewhere.
+    auto shape = [](int hotX, int hotY, uint32_t inside) {
+        auto s = std::make_shared<PointerShape>();
+        s->width = 12;
+        s->height = 16;
+        s->hotX = hotX;
+        s->hotY = hotY;
+        s->argb.assign(12 * 16, 0);
+        for (int y = 2; y < 14; y++)
+            for (int xx = 1; xx < 11; xx++)
+                s->argb[y * 12 + xx] = (y == 2 || y == 13 || xx == 1 || xx == 10) ? 0xFF000000u : inside;
+        s->argb[0] = 0x80800000u;  // red at half cover, premultiplied
+        return s;
+    };
+    auto first = shape(3, 7, 0xFFFFFFFFu), second = shape(0, 15, 0xFF00FF00u);
+    SetPointerShape(first);
+    ASSERT_TRUE(StartPresenting("Pointer test"));
+    ASSERT_TRUE(MoveServerPointer(200, 150));
+    ASSERT_TRUE(WaitForPointerShown());
+    auto shown = ServerPointerShape();
+    ASSERT_NE(shown, nullptr) << "the server cannot tell its pointer";
+    EXPECT_EQ(*shown, *first);
+    SetPointerShape(second);
+    ASSERT_TRUE(WaitForPointerShown());
+    shown = ServerPointerShape();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(*shown, *second);
+    SetPointerShape(nullptr);
+    ASSERT_TRUE(WaitForPointerShown());
+    shown = ServerPointerShape();
+    ASSERT_NE(shown, nullptr);
+    for (uint32_t pixel : shown->argb)
+        EXPECT_EQ(pixel >> 24, 0u) << "a hidden pointer shows nothing";
     StopPresenting();
     ResetScreen();
 }

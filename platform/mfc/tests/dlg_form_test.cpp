@@ -221,6 +221,36 @@ TEST_F(MfcDialogForm, ModalDialogsDisableTheOwnerCentreAndGetIdleTime) {
     EXPECT_GT(dlg.kicks, 0);
 }
 
+// A dialog the program runs over its frame while another dialog holds the frame disabled (a
+// warning from a timer): when it ends, the keys go back to the open dialog, so Escape closes it,
+// and after that to the frame.
+TEST_F(MfcDialogForm, ADialogOverTheFrameOfAnOpenDialogGivesTheKeysBackToIt) {
+    CWnd owner;
+    LPCTSTR cls = AfxRegisterWndClass(0);
+    ASSERT_TRUE(owner.CreateEx(0, cls, "owner", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, NULL, NULL));
+    CFormDlg open(&owner);
+    HWND openWnd = NULL;
+    bool keysToOpen = false;
+    auto keysReach = [](HWND window) {
+        HWND focus = ::GetFocus();
+        return focus && (focus == window || ::IsChild(window, focus)) && ::GetActiveWindow() == window;
+    };
+    IdleScript script;
+    script
+        .Then([&](plat::user::ModalKind, HWND h) {
+            openWnd = h;
+            CFormDlg warning(&owner);
+            EXPECT_EQ(warning.DoModal(), IDCANCEL);
+            keysToOpen = keysReach(h);
+        })
+        .Then([] { plat::user::InjectKeyPress(VK_ESCAPE); })   // the warning's
+        .Then([] { plat::user::InjectKeyPress(VK_ESCAPE); });  // the open dialog's, when it has the keys
+    EXPECT_EQ(open.DoModal(), IDCANCEL);
+    EXPECT_TRUE(keysToOpen);
+    EXPECT_EQ(script.StepsRun(), 3u);
+    EXPECT_TRUE(keysReach(owner.GetSafeHwnd()));
+}
+
 TEST_F(MfcDialogForm, ModelessDialogsNavigateThroughThePreTranslation) {
     CFormDlg dlg;
     ASSERT_TRUE(dlg.Create(IDD_WND_FORM));

@@ -1,6 +1,7 @@
 // The virtual desktop of this process: the screen surface every window paints into, shown in a real
 // window when there is a display, or kept headless; the source of real input and of screenshots.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -80,6 +81,19 @@ void SetDesktopShowing(bool showing);
 // The program put one of its windows in front: the real window comes to the front of the display
 // and takes its keyboard focus. Nothing while not presenting.
 void RaisePresentedWindow();
+
+// The pointer's shape over the real window: 0xAARRGGBB words with premultiplied colour, rows from
+// the top, and the hot spot, the pixel that points.
+struct PointerShape {
+    int width = 0, height = 0;
+    int hotX = 0, hotY = 0;
+    std::vector<uint32_t> argb;
+    bool operator==(const PointerShape&) const = default;
+};
+// The shape the program shows as its pointer; null hides the pointer. Shown over the real window
+// from the presenter's next turn on (it does not wait for the program's messages), and over the
+// window of a later StartPresenting. Until the first call the display's own pointer shows.
+void SetPointerShape(std::shared_ptr<const PointerShape> shape);
 
 // PNG of the screen or of a part of it (screen coordinates), and of any surface: 8-bit RGB, the
 // area clipped to the surface, and the same bytes for the same pixels (no time or text chunks).

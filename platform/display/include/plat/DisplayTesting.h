@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include <plat/Display.h>
 #include <plat/gdi/Surface.h>
 #include <windef.h>
 
@@ -74,6 +75,16 @@ bool SendServerMouseButtonTo(unsigned long window, int button, bool down, int x,
 unsigned long PresentedServerWindow();
 unsigned long ServerFocusWindow();
 bool SendServerKeyToFocus(const std::string& keysym, bool down);
+
+// The real pointer of this process's display server moved to a point of the presented window
+// (screen pixels), as a user moves the mouse: the program hears it as a move and sets its shape.
+bool MoveServerPointer(int x, int y);
+// Waits until the presenter has shown the shape the program set last (SetPointerShape); false when
+// not presenting or on time-out (which only ends a hang).
+bool WaitForPointerShown(int timeoutMs = 30000);
+// The pointer the display server shows now where the pointer is, as the server holds it; null when
+// not presenting on X11 or the server cannot tell.
+std::shared_ptr<PointerShape> ServerPointerShape();
 
 // Empty when both surfaces show the same colours in the same size (any depths: pixels are compared
 // as RGB), otherwise a line saying how they differ: the size, or the number of differing pixels and

@@ -1,6 +1,7 @@
 // Icons and cursors, their resource layout, and enhanced metafile playback.
 #include <gtest/gtest.h>
 #include <plat/gdi/Metafile.h>
+#include <plat/gdi/Objects.h>
 
 #include <cstring>
 
@@ -90,6 +91,65 @@ TEST(GdiIcons, MasksAndAlpha) {
     EXPECT_FALSE(DestroyIcon(icon));
     EXPECT_TRUE(DrawIcon(cv.dc, 0, 0, copy));
     DestroyIcon(copy);
+    DestroyIcon(alpha);
+    DeleteObject(mask);
+    DeleteObject(color);
+}
+
+// A cursor as a picture for the display: clear, black and white where the masks say so, what they
+// invert black with a white rim, colours with alpha premultiplied, and the hot spot.
+TEST(GdiIcons, CursorsAsPicturesForTheDisplay) {
+    // 8x2, AND over XOR: clear, black, white, inverted, clear, then black.
+    const BYTE andBits[] = {0x98, 0, 0x00, 0};  // rows padded to 16 bits: pixels 0, 3 and 4 AND
+    const BYTE xorBits[] = {0x30, 0, 0x00, 0};  // pixels 2 and 3 XOR
+    HCURSOR cursor = CreateCursor(nullptr, 2, 1, 8, 2, andBits, xorBits);
+    ASSERT_TRUE(cursor);
+    plat::gdi::IconPixels pixels;
+    ASSERT_TRUE(plat::gdi::GetIconPixels(cursor, &pixels));
+    EXPECT_EQ(pixels.width, 8);
+    EXPECT_EQ(pixels.height, 2);
+    EXPECT_EQ(pixels.hotspot.x, 2);
+    EXPECT_EQ(pixels.hotspot.y, 1);
+    ASSERT_EQ(pixels.argb.size(), 16u);
+    const uint32_t clear = 0, black = 0xFF000000u, white = 0xFFFFFFFFu;
+    // Row 0: clear, black, white, inverted (black), and the clear pixel beside it rimmed white.
+    EXPECT_EQ(pixels.argb[0], clear);
+    EXPECT_EQ(pixels.argb[1], black);
+    EXPECT_EQ(pixels.argb[2], white);
+    EXPECT_EQ(pixels.argb[3], black);
+    EXPECT_EQ(pixels.argb[4], white);
+    EXPECT_EQ(pixels.argb[5], black);
+    // Row 1 is all black (both masks 0).
+    for (int x = 0; x < 8; x++)
+        EXPECT_EQ(pixels.argb[8 + x], black) << x;
+    DestroyCursor(cursor);
+
+    // The system's I-beam inverts what is under it: black, ringed in white, seen on any ground.
+    ASSERT_TRUE(plat::gdi::GetIconPixels(LoadCursor(nullptr, IDC_IBEAM), &pixels));
+    const auto at = [&](int x, int y) { return pixels.argb[static_cast<size_t>(y) * pixels.width + x]; };
+    EXPECT_EQ(at(15, 13), black);
+    EXPECT_EQ(at(14, 13), white);
+    EXPECT_EQ(at(16, 13), white);
+    EXPECT_EQ(at(0, 0), clear);
+
+    // Colour with alpha: half-covered white is premultiplied.
+    const WORD andRow[] = {0};
+    HBITMAP mask = CreateBitmap(2, 1, 1, 1, andRow);
+    struct {
+        BITMAPINFOHEADER h;
+    } info{{sizeof(BITMAPINFOHEADER), 2, -1, 1, 32, BI_RGB, 0, 0, 0, 0, 0}};
+    void* bits;
+    HBITMAP color = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
+                                     &bits, nullptr, 0);
+    static_cast<uint32_t*>(bits)[0] = 0x80FFFFFF;
+    static_cast<uint32_t*>(bits)[1] = 0xFF0000FF;
+    ICONINFO ii{FALSE, 1, 0, mask, color};
+    HICON alpha = CreateIconIndirect(&ii);
+    ASSERT_TRUE(plat::gdi::GetIconPixels(alpha, &pixels));
+    EXPECT_EQ(pixels.argb[0], 0x80808080u);
+    EXPECT_EQ(pixels.argb[1], 0xFF0000FFu);
+    EXPECT_EQ(pixels.hotspot.x, 1);
+    EXPECT_FALSE(plat::gdi::GetIconPixels(reinterpret_cast<HICON>(mask), &pixels));
     DestroyIcon(alpha);
     DeleteObject(mask);
     DeleteObject(color);

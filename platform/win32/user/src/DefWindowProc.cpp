@@ -44,7 +44,10 @@ LRESULT SetCursorDefault(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     UINT mouse = HIWORD(lParam);
     switch (hit) {
     case HTCLIENT: {
-        HCURSOR c = reinterpret_cast<HCURSOR>(GetClassLongA(hwnd, GCL_HCURSOR));
+        // The class cursor of the window under the pointer, whichever of its parents answers: the
+        // I-beam of an edit in a dialog, not the dialog's arrow.
+        HWND under = reinterpret_cast<HWND>(wParam);
+        HCURSOR c = reinterpret_cast<HCURSOR>(GetClassLongA(IsWindow(under) ? under : hwnd, GCL_HCURSOR));
         if (!c)
             return FALSE;
         SetCursor(c);

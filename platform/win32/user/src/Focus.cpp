@@ -31,24 +31,49 @@ std::vector<HWND> TopLevelsOfThread(uint32_t tid) {
     return list;
 }
 
+bool Shown(const Wnd* w) { return w && w->Visible() && !(w->style & WS_MINIMIZE); }
+
+// Of the windows an owner holds disabled, the one that has its input: an enabled popup of it
+// that is not the leaving window (the last active first).
+Wnd* EnabledPopupOf(Wnd* owner, Wnd* leaving) {
+    auto takes = [&](Wnd* p) {
+        return p && p != leaving && p->owner == owner->handle && Shown(p) && !(p->style & WS_DISABLED) &&
+               !(leaving && IsDescendant(leaving, p));
+    };
+    if (Wnd* last = Find(owner->lastActivePopup); takes(last))
+        return last;
+    for (auto& c : Desktop()->children)
+        if (takes(c.get()))
+            return c.get();
+    return nullptr;
+}
+
 // The window that takes over activation from one going away: its owner when that can take it,
-// else the first visible, enabled top-level window.
+// or the modal window that holds the owner disabled; else the first visible, enabled top-level
+// window. When every window left is disabled (a box that disabled them all ends), the owner or
+// the first shown window still takes it, so the keys stay with the program once whoever disabled
+// it enables it again.
 HWND NextActive(HWND leaving) {
     Wnd* w = Find(leaving);
-    if (w) {
-        Wnd* o = Find(w->owner);
-        if (o && o->Visible() && !(o->style & (WS_DISABLED | WS_MINIMIZE)))
+    Wnd* o = w ? Find(w->owner) : nullptr;
+    if (Shown(o)) {
+        if (!(o->style & WS_DISABLED))
             return o->handle;
+        if (Wnd* popup = EnabledPopupOf(o, w))
+            return popup->handle;
     }
-    for (auto& c : Desktop()->children) {
-        if (c->handle == leaving || !c->Visible() || (c->style & (WS_DISABLED | WS_MINIMIZE)))
-            continue;
-        if (c->exStyle & WS_EX_TOOLWINDOW)
-            continue;
-        if (w && IsDescendant(w, c.get()))
-            continue;
-        return c->handle;
-    }
+    auto candidate = [&](Wnd* c, bool enabledOnly) {
+        return c->handle != leaving && Shown(c) && !(enabledOnly && (c->style & WS_DISABLED)) &&
+               !(c->exStyle & WS_EX_TOOLWINDOW) && !(w && IsDescendant(w, c));
+    };
+    for (auto& c : Desktop()->children)
+        if (candidate(c.get(), true))
+            return c->handle;
+    if (Shown(o))
+        return o->handle;
+    for (auto& c : Desktop()->children)
+        if (candidate(c.get(), false))
+            return c->handle;
     return nullptr;
 }
 

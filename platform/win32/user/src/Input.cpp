@@ -6,6 +6,7 @@
 
 #include "UserInternal.h"
 #include "plat/Display.h"
+#include "plat/gdi/Objects.h"
 
 namespace plat::user {
 
@@ -571,10 +572,52 @@ BOOL WINAPI GetClipCursor(LPRECT rect) {
     return TRUE;
 }
 
+namespace plat::user {
+namespace {
+
+// What the display shows of the pointer, so that each change is converted and sent once.
+std::mutex g_shownLock;
+bool g_shownAny = false;
+HCURSOR g_shownCursor = nullptr;
+bool g_shownVisible = true;
+
+// The display shows the cursor the program chose, at once: the pointer changes while the thread
+// that set it works on without reading its messages (a wait cursor).
+void ShowPointer(HCURSOR cursor, bool visible) {
+    std::lock_guard guard(g_shownLock);
+    if (g_shownAny && cursor == g_shownCursor && visible == g_shownVisible)
+        return;
+    std::shared_ptr<plat::display::PointerShape> shape;
+    if (visible && cursor) {
+        plat::gdi::IconPixels pixels;
+        if (!plat::gdi::GetIconPixels(cursor, &pixels))
+            return;  // no cursor: the pointer stays as it is
+        shape = std::make_shared<plat::display::PointerShape>();
+        shape->width = pixels.width;
+        shape->height = pixels.height;
+        shape->hotX = pixels.hotspot.x;
+        shape->hotY = pixels.hotspot.y;
+        shape->argb = std::move(pixels.argb);
+    }
+    g_shownAny = true;
+    g_shownCursor = cursor;
+    g_shownVisible = visible;
+    plat::display::SetPointerShape(std::move(shape));
+}
+
+}  // namespace
+}  // namespace plat::user
+
 HCURSOR WINAPI SetCursor(HCURSOR cursor) {
-    Guard lock(Lock());
-    HCURSOR old = Input().cursorShape;
-    Input().cursorShape = cursor;
+    HCURSOR old;
+    bool visible;
+    {
+        Guard lock(Lock());
+        old = Input().cursorShape;
+        Input().cursorShape = cursor;
+        visible = Input().showCount >= 0;
+    }
+    ShowPointer(cursor, visible);
     return old;
 }
 
@@ -584,8 +627,15 @@ HCURSOR WINAPI GetCursor(void) {
 }
 
 int WINAPI ShowCursor(BOOL show) {
-    Guard lock(Lock());
-    return show ? ++Input().showCount : --Input().showCount;
+    int count;
+    HCURSOR cursor;
+    {
+        Guard lock(Lock());
+        count = show ? ++Input().showCount : --Input().showCount;
+        cursor = Input().cursorShape;
+    }
+    ShowPointer(cursor, count >= 0);
+    return count;
 }
 
 BOOL WINAPI SwapMouseButton(BOOL) { return FALSE; }

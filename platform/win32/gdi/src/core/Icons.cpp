@@ -585,6 +585,71 @@ HBITMAP BitmapOf(const std::shared_ptr<Surface>& s) {
 }
 
 }  // namespace
+
+bool GetIconPixels(HICON handle, IconPixels* out) {
+    auto icon = LookupIcon(handle);
+    if (!icon || !out || !icon->mask)
+        return false;
+    const int w = icon->width, h = icon->height;
+    constexpr uint32_t kClear = 0, kBlack = 0xFF000000u, kWhite = 0xFFFFFFFFu, kInvert = 1;
+    std::vector<uint32_t> px(static_cast<size_t>(w) * h, kClear);
+    const Surface& mask = *icon->mask;
+    const Surface* color = icon->color.get();
+    std::lock_guard maskGuard(const_cast<Surface&>(mask).Lock());
+    bool alpha = false;
+    if (color && color->BitsPerPixel() == 32)
+        for (int y = 0; y < std::min(h, color->Height()) && !alpha; ++y)
+            for (int x = 0; x < std::min(w, color->Width()) && !alpha; ++x)
+                alpha = (color->GetRaw(x, y) >> 24) != 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool andBit = x < mask.Width() && y < mask.Height() && mask.GetRaw(x, y) != 0;
+            uint32_t& p = px[static_cast<size_t>(y) * w + x];
+            if (color) {
+                if (x >= color->Width() || y >= color->Height())
+                    continue;
+                const COLORREF c = color->GetPixel(x, y);
+                const uint32_t r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
+                if (alpha) {
+                    const uint32_t a = color->GetRaw(x, y) >> 24;
+                    p = (a << 24) | ((r * a + 127) / 255) << 16 | ((g * a + 127) / 255) << 8 |
+                        (b * a + 127) / 255;
+                } else if (!andBit) {
+                    p = 0xFF000000u | r << 16 | g << 8 | b;
+                } else if (c & 0xFFFFFF) {
+                    p = kInvert;
+                }
+                continue;
+            }
+            const bool xorBit = y + h < mask.Height() && mask.GetRaw(x, y + h) != 0;
+            p = andBit ? (xorBit ? kInvert : kClear) : (xorBit ? kWhite : kBlack);
+        }
+    // What inverts the ground has no colour of its own: black, ringed in white.
+    std::vector<uint32_t> shown = px;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t p = px[static_cast<size_t>(y) * w + x];
+            if (p == kInvert) {
+                shown[static_cast<size_t>(y) * w + x] = kBlack;
+                continue;
+            }
+            if (p != kClear)
+                continue;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx >= 0 && ny >= 0 && nx < w && ny < h &&
+                        px[static_cast<size_t>(ny) * w + nx] == kInvert)
+                        shown[static_cast<size_t>(y) * w + x] = kWhite;
+                }
+        }
+    out->width = w;
+    out->height = h;
+    out->hotspot = icon->hotspot;
+    out->argb = std::move(shown);
+    return true;
+}
+
 }  // namespace plat::gdi
 
 using namespace plat::gdi;

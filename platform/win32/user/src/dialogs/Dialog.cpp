@@ -791,8 +791,19 @@ BOOL WINAPI EndDialog(HWND dialog, INT_PTR result) {
     bool wasActive = active == dialog || (active && IsChild(dialog, active));
     SetWindowPos(dialog, nullptr, 0, 0, 0, 0,
                  SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    if (wasActive && owner && IsWindow(owner) && IsWindowVisible(owner))
-        SetActiveWindow(owner);
+    if (wasActive && owner && IsWindow(owner) && IsWindowVisible(owner)) {
+        // An owner that another modal window of its own holds disabled (a box shown over the
+        // frame while a dialog is up) gives the keys to that window.
+        HWND heir = owner;
+        if (!IsWindowEnabled(owner)) {
+            HWND popup = GetLastActivePopup(owner);
+            if (popup == owner || popup == dialog)
+                popup = GetWindow(owner, GW_ENABLEDPOPUP);
+            if (popup && popup != dialog)
+                heir = popup;
+        }
+        SetActiveWindow(heir);
+    }
     PostMessageA(dialog, WM_NULL, 0, 0);  // wakes the modal loop
     return TRUE;
 }

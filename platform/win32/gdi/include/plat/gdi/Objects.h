@@ -3,6 +3,7 @@
 #pragma once
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "windef.h"
 #include "Region.h"
@@ -114,5 +115,16 @@ HBITMAP CreateBitmapFromPackedDib(const void* data, size_t size, bool dibSection
 std::shared_ptr<Surface> DCSurface(HDC dc);
 // Clip of a DC in surface pixels (visible region, clip region and surface bounds together).
 Region DCClip(HDC dc);
+
+// An icon or cursor as a picture of its own, for a display that shows it: 0xAARRGGBB words with
+// premultiplied colour, rows from the top, and the hot spot. Pixels that the masks invert show
+// black with a white rim where they border transparent ones, so an inverting shape (the I-beam)
+// stays visible over any ground. False when the handle is no icon.
+struct IconPixels {
+    int width = 0, height = 0;
+    POINT hotspot{0, 0};
+    std::vector<uint32_t> argb;
+};
+bool GetIconPixels(HICON icon, IconPixels* out);
 
 }  // namespace plat::gdi
