@@ -177,11 +177,6 @@ TARSO_FRAME::~TARSO_FRAME() {
 
 TARSO_FRAME* GetMainFrame() { return g_mainFrame; }
 
-void ReportDocException(LPCTSTR path, CException* e, BOOL saving, UINT prompt) {
-    if (KGEN_DOC* doc = FindCurrentKgenDoc())
-        doc->ReportSaveLoadException(path, e, saving, prompt);
-}
-
 // Bold and italic switch the selection (else the style) to the opposite of what it shows now;
 // underline takes the selection's underline detail away, or adds one made from the object named
 // "underline" to the style's look. Each is one recorded command.

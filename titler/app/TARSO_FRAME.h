@@ -178,5 +178,3 @@ private:
 
 // The main frame, or null before it is made and after it is gone.
 TARSO_FRAME* GetMainFrame();
-// A load or save failure reported by the current title (nothing without one).
-void ReportDocException(LPCTSTR path, CException* e, BOOL saving, UINT prompt);

@@ -66,12 +66,6 @@ KGEN_DOC::~KGEN_DOC() {
     ReleaseRoot();
 }
 
-void KGEN_DOC::SetSelectedCount(int count) {
-    m_selectedCount = count;
-    if (count == 0)
-        m_selectionMode = 0;
-}
-
 void KGEN_DOC::KeepStoredDesc(KOBJ* desc) {
     if (!desc)
         return;

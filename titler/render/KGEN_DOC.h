@@ -154,8 +154,6 @@ public:
     int m_selectedCount = 0;
     // The place of the active view among the views at the last update.
     int m_activeViewIndex = 0;
-    // The number of selected nodes; 0 also ends the selection mode.
-    void SetSelectedCount(int count);
     // Typing inserts (non-zero) or overtypes.
     BOOL m_insertMode = TRUE;
     // Records the insert mode and roll flags for undo, then sets the mode; the current field's

@@ -21,8 +21,6 @@ public:
     void SetWidth(int width) { rect.right = rect.left + width; }
     void SetHeight(int height) { rect.bottom = rect.top + height; }
     void SetAspect(double aspectRatio) { aspect = aspectRatio; }
-    // Height x screen aspect / width: how much taller than wide one pixel shows (0 without width).
-    double GetPixelAspect() const { return Width() ? Height() * aspect / Width() : 0; }
     // The standard raster n (1..10); any other n gives 0 x 0 at 4:3.
     void SetFromStandard(int n);
     // -1 for an empty raster; the first standard of the same size at exactly 4/3 or 16/9, else 0.
