@@ -17,7 +17,7 @@ ESceneDetect& ESceneDetect::operator=(const ESceneDetect& other) = default;
 ESceneDetect::~ESceneDetect() = default;
 
 int ESceneDetect::Create(EGraphBuilder& graph) {
-    return CreateOwn<SceneDetectFilter>(*this, graph, IID_ISceneDetect, m_pSceneDetect, "QI ISceneDetect");
+    return CreateOwn<SceneDetectFilter>(*this, graph, IID_ISceneDetect, m_pSceneDetect, "ISceneDetect");
 }
 
 void ESceneDetect::ClearSceneArray() {

@@ -16,7 +16,7 @@ ETee& ETee::operator=(const ETee& other) = default;
 
 ETee::~ETee() = default;
 
-int ETee::Create(EGraphBuilder& graph) { return CreateOwn<TeeFilter>(*this, graph, IID_ITee, m_pTee, "QI ITee"); }
+int ETee::Create(EGraphBuilder& graph) { return CreateOwn<TeeFilter>(*this, graph, IID_ITee, m_pTee, "ITee"); }
 
 void ETee::Release() {
     Drop(m_pTee);

@@ -17,7 +17,7 @@ ETimeResampler& ETimeResampler::operator=(const ETimeResampler& other) = default
 ETimeResampler::~ETimeResampler() = default;
 
 int ETimeResampler::Create(EGraphBuilder& graph) {
-    return CreateOwn<TimeResamplerFilter>(*this, graph, IID_ITimeResampler, m_pResampler, "QI ITimeResampler");
+    return CreateOwn<TimeResamplerFilter>(*this, graph, IID_ITimeResampler, m_pResampler, "ITimeResampler");
 }
 
 void ETimeResampler::Release() {

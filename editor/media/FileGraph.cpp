@@ -181,7 +181,7 @@ int FileGraph::Build(EGraphBuilder& graph, const MovieFormat& output, EFilter* v
         if (compressor.p) {
             Held<IAMVideoCompression> quality;
             HRESULT hr = builder.p->FindInterface(nullptr, compressor.p, IID_IAMVideoCompression, quality.Out());
-            if (SUCCEEDED(hr) && quality.p)
+            if (!CheckHResult(hr, "ICaptureGraphBuilder::Find IAMVideoCompression", FALSE) && quality.p)
                 CheckHResult(quality.p->put_Quality(format.m_nVideoQuality * 0.01), "IAMVideoCompression::put_Quality",
                              FALSE);
         }
@@ -200,7 +200,7 @@ int FileGraph::Build(EGraphBuilder& graph, const MovieFormat& output, EFilter* v
             Held<IAMStreamConfig> config;
             HRESULT hr = builder.p->FindInterface(nullptr, compressor.p, IID_IAMStreamConfig, config.Out());
             AM_MEDIA_TYPE* type = nullptr;
-            if (SUCCEEDED(hr) && config.p &&
+            if (!CheckHResult(hr, "ICaptureGraphBuilder::Find IAMStreamConfig", FALSE) && config.p &&
                 !CheckHResult(config.p->GetFormat(&type), "IAMStreamConfig::GetFormat", FALSE) && type) {
                 // Only a wave format block as large as the PCM format takes it.
                 static_assert(sizeof(WaveFormat) == sizeof(WAVEFORMATEX), "the PCM format is a WAVEFORMATEX");

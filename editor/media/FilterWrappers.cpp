@@ -112,8 +112,14 @@ EVolume& EVolume::operator=(const EVolume& other) = default;
 
 EVolume::~EVolume() = default;
 
+EVolume::EVolume(EGraphBuilder& graph, IBasicAudio* audio, EFilter* searchStart, int track) {
+    Create(graph, audio, searchStart, track);
+}
+
 int EVolume::Create(EGraphBuilder& graph, IBasicAudio* audio, EFilter* searchStart, int track) {
     m_nTrack = track;
+    if (!CreateOwn<VolumeFilter>(*this, graph, IID_IVolume, m_pVolume, "IVolume"))
+        return 0;
     IBasicAudio* control = nullptr;
     if (audio) {
         Share(control, audio);
@@ -139,19 +145,9 @@ int EVolume::Create(EGraphBuilder& graph, IBasicAudio* audio, EFilter* searchSta
     } else {
         return 0;
     }
-    int attached = CreateOwn<VolumeFilter>(*this, graph);
-    if (!attached) {
-        control->Release();
-        return 0;
-    }
-    try {
-        QueryInto(*this, IID_IVolume, m_pVolume, "IVolume", TRUE);
-        CheckHResult(m_pVolume->SetBasicAudio(control), "SetBasicAudio", TRUE);
-    } catch (...) {
-        control->Release();
-        throw;
-    }
+    HRESULT hr = m_pVolume->SetBasicAudio(control);
     control->Release();
+    CheckHResult(hr, "SetBasicAudio", TRUE);
     return 1;
 }
 
@@ -275,6 +271,8 @@ EMultiplexor::EMultiplexor(const EMultiplexor& other) = default;
 EMultiplexor& EMultiplexor::operator=(const EMultiplexor& other) = default;
 
 EMultiplexor::~EMultiplexor() = default;
+
+EMultiplexor::EMultiplexor(EGraphBuilder& graph) { Create(graph); }
 
 int EMultiplexor::Create(EGraphBuilder& graph) {
     if (!CreateOwn<MultiplexorFilter>(*this, graph, IID_IMultiplexor, m_pMultiplexor, "IZandorMultiplexor"))

@@ -56,12 +56,15 @@ private:
 class EVolume : public EFilter {
 public:
     EVolume();
+    // Does the work of Create.
+    EVolume(EGraphBuilder& graph, IBasicAudio* audio, EFilter* searchStart, int track);
     EVolume(const EVolume& other);
     EVolume& operator=(const EVolume& other);
     ~EVolume() override;
 
     // The volume filter of a track over the given audio control, or the first filter from
-    // searchStart downstream that has one; 0 when there is none.
+    // searchStart downstream that has one; 0 when there is none (the filter made stays
+    // attached until Release).
     int Create(EGraphBuilder& graph, IBasicAudio* audio, EFilter* searchStart, int track);
     const char* FilterName() override { return "Volume"; }
     void Release() override;
@@ -126,6 +129,8 @@ protected:
 class EMultiplexor : public EMixer {
 public:
     EMultiplexor();
+    // Does the work of Create.
+    explicit EMultiplexor(EGraphBuilder& graph);
     EMultiplexor(const EMultiplexor& other);
     EMultiplexor& operator=(const EMultiplexor& other);
     ~EMultiplexor() override;

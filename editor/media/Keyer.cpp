@@ -67,7 +67,7 @@ void KeyerFilter::StoreQuality(const Quality& quality) {
     m_bQualityPending = true;
 }
 
-void KeyerFilter::ForwardQuality(MixerInputPin* pin) {
+void KeyerFilter::ForwardQuality(MixerInputPin* pin, MixerInputPin* also) {
     Quality quality{};
     {
         std::lock_guard<std::mutex> guard(m_qualityLock);
@@ -76,8 +76,9 @@ void KeyerFilter::ForwardQuality(MixerInputPin* pin) {
         m_bQualityPending = false;
         quality = m_quality;
     }
-    if (pin && (pin == GetInputPin(0) || pin == GetInputPin(1)))
-        pin->PassNotify(quality);
+    for (MixerInputPin* to : {pin, also})
+        if (to && (to == GetInputPin(0) || to == GetInputPin(1)))
+            to->PassNotify(quality);
 }
 
 RefPtr<Clip> KeyerFilter::FindOverlayClip(MixerInputPin* pin) {
@@ -139,8 +140,7 @@ void KeyerFilter::Mix() {
                 DropSample(overlay);  // stale: it ends in the first half of the main frame
                 return;
             }
-            ForwardQuality(main);
-            ForwardQuality(overlay);
+            ForwardQuality(main, overlay);
             const bool dropOverlay = main->m_stop >= overlay->m_stop;
             if (!dropOverlay)
                 AlignPins(main);  // the rest of the overlay frame waits for the next main frame

@@ -54,7 +54,9 @@ public:
     void StoreQuality(const Quality& quality);
 
 private:
-    void ForwardQuality(MixerInputPin* pin);
+    // Passes a pending quality message upstream through the pin, or through both pins when a
+    // second is given; the message is then no longer pending.
+    void ForwardQuality(MixerInputPin* pin, MixerInputPin* also = nullptr);
     // Lets the pin's frame go out, converted to 24 bits first when it is an overlay frame.
     void DeliverPin(MixerInputPin* pin);
 

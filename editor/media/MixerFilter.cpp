@@ -318,7 +318,7 @@ STDMETHODIMP MixerPosPassThru::SetPositions(LONGLONG* current, DWORD currentFlag
 
 MixerInputPin::MixerInputPin(MixerFilter* filter, HRESULT* result, LPCWSTR name, int index)
     : CBaseInputPin("Mixer input pin", filter, filter->pStateLock(), result, name), m_pMixer(filter),
-      m_nIndex(index) {}
+      m_nIndex(index), m_label(filter->GetName() + "I" + std::to_string(index)) {}
 
 void MixerInputPin::Signal() {
     {

@@ -69,6 +69,8 @@ public:
     virtual CBaseOutputPin* GetOutputPin();
 
     int Index() const { return m_nIndex; }
+    // The filter's name, "I" and the index ("VidMxr1I0").
+    const std::string& GetLabel() const { return m_label; }
     int State() const { return m_nState.load(); }
     void SetState(int state) { m_nState = state; }
     // The wake event: its thread waits on it while the pin is pending.
@@ -94,6 +96,7 @@ private:
 
     MixerFilter* m_pMixer;
     int m_nIndex;
+    std::string m_label;
     std::atomic<int> m_nState{PinNotReady};
     std::mutex m_eventLock;
     std::condition_variable m_eventChanged;

@@ -21,7 +21,8 @@ bool IsYesOrNo(HRESULT hr) { return hr == S_OK || hr == S_FALSE; }
 
 }  // namespace
 
-ScalerFilter::ScalerFilter(LPUNKNOWN outer, HRESULT* result) : CTransformFilter("Zandor Scaler", outer, CLSID_Scaler) {
+ScalerFilter::ScalerFilter(LPUNKNOWN outer, HRESULT* result, LPCTSTR name)
+    : CTransformFilter(name, outer, CLSID_Scaler) {
     if (result)
         *result = S_OK;
 }

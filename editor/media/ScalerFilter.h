@@ -6,7 +6,8 @@
 
 class ScalerFilter : public CTransformFilter {
 public:
-    ScalerFilter(LPUNKNOWN outer, HRESULT* result);
+    // The object name is "Zandor Scaler" unless one is given.
+    ScalerFilter(LPUNKNOWN outer, HRESULT* result, LPCTSTR name = "Zandor Scaler");
     ~ScalerFilter() override = default;
     static CUnknown* WINAPI CreateInstance(LPUNKNOWN outer, HRESULT* result);
 

@@ -34,6 +34,8 @@ SequencerFilter::SequencerFilter(LPUNKNOWN outer, HRESULT* result)
     HRESULT hr = S_OK;
     m_pOutput = new SequencerOutputPin(this, &hr);
     m_pInput = new SequencerInputPin(this, &hr);
+    static_cast<SequencerOutputPin*>(m_pOutput)->m_label = std::string(m_name) + "O";
+    static_cast<SequencerInputPin*>(m_pInput)->m_label = std::string(m_name) + "I";
     if (result && FAILED(hr))
         *result = hr;
 }
@@ -260,15 +262,9 @@ HRESULT SequencerFilter::PositionClip(Clip* clip, int kind, LONGLONG t) {
     HRESULT hr = upstream->SetPositions(&upstreamStart, AM_SEEKING_AbsolutePositioning, &upstreamStop,
                                         AM_SEEKING_AbsolutePositioning);
     if (FAILED(hr)) {
+        // Where the source stands is not known: the clip stays pending and the kind set, so its
+        // samples are dropped until a flush ends or a later positioning succeeds.
         CheckHResult(hr, "PositionClip::SetPositions", FALSE);
-        // The source stays where it was: so does the stream, rather than dropping every sample
-        // until some later flush.
-        {
-            CAutoLock lock(&m_segmentLock);
-            m_pendingClip = nullptr;
-            m_pending = m_current;
-        }
-        SetKind(kindNone);
         return hr;
     }
     CompletePending();

@@ -6,6 +6,7 @@
 // track's volume envelope.
 #pragma once
 #include <memory>
+#include <string>
 #include <vector>
 #include <windows.h>
 
@@ -54,9 +55,13 @@ public:
     // Applies the track's volume envelope to one audio sample, in one ramp.
     void ApplyVolume(IMediaSample* sample, LONGLONG movieStart);
     BOOL IsPastEnd() const { return m_bPastEnd.load(); }
+    // The filter's name followed by "I".
+    const std::string& GetLabel() const { return m_label; }
 
 private:
     void Worker();
+
+    std::string m_label;
 
     SequencerFilter* m_pSequencer;
     std::atomic<BOOL> m_bCheckingType{FALSE};
@@ -82,9 +87,14 @@ public:
     HRESULT CompleteConnect(IPin* receivePin) override;
     HRESULT BreakConnect() override;
     STDMETHODIMP Notify(IBaseFilter* sender, Quality quality) override;
+    // The filter's name followed by "O".
+    const std::string& GetLabel() const { return m_label; }
 
 private:
     SequencerFilter* m_pSequencer;
+    std::string m_label;
+
+    friend class SequencerFilter;
 };
 
 class SequencerFilter : public CTransInPlaceFilter, public ISequencer {

@@ -147,8 +147,6 @@ STDMETHODIMP ASourcePosition::GetPositions(LONGLONG* current, LONGLONG* stop) {
 STDMETHODIMP ASourcePosition::GetAvailable(LONGLONG*, LONGLONG*) { return E_NOTIMPL; }
 
 STDMETHODIMP ASourcePosition::SetRate(double rate) {
-    if (!(rate > 0))
-        return E_INVALIDARG;
     m_dRate = rate;
     return S_OK;
 }
@@ -222,6 +220,7 @@ STDMETHODIMP ASourcePosition::CanSeekBackward(LONG* can) {
 }
 
 LONGLONG ASourcePosition::ToStreamTime(LONGLONG t) const {
+    // A rate of 0 or below is kept (GetRate answers it) but stretches nothing.
     LONGLONG elapsed = t - m_llStart;
     if (m_dRate > 0 && m_dRate != 1.0)
         return static_cast<LONGLONG>(static_cast<double>(elapsed) / m_dRate);

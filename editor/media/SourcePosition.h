@@ -33,7 +33,6 @@ public:
     STDMETHODIMP SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop, DWORD stopFlags) override;
     STDMETHODIMP GetPositions(LONGLONG* current, LONGLONG* stop) override;
     STDMETHODIMP GetAvailable(LONGLONG* earliest, LONGLONG* latest) override;
-    // A rate of 0 or below is refused.
     STDMETHODIMP SetRate(double rate) override;
     STDMETHODIMP GetRate(double* rate) override;
     STDMETHODIMP GetPreroll(LONGLONG* preroll) override;
@@ -55,7 +54,7 @@ public:
     virtual HRESULT ChangePositions(LONGLONG start, LONGLONG stop);
 
     void SetStopPosition(LONGLONG stop) { m_llStop = stop; }
-    // The stream time of a movie time: (t - start) / rate.
+    // The stream time of a movie time: (t - start) / rate, undivided for a rate of 0 or below.
     LONGLONG ToStreamTime(LONGLONG t) const;
 
     LONGLONG GetStart() const { return m_llStart; }

@@ -34,7 +34,7 @@ EAudioMixer& EAudioMixer::operator=(const EAudioMixer& other) = default;
 EAudioMixer::~EAudioMixer() = default;
 
 int EAudioMixer::Create(EGraphBuilder& graph) {
-    if (!CreateOwn<AudioMixerFilter>(*this, graph, IID_IAudioMixer, m_pAudioMixer, "QI IZandorAudioMixer"))
+    if (!CreateOwn<AudioMixerFilter>(*this, graph, IID_IAudioMixer, m_pAudioMixer, "IZandorAudioMixer"))
         return 0;
     return 1;
 }
@@ -78,7 +78,7 @@ ECd& ECd::operator=(const ECd& other) = default;
 ECd::~ECd() = default;
 
 int ECd::Create(EGraphBuilder& graph) {
-    if (!CreateOwn<CdFilter>(*this, graph, IID_ICd, m_pCd, "QI ICd"))
+    if (!CreateOwn<CdFilter>(*this, graph, IID_ICd, m_pCd, "ICd"))
         return 0;
     return 1;
 }
@@ -111,7 +111,14 @@ void ECd::LoadClips(ClipList* movie) {
     CheckHResult(hr, "ECd::SetClipList", TRUE);
 }
 
-int EScaler::Create(EGraphBuilder& graph) { return CreateOwn<ScalerFilter>(*this, graph); }
+int EScaler::Create(EGraphBuilder& graph) {
+    HRESULT hr = S_OK;
+    auto* filter = new ScalerFilter(nullptr, &hr, "Scaler");
+    filter->AddRef();
+    int attached = SUCCEEDED(hr) ? Attach(filter, graph) : 0;
+    filter->Release();
+    return attached;
+}
 
 int EFifo::Create(EGraphBuilder& graph) { return CreateOwn<FifoFilter>(*this, graph); }
 
@@ -131,7 +138,7 @@ int EAudioSource::Create(EGraphBuilder& graph, int track, int roll, const AM_MED
     m_nTrack = track;
     m_nRoll = roll;
     m_typeName = DescribeMediaType(type);
-    if (!CreateOwn<AudioSource>(*this, graph, IID_IAudioSource, m_pAudioSource, "QI IAudioSource"))
+    if (!CreateOwn<AudioSource>(*this, graph, IID_IAudioSource, m_pAudioSource, "IAudioSource"))
         return 0;
     HRESULT hr = m_pAudioSource->SetMediaType(type);
     return CheckHResult(hr, "EAudioSource::SetMediaType", FALSE) ? 0 : 1;

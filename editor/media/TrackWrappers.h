@@ -78,12 +78,18 @@ private:
 
 class EScaler : public EFilter {
 public:
+    EScaler() = default;
+    // Does the work of Create.
+    explicit EScaler(EGraphBuilder& graph) { Create(graph); }
     int Create(EGraphBuilder& graph);
     const char* FilterName() override { return "Scaler"; }
 };
 
 class EFifo : public EFilter {
 public:
+    EFifo() = default;
+    // Does the work of Create.
+    explicit EFifo(EGraphBuilder& graph) { Create(graph); }
     int Create(EGraphBuilder& graph);
     const char* FilterName() override { return "Fifo"; }
 };

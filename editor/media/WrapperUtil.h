@@ -55,7 +55,7 @@ int CreateOwn(EFilter& wrapper, EGraphBuilder& graph) {
 }
 
 // Makes a filter of type F, attaches it through the wrapper and holds the interface iid of it in
-// field (a missing interface is raised); 1 when attached.
+// field (a missing interface is raised, traced as "QI " and text); 1 when attached.
 template <class F, class T>
 int CreateOwn(EFilter& wrapper, EGraphBuilder& graph, REFIID iid, RefPtr<T>& field, const char* text) {
     if (!CreateOwn<F>(wrapper, graph))

@@ -528,6 +528,7 @@ TEST_F(FileGraphTest, WhatTheFormatLeavesOutIsNotWrittenAndTheCompressorIsChosen
 DEFINE_GUID(CLSID_ShortFormat, 0x7d1c0171, 0x1111, 0x4222, 0x83, 0x33, 0x44, 0x44, 0x55, 0x55, 0x66, 0x71);
 std::atomic<int> g_formatsSet{0};
 std::atomic<bool> g_shortBlock{true};
+std::atomic<bool> g_noConfig{false};  // the compressor offers no stream configuration
 WAVEFORMATEX g_formatGiven{};
 class ShortFormatFilter final : public CTransInPlaceFilter, public IAMStreamConfig {
 public:
@@ -535,7 +536,7 @@ public:
     explicit ShortFormatFilter(LPUNKNOWN outer) : CTransInPlaceFilter("short", outer, CLSID_ShortFormat, nullptr, false) {}
     static CUnknown* WINAPI Create(LPUNKNOWN outer, HRESULT*) { return new ShortFormatFilter(outer); }
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override {
-        if (riid == IID_IAMStreamConfig)
+        if (riid == IID_IAMStreamConfig && !g_noConfig)
             return GetInterface(static_cast<IAMStreamConfig*>(this), ppv);
         return CTransInPlaceFilter::NonDelegatingQueryInterface(riid, ppv);
     }
@@ -570,14 +571,18 @@ TEST_F(FileGraphTest, AnAudioCompressorIsTakenOnlyByItsExactNameAndGetsThePcmFor
     CreateDirectoryA("C:\\out", nullptr);
     struct Case {
         const char* name;
-        bool shortBlock;
+        bool shortBlock, noConfig;
         int formatsSet;
-        bool traced;
-    } cases[] = {{"Short", true, 0, false}, {"Short format", true, 0, true}, {"Short format", false, 1, false}};
+        bool traced, notFound;
+    } cases[] = {{"Short", true, false, 0, false, false},
+                 {"Short format", true, false, 0, true, false},
+                 {"Short format", false, false, 1, false, false},
+                 {"Short format", false, true, 0, false, true}};  // traced, and the file is still made
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         g_formatsSet = 0;
         g_shortBlock = c.shortBlock;
+        g_noConfig = c.noConfig;
         g_formatGiven = WAVEFORMATEX{};
         size_t mark = Mark();
         MovieFormat format = Format("RGB555");
@@ -593,8 +598,11 @@ TEST_F(FileGraphTest, AnAudioCompressorIsTakenOnlyByItsExactNameAndGetsThePcmFor
             EXPECT_EQ(g_formatGiven.cbSize, 0);
         }
         EXPECT_EQ(LogSince(mark).find("is not a wave format") != std::string::npos, c.traced);
+        EXPECT_EQ(LogSince(mark).find(": ICaptureGraphBuilder::Find IAMStreamConfig\n") != std::string::npos,
+                  c.notFound);
         EXPECT_EQ(Probe("a", "codec_name,sample_rate"), "pcm_s16le,22050\n");
     }
+    g_noConfig = false;
     plat::dshow::UnregisterDevice(CLSID_AudioCompressorCategory, u"Short format");
     plat::com::RemoveClass(CLSID_ShortFormat);
 }

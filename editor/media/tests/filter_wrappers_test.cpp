@@ -5,6 +5,7 @@
 #include "clip_kit.h"
 #include "media/FilterWrappers.h"
 #include "media/SequencerFilter.h"
+#include "media/TrackWrappers.h"
 #include "media_kit.h"
 
 using namespace mediatest;
@@ -115,6 +116,24 @@ TEST_F(Wrappers2, VolumeFindsTheAudioControlAndKeepsToItsTrack) {
     EXPECT_EQ(none.Create(builder, nullptr, &start, 3), 0);
     EXPECT_NE(LogSince(mark).find("EVolume::Create: IBasicAudio not found\n"), std::string::npos);
     EXPECT_EQ(none.Create(builder, nullptr, nullptr, 3), 0);
+}
+
+TEST_F(Wrappers2, ConstructorsFromTheGraphDoTheWorkOfCreate) {
+    auto* tone = new graphtest::TestSource(graphtest::AudioType(), kSecond, 1000000);
+    Add(tone, u"tone");
+    ASSERT_EQ(graph->Render(tone->Out()), S_OK);
+    EFilter source(tone);
+    EFifo fifo(builder);
+    EScaler scaler(builder);
+    EMultiplexor joiner(builder);
+    EVolume volume(builder, nullptr, &source, 3);
+    EFilter* made[] = {&fifo, &scaler, &joiner, &volume};
+    for (EFilter* wrapper : made) {
+        ASSERT_FALSE(wrapper->IsEmpty()) << wrapper->FilterName();
+        EXPECT_EQ(wrapper->QueryName(), wrapper->FilterName());
+    }
+    EXPECT_NE(joiner.GetInterface(), nullptr);
+    EXPECT_NE(static_cast<VolumeFilter*>(volume.GetInterface())->GetBasicAudio(), nullptr);
 }
 
 TEST_F(Wrappers2, VolumeOfTheVideoSoundFollowsTapeOutput) {

@@ -91,6 +91,17 @@ TEST_F(Keying, AMainFrameInsideAnOverlayClipWaitsForNobody) {
     EXPECT_EQ(Out(), (Output_t{{1, 2, KeyerPicture({1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3})}}));
 }
 
+TEST_F(Keying, ALateMessageFromDownstreamReachesBothSourcesOfAComposedFrame) {
+    Quality late{Famine, 900, 2000000, 0};
+    ASSERT_EQ(keyer->GetOutputPin(0)->Notify(static_cast<IBaseFilter*>(keyer), late), S_OK);
+    EXPECT_EQ(pushes[0]->Out()->qualityMessages, 0);  // kept until the next decision
+    Play({Main(0, 1, 100)}, {Overlay(0, 1, kPlain)});
+    for (PushFilter* push : pushes) {
+        EXPECT_EQ(push->Out()->qualityMessages, 1);
+        EXPECT_EQ(push->Out()->lastLate, 2000000);
+    }
+}
+
 TEST_F(Keying, InputsTakeOnlyTheirPictureKinds) {
     CMediaType rgb24 = graphtest::VideoType(24, kKeyerW, kKeyerH), rgb32 = graphtest::VideoType(32, kKeyerW, kKeyerH);
     EXPECT_EQ(keyer->GetInputPin(0)->CheckMediaType(&rgb24), S_OK);

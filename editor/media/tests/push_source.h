@@ -4,6 +4,7 @@
 // caller gives.
 #pragma once
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -113,6 +114,12 @@ public:
             *r = rate;
             return S_OK;
         }
+        // Quality messages from downstream are counted.
+        STDMETHODIMP Notify(IBaseFilter*, Quality q) override {
+            qualityMessages++;
+            lastLate = q.Late;
+            return S_OK;
+        }
         STDMETHODIMP GetPreroll(LONGLONG* p) override {
             *p = 0;
             return S_OK;
@@ -142,6 +149,8 @@ public:
         std::vector<Seek> seeks;
         HRESULT seekResult = S_OK;
         DWORD capabilities = 0x7F;
+        std::atomic<int> qualityMessages{0};
+        std::atomic<REFERENCE_TIME> lastLate{0};
         LONGLONG positionCurrent = 0, positionStop = 0;
         double rate = 1.0;
 

@@ -244,7 +244,7 @@ TEST_F(SequencerPushed, DropRules) {
     EXPECT_EQ(sink->Ends(), 1);
 }
 
-TEST_F(SequencerPushed, FailedSourceSeekKeepsTheStreamGoing) {
+TEST_F(SequencerPushed, AfterAFailedSourceSeekNothingPlaysUntilASeekSucceeds) {
     Build(graphtest::VideoType(24));
     RefPtr<ClipList> list = Clips({StreamClip(0, 4, 10), StreamClip(4, 2, 30)});
     sequencer->SetClipList(list);
@@ -253,9 +253,18 @@ TEST_F(SequencerPushed, FailedSourceSeekKeepsTheStreamGoing) {
     size_t mark = Mark();
     EXPECT_EQ(Seek(5 * kSecond), E_FAIL);
     EXPECT_NE(LogSince(mark).find("FAILED 80004005: PositionClip::SetPositions"), std::string::npos);
-    EXPECT_EQ(sequencer->GetKind(), 0);
+    // Where the source stands is unknown: its samples and its end are not passed on.
+    EXPECT_EQ(sequencer->GetKind(), SequencerFilter::kindExternal);
     push->Out()->Push(0, kSequencerFrame);
-    EXPECT_EQ(Times(), (TimeList{{0, kSequencerFrame}}));  // the first clip plays on
+    EXPECT_TRUE(Times().empty());
+    EXPECT_EQ(push->Out()->DeliverEndOfStream(), S_OK);
+    EXPECT_EQ(sink->Ends(), 0);
+    // The next seek that reaches the source plays again.
+    push->Out()->seekResult = S_OK;
+    EXPECT_EQ(Seek(5 * kSecond), S_OK);
+    EXPECT_EQ(sequencer->GetKind(), SequencerFilter::kindNone);
+    push->Out()->Push(0, kSequencerFrame);
+    EXPECT_EQ(Times(), (TimeList{{0, kSequencerFrame}}));
 }
 
 TEST_F(SequencerPushed, RatesDivideTheOffsets) {

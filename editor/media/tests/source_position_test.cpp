@@ -67,11 +67,14 @@ TEST(SourcePosition, SecondsAndRates) {
         ASSERT_EQ(p.position.SetRate(c.rate), S_OK);
         EXPECT_EQ(p.position.ToStreamTime(p.position.GetStart() + 4 * kSecond), c.streamTime) << c.rate;
     }
-    EXPECT_EQ(p.position.SetRate(0.0), E_INVALIDARG);
-    EXPECT_EQ(p.position.SetRate(-1.0), E_INVALIDARG);
-    double rate = 0;
-    p.position.GetRate(&rate);
-    EXPECT_EQ(rate, 0.5);
+    // Any rate is taken and answered again; one of 0 or below divides nothing.
+    for (double rate : {0.0, -1.0}) {
+        ASSERT_EQ(p.position.SetRate(rate), S_OK);
+        double stored = 1;
+        p.position.GetRate(&stored);
+        EXPECT_EQ(stored, rate);
+        EXPECT_EQ(p.position.ToStreamTime(p.position.GetStart() + 4 * kSecond), 4 * kSecond) << rate;
+    }
 }
 
 }  // namespace
