@@ -2,6 +2,8 @@
 
 #include "capture/Capturer.h"
 #include "capture/HardwareManager.h"
+#include "content/GraphicAlbum.h"
+#include "content/Library.h"
 #include "content/TransitionAlbum.h"
 #include "model/Movie.h"
 #include "output/FileConformer.h"
@@ -170,6 +172,11 @@ BOOL OptionsCommand::Apply(const Record& record, CArchive* former) {
             // The album's entries last as long as the transition duration.
             if (i == kTransitionDuration)
                 TransitionAlbum::RefreshExisting();
+            // The title album's pictures last as long as the graphic duration.
+            if (i == kGraphicDuration)
+                if (Library* library = GetLibrary(0))
+                    if (GraphicAlbum* album = library->GetTitleAlbum(FALSE))
+                        album->ApplyGraphicDuration();
             if (i == kLargeThumbnails) {
                 MovieWnd* wnd = GetMovieWnd();
                 if (wnd && wnd->GetViewType() == 1)

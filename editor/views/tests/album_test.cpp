@@ -234,6 +234,41 @@ TEST_F(AlbumTest, TheKindSwitchCreatesEachAlbumOnceAndUndoesBeforeTheSelection) 
     EXPECT_EQ(SetAlbumTypeCommand(7).GetNameId(), 0u);
 }
 
+// Each page command switches to its page once, recorded, and its menu entry is checked while its
+// page shows.
+TEST_F(AlbumTest, EachPageCommandIsCheckedWhileItsPageShows) {
+    struct Entry : CCmdUI {
+        explicit Entry(UINT id) { m_nID = id; }
+        void SetCheck(int on) override { checked = on; }
+        int checked = -1;
+    };
+    auto checks = [&] {
+        std::vector<int> out;
+        for (UINT id : {33028u, 33035u, 33034u, 33036u}) {
+            Entry entry(id);
+            library->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &entry, NULL);
+            out.push_back(entry.checked);
+        }
+        return out;
+    };
+    EXPECT_EQ(checks(), (std::vector<int>{1, 0, 0, 0}));
+    const struct {
+        UINT id;
+        int page;
+    } cases[] = {{33035, 1}, {33034, 2}, {33036, 3}, {33028, 0}};
+    for (const auto& c : cases) {
+        library->OnCmdMsg(c.id, CN_COMMAND, NULL, NULL);
+        EXPECT_EQ(library->GetPageType(), c.page);
+        std::vector<int> expected(4, 0);
+        expected[c.page] = 1;
+        EXPECT_EQ(checks(), expected) << c.id;
+    }
+    // The current page's command records nothing.
+    const Checkpoint* last = undoer.PeekUndo();
+    library->OnCmdMsg(33028, CN_COMMAND, NULL, NULL);
+    EXPECT_EQ(undoer.PeekUndo(), last);
+}
+
 TEST_F(AlbumTest, TheTransitionAlbumShowsTheMiddleOfEachTripleAndSelectsOneAtATime) {
     settings->SetTransitionDuration(25);
     SetAlbumTypeCommand(1).Execute(TRUE);
@@ -402,6 +437,43 @@ TEST_F(AlbumTest, OpeningAnotherPictureFolderSelectsItsFileAndUndoes) {
     album->OpenFolder("", FALSE);
     EXPECT_EQ(album->GetClipList()->GetCount(), 0);
     EXPECT_EQ(std::string(album->GetFolderText()), "No picture folder chosen");
+}
+
+// A new graphic duration from the options reaches the open picture album's clips, and its undo
+// takes them back.
+TEST_F(AlbumTest, TheOptionsGraphicDurationReachesThePictureAlbum) {
+    ::CreateDirectoryA("C:\\A", NULL);
+    for (const char* path : {"C:\\A\\a.bmp", "C:\\A\\b.bmp"}) {
+        Dib picture;
+        ASSERT_TRUE(picture.Create(16, 12, 24));
+        ASSERT_TRUE(picture.Save(path));
+    }
+    settings->SetGraphicFile("C:\\A\\a.bmp");
+    settings->SetGraphicDuration(100);
+    SetAlbumTypeCommand(2).Execute(TRUE);
+    GraphicAlbum* album = GetGraphicAlbum();
+    auto durations = [&] {
+        std::vector<int> out;
+        for (int i = 0; i < album->GetClipList()->GetCount(); i++)
+            out.push_back(album->GetClipList()->GetAt(i)->GetDuration().GetValue());
+        return out;
+    };
+    auto starts = [&] {
+        std::vector<int> out;
+        for (int i = 0; i < album->GetClipList()->GetCount(); i++)
+            out.push_back(album->GetClipList()->GetAt(i)->GetStart().GetValue());
+        return out;
+    };
+    ASSERT_EQ(durations(), (std::vector<int>{100, 100}));
+    OptionsCommand::Record record = OptionsCommand::Current();
+    record.values[8] = 40;  // the graphic duration
+    OptionsCommand(record).Execute(TRUE);
+    EXPECT_EQ(durations(), (std::vector<int>{40, 40}));
+    EXPECT_EQ(starts(), (std::vector<int>{0, 40}));
+    undoer.Undo();
+    EXPECT_EQ(settings->GetGraphicDuration(), 100);
+    EXPECT_EQ(durations(), (std::vector<int>{100, 100}));
+    EXPECT_EQ(starts(), (std::vector<int>{0, 100}));
 }
 
 TEST_F(AlbumTest, ASnapshotIsFramedInTheAlbumColourWhenShownSelected) {
