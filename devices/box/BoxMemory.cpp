@@ -88,7 +88,7 @@ void Box::StoreLine(size_t address, int width) {
 // grab and the still list that shows it always agree. A memory line that two output lines share
 // (line doubling, thumbnails) keeps the first line that reached it.
 void Box::StoreGrab(bool thumbnail) {
-    const uint64_t frame = plat::Clock::PeekMs() * 1000 / (2 * uint64_t(FieldPeriodUs()));
+    const uint64_t frame = FrameNow();
     grabbedFrame_ = frame;
     ++grabs_;
     const int width = thumbnail ? 180 : 720;
@@ -132,7 +132,7 @@ void Box::StoreGrab(bool thumbnail) {
 
 // The sampling image keeps its thumbnail as plain lines of 180 bytes from the start of memory.
 void Box::StoreSamplingThumbnail() {
-    const uint64_t frame = plat::Clock::PeekMs() * 1000 / (2 * uint64_t(FieldPeriodUs()));
+    const uint64_t frame = FrameNow();
     grabbedFrame_ = frame;
     ++grabs_;
     const int lines = FrameHeight() / 4;

@@ -1,5 +1,6 @@
 // Field-list playback on the field clock and the output mixing of video and graphic.
 #include "devices/Box.h"
+#include "devices/VideoGrid.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,19 +73,39 @@ uint32_t Box::FieldListWord(size_t index) const {
            uint32_t(fieldList_[2][index]) << 16;
 }
 
+bool Box::IsPal() const { return image_ == 5001 || image_ == 5003; }
+
 uint32_t Box::FieldPeriodUs() const {
     if (fieldPeriodUs_)
         return fieldPeriodUs_;
-    return (image_ == 5001 || image_ == 5003) ? 20000 : 16683;
+    return IsPal() ? 20000 : 16667;
 }
 
-bool Box::PulseHigh() const { return ((plat::Clock::PeekMs() * 1000 / FieldPeriodUs()) & 1) != 0; }
+int Box::FramesPerSecond() const { return IsPal() ? 25 : 30; }
+
+// The fields run in step with the bench's frame clock (two to a frame), unless a test set a
+// period of its own.
+uint64_t Box::FieldAt(uint64_t ms) const {
+    if (fieldPeriodUs_)
+        return ms * 1000 / fieldPeriodUs_;
+    return VideoFrameAtUs(ms * 1000, 2 * FramesPerSecond());
+}
+
+uint64_t Box::FrameAt(uint64_t ms) const { return FieldAt(ms) / 2; }
+
+uint64_t Box::FrameStartMs(uint64_t frame) const {
+    if (fieldPeriodUs_)
+        return (frame * 2 * uint64_t(fieldPeriodUs_) + 999) / 1000;
+    return (VideoFrameStartUs(frame, FramesPerSecond()) + 999) / 1000;
+}
+
+bool Box::PulseHigh() const { return (FieldAt(plat::Clock::PeekMs()) & 1) != 0; }
 
 // ---- field-list playback ------------------------------------------------------------------------------
 
-uint64_t Box::FieldNow() const { return plat::Clock::PeekMs() * 1000 / FieldPeriodUs(); }
+uint64_t Box::FieldNow() const { return FieldAt(plat::Clock::PeekMs()); }
 
-uint64_t Box::FrameNow() const { return plat::Clock::PeekMs() * 1000 / (2 * uint64_t(FieldPeriodUs())); }
+uint64_t Box::FrameNow() const { return FrameAt(plat::Clock::PeekMs()); }
 
 // Reads the field at start: its shell (register words up to the marked one, and one dummy after
 // it), its line words up to the marked one, and the two links. A list that does not parse stops.
@@ -215,7 +236,7 @@ void Box::OutputLine(int line, uint8_t* luma, uint8_t* chroma) {
 }
 
 void Box::OutputFrameAt(uint64_t ms, int height, uint8_t* luma, uint8_t* chroma, size_t stride) {
-    CatchUpTo(ms * 1000 / FieldPeriodUs());
+    CatchUpTo(FieldAt(ms));
     const uint64_t frame = FrameAt(ms);
     for (int line = 0; line < height; ++line)
         MixPixels(frame, line, nullptr, 720, luma + size_t(line) * stride, chroma + size_t(line) * stride);

@@ -1,4 +1,5 @@
 #include "devices/DeckCable.h"
+#include "devices/VideoGrid.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -174,12 +175,11 @@ void DeckCable::AdvanceAll(uint64_t now) {
         SimDeck* deck = decks_[ch].get();
         if (!deck)
             continue;
-        // The recorder looks after the deck from the moment the cable first sees it.
+        // The recorder looks after the deck from the frame in which the cable first sees it.
         if (!captureStarted_[ch]) {
             captureStarted_[ch] = true;
-            captureBaseUs_[ch] = now * 1000;
-            captureCount_[ch] = 0;
-            captureFps_[ch] = deck->FramesPerSecond();
+            captureFps_[ch] = RecordFps(ch);
+            captureFrame_[ch] = VideoFrameAtUs(now * 1000, captureFps_[ch]);
         }
         deck->Advance(now);
         // What the recorder still has to take, and the last ten seconds for the box's input.
@@ -476,19 +476,21 @@ void DeckCable::ConnectBox() {
     });
 }
 
-uint64_t DeckCable::InputMoment(uint64_t frame) {
+uint64_t DeckCable::InputMomentUs(uint64_t frame) {
     auto guard = Lock();
-    return wiredBox_ ? wiredBox_->FrameStartMs(frame + 1) - 1 : 0;
+    return wiredBox_ ? VideoSampleUs(frame + 1, wiredBox_->FramesPerSecond()) : 0;
 }
 
-DeckCable::Picture DeckCable::PictureAt(uint64_t ms) {
+DeckCable::Picture DeckCable::PictureAt(uint64_t ms) { return PictureAtUs(ms * 1000); }
+
+DeckCable::Picture DeckCable::PictureAtUs(uint64_t us) {
     auto guard = Lock();
     // The record deck feeds the box while it plays its own tape; otherwise the source deck does.
     for (int ch : {1, 0}) {
         SimDeck* deck = decks_[ch].get();
         if (!deck || !deck->GetTape())
             continue;
-        const SimDeck::Moment m = deck->At(ms);
+        const SimDeck::Moment m = deck->AtUs(us);
         if (m.picture)
             return {deck->GetTape(), m.Frame()};
     }
@@ -518,15 +520,22 @@ void DeckCable::InputLine(uint64_t frame, int line, int width, uint8_t* luma, ui
         return;
     }
     AdvanceAll(plat::Clock::PeekMs());
-    const Picture picture = PictureAt(InputMoment(frame));
+    const Picture picture = PictureAtUs(InputMomentUs(frame));
     std::memcpy(luma, Rendered(picture, false) + size_t(line) * Tape::kWidth, w);
     std::memcpy(chroma, Rendered(picture, true) + size_t(line) * Tape::kWidth, w);
 }
 
 // ---- recording ---------------------------------------------------------------------------------------
 
+int DeckCable::RecordFps(int channel) const {
+    // With a box, the recorder takes the box's frames; without one, its deck's own.
+    if (wiredBox_)
+        return wiredBox_->FramesPerSecond();
+    return decks_[channel] ? decks_[channel]->FramesPerSecond() : 30;
+}
+
 uint64_t DeckCable::NextCaptureUs(int channel) const {
-    return captureBaseUs_[channel] + captureCount_[channel] * 1000000 / uint64_t(std::max(1, captureFps_[channel]));
+    return VideoSampleUs(captureFrame_[channel] + 1, std::max(1, captureFps_[channel]));
 }
 
 void DeckCable::CatchUp(uint64_t now) {
@@ -534,20 +543,19 @@ void DeckCable::CatchUp(uint64_t now) {
         SimDeck* deck = decks_[ch].get();
         if (!deck || !deck->GetTape())
             continue;
-        if (deck->FramesPerSecond() != captureFps_[ch]) {
-            // Frames come at the new rate from the next one on.
-            captureBaseUs_[ch] = NextCaptureUs(ch);
-            captureCount_[ch] = 0;
-            captureFps_[ch] = deck->FramesPerSecond();
+        if (RecordFps(ch) != captureFps_[ch]) {
+            // Frames come at the new rate from the frame the next one falls in.
+            const uint64_t next = NextCaptureUs(ch);
+            captureFps_[ch] = RecordFps(ch);
+            captureFrame_[ch] = VideoFrameAtUs(next, captureFps_[ch]);
         }
         for (;;) {
-            const uint64_t t = NextCaptureUs(ch) / 1000;
-            if (t > now)
+            // A frame is taken once it is over, as the frame clock takes the next.
+            const uint64_t us = NextCaptureUs(ch);
+            if (us > now * 1000)
                 break;
-            const SimDeck::Moment m = deck->At(t);
+            const SimDeck::Moment m = deck->AtUs(us);
             if (m.writing) {
-                // The moments are whole milliseconds, a hair off the deck's own frame edges, so
-                // the frame read at a moment may fall either side of the one the deck is writing.
                 // The deck writes one frame after the other: a run goes on from the frame it wrote
                 // last. A run after a record pause, where the tape stopped a fraction of a frame
                 // or two past the last frame taken, joins the one before it as a recorder's record
@@ -558,27 +566,29 @@ void DeckCable::CatchUp(uint64_t now) {
                     if (wasWriting_[ch] || (moved >= 0 && moved <= 3))
                         position = lastRecorded_[ch] + 1;
                 }
-                Capture(ch, t, position);
+                Capture(ch, captureFrame_[ch], us, position);
                 lastDeckFrame_[ch] = m.Frame();
             }
             wasWriting_[ch] = m.writing;
-            ++captureCount_[ch];
+            ++captureFrame_[ch];
         }
     }
 }
 
-void DeckCable::Capture(int channel, uint64_t t, int position) {
+void DeckCable::Capture(int channel, uint64_t frame, uint64_t us, int position) {
     SimDeck* deck = decks_[channel].get();
     const std::shared_ptr<Tape>& tape = deck->GetTape();
     uint8_t* luma = out_.data();
     uint8_t* chroma = out_.data() + Tape::kPlane;
-    // The picture that went in: the box takes its input frame by its own frame clock.
-    const Picture source = PictureAt(wiredBox_ ? InputMoment(wiredBox_->FrameAt(t)) : t);
+    // The picture that went in: the box's frame of that number, or the deck's at the moment.
+    const Picture source = PictureAtUs(wiredBox_ ? InputMomentUs(frame) : us);
     int height = Tape::kLines;
     if (wiredBox_) {
         Box* box = wiredBox_;
         height = std::min(box->FrameHeight(), Tape::kLines);
-        box->OutputFrameAt(t, height, luma, chroma, Tape::kWidth);
+        // The frame as it left the box, its second field included: what the box was told while
+        // the frame was being sent is in it.
+        box->OutputFrameAt(box->FrameStartMs(frame + 1) - 1, height, luma, chroma, Tape::kWidth);
         // Below an NTSC picture the frame keeps what the source had there, no line of its own: the
         // tape knows the picture's lines and shows nothing there.
         const size_t rest = size_t(height) * Tape::kWidth;

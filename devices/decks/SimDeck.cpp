@@ -1,4 +1,5 @@
 #include "devices/SimDeck.h"
+#include "devices/VideoGrid.h"
 
 #include <algorithm>
 #include <limits>
@@ -158,6 +159,11 @@ int64_t SimDeck::MaxPos() const { return tape_ ? int64_t(tape_->End()) * kMicro 
 
 int64_t SimDeck::PositionAt(const Segment& s, uint64_t t) const {
     const int64_t p = s.pos0 + s.speed * int64_t(t - s.t0);
+    return std::clamp(p, std::min(MinPos(), s.pos0), std::max(MaxPos(), s.pos0));
+}
+
+int64_t SimDeck::PositionAtUs(const Segment& s, uint64_t us) const {
+    const int64_t p = s.pos0 + FloorDiv(s.speed * int64_t(us - s.t0 * 1000), 1000);
     return std::clamp(p, std::min(MinPos(), s.pos0), std::max(MaxPos(), s.pos0));
 }
 
@@ -372,7 +378,7 @@ int SimDeck::ReportedPosition(uint64_t now) const {
                     moved = true;
                 }
         }
-        const int64_t p = At(s).position;
+        const int64_t p = AtUs(VideoSampleUs(VideoFrameTakenBy(s * 1000, fps_), fps_)).position;
         if (UsesTimecode())
             return int(FloorDiv(p, kMicro));
         // Without timecode the camcorder's counter moves in whole steps.
@@ -397,6 +403,19 @@ SimDeck::Moment SimDeck::At(uint64_t t) const {
     Moment m;
     m.state = it->state;
     m.position = PositionAt(*it, std::max(t, it->t0));
+    m.writing = it->writing;
+    m.picture = tape_ && StateShowsPicture(it->state);
+    return m;
+}
+
+SimDeck::Moment SimDeck::AtUs(uint64_t us) const {
+    auto it = history_.end();
+    do {
+        --it;
+    } while (it != history_.begin() && it->t0 * 1000 > us);
+    Moment m;
+    m.state = it->state;
+    m.position = PositionAtUs(*it, std::max(us, it->t0 * 1000));
     m.writing = it->writing;
     m.picture = tape_ && StateShowsPicture(it->state);
     return m;

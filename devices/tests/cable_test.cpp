@@ -229,7 +229,7 @@ TEST_F(VideoPathTest, APlayingTapesCodesReachTheBoxAtTheDecksPosition) {
         ASSERT_TRUE(code);
         EXPECT_EQ(code->tape, 1);
         auto guard = cable->Lock();
-        EXPECT_EQ(code->frame, cable->Deck(0)->At(cable->InputMoment(box->FrameAt(plat::Clock::PeekMs()))).Frame());
+        EXPECT_EQ(code->frame, cable->Deck(0)->AtUs(cable->InputMomentUs(box->FrameAt(plat::Clock::PeekMs()))).Frame());
     }
     wire.Ask(0, Op::Command, {3});
     const auto still = OutputCode();
@@ -277,7 +277,7 @@ TEST_F(VideoPathTest, RecordedFramesLandLateByTheLatencies) {
         // after its nominal moment.
         const uint64_t moment = first + i * 1000 / 30;
         auto guard = cable->Lock();
-        auto sourceFrame = [&](uint64_t ms) { return cable->Deck(0)->At(cable->InputMoment(box->FrameAt(ms))).Frame(); };
+        auto sourceFrame = [&](uint64_t ms) { return cable->Deck(0)->AtUs(cable->InputMomentUs(box->FrameAt(ms))).Frame(); };
         EXPECT_GE(code->frame, sourceFrame(moment)) << i;
         EXPECT_LE(code->frame, sourceFrame(moment + 1000 / 30 + 1)) << i;
         devices::Tape::Base base;

@@ -74,23 +74,24 @@ TEST(SimDeck, WindingStopsAtTheTapeEnds) {
 }
 
 TEST(SimDeck, EachProtocolReportsItsOwnPosition) {
-    // LANC with the tape's timecode: the tape position, frame by frame.
+    // LANC with the tape's timecode: the tape position, frame by frame, of the frame the frame
+    // clock took last (half a millisecond into each frame).
     SimDeck lanc = MakeDeck(Protocol::Lanc, 1000);
     EXPECT_TRUE(lanc.UsesTimecode());
     lanc.Command(2, 0);
-    EXPECT_EQ(lanc.ReportedPosition(199), 1004);
-    EXPECT_EQ(lanc.ReportedPosition(200), 1005);
+    EXPECT_EQ(lanc.ReportedPosition(200), 1004);
+    EXPECT_EQ(lanc.ReportedPosition(201), 1005);
     // While the cable's infrared light is busy, the last position read before stays.
     lanc.AddBusyWindow(300, 900);
     EXPECT_EQ(lanc.ReportedPosition(850), 1007);
-    EXPECT_EQ(lanc.ReportedPosition(1000), 1025);
+    EXPECT_EQ(lanc.ReportedPosition(1001), 1025);
 
     // Without timecode on the tape a LANC deck counts whole seconds from where the tape went in.
     SimDeck counter = MakeDeck(Protocol::Lanc, 1000, false);
     EXPECT_FALSE(counter.UsesTimecode());
     counter.Command(2, 0);
     EXPECT_EQ(counter.ReportedPosition(1900), 25);
-    EXPECT_EQ(counter.ReportedPosition(2000), 50);
+    EXPECT_EQ(counter.ReportedPosition(2001), 50);
 
     // A Control-M counter runs ahead of the tape.
     SimDeck m = MakeDeck(Protocol::ControlM, 0);

@@ -66,6 +66,8 @@ int AudioTrack::DrawOneClip(CDC* dc, Clip* clip, RECT* update) {
     else
         DrawName(dc, clip, box, colour);
     DrawEnvelope(dc, clip, box, *update);
+    // The same marks as over the picture: where the overlay hardware's work changes in the clip.
+    DrawOverlayMarks(dc, clip, &box);
     return box.right + 1;
 }
 

@@ -152,6 +152,8 @@ public:
 
     int GetPinCount() override;
     CBasePin* GetPin(int n) override;
+    // The own filters are never registered with the system: there is no set-up data to give.
+    virtual const void* GetSetupData() { return nullptr; }
 
     HRESULT AddOutputPin(HRESULT* result);
     HRESULT AddInputPin(HRESULT* result);

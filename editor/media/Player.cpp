@@ -680,6 +680,11 @@ Timecode Player::GetSelectedPosition(Timecode position) {
     if (!full || full->GetClips().IsEmpty())
         return position;
     Reload();
+    // A time that no selected clip covers has no place in the selection.
+    if (!full->FindClipAt(position, -1, 0, 2)) {
+        LogMessage("Player::GetSelectedPosition: unselected clip not found\n");
+        return position;
+    }
     if (m_selectionList) {
         std::map<int, Clip*> byIndex;
         const ClipPtrList& clips = full->GetClips();
@@ -702,7 +707,7 @@ Timecode Player::GetSelectedPosition(Timecode position) {
                     return copy->GetStart() + (position - from);
             }
     }
-    LogMessage("Player::GetSelectedPosition: unselected clip not found\n");
+    LogMessage("Player::GetSelectedPosition: selected pos: %d not found\n", position.GetValue());
     return position;
 }
 

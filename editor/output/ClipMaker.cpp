@@ -177,8 +177,11 @@ int PrimaryMaker::Run() {
             return 1;
         m_recordingStarted = TRUE;
         m_pMaker->StartRecording();
-        // Late by the frames the position was past the moment, and by the time taken since.
-        const int late = (now - (SegStart() - R)).GetValue() + TapeMaker::MsToFrames(::timeGetTime() - seen);
+        // Late by the frames the position was past the moment, and by the whole frames that went
+        // by since it was read: a command that goes out within the frame it was due in is on time.
+        const int late = (now - (SegStart() - R)).GetValue() +
+                         static_cast<int>(static_cast<long long>(::timeGetTime() - seen) *
+                                          Timecode::GetFramesPerSecond() / 1000);
         if (late > 0)
             HoldRun(late);
         Settings* settings = GetSettings();
@@ -260,12 +263,17 @@ int PrimaryMaker::Stop() {
 Timecode SceneMaker::GetPosition(Timecode* position) {
     Timecode source;
     m_pMaker->GetSourcePosition(&source);
-    const Timecode made = ClipStart() + (source - m_pClip->GetTapePosition());
+    // The deck tells the frame it sent last; what the run does now shows from the frame it sends
+    // next on, so that is where the movie stands for the makers. Read a frame behind, every record
+    // command, pause and effect would land on the tape a frame late.
+    const Timecode made = ClipStart() + (source - m_pClip->GetTapePosition()) + (SourcePlays() ? 1 : 0);
     m_pMaker->SetLastPosition(made);
     if (position)
         *position = made;
     return made;
 }
+
+BOOL SceneMaker::SourcePlays() const { return m_pMaker->GetLastSourceState() == 2; }
 
 Clip* SceneMaker::GetNextStill() const {
     Clip* next = m_pClip->GetNext();
@@ -697,7 +705,8 @@ int OverlayMaker::Run() {
         m_triggered = TRUE;
         return 1;
     }
-    if (now <= ClipEnd()) {
+    // The overlay's end is the first frame without it: its out part goes then, not a frame later.
+    if (now < ClipEnd()) {
         if (m_pMaker->IsFbufHeld())
             return 1;
         Load();

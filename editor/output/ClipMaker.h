@@ -104,6 +104,8 @@ public:
 protected:
     // The source deck pauses, and plays again.
     void HoldPosition(BOOL hold) override;
+    // The source deck played when its status was read last.
+    BOOL SourcePlays() const;
 
 private:
     void LoadNextGraphic();

@@ -305,6 +305,10 @@ BOOL TapeMaker::DoMakeTape(ClipList* movie, ClipList* made, Timecode start, Time
         player->SetPlaySelection(FALSE);
     m_cancel.store(0);
     m_worker = std::thread([this] {
+        // The run's record, pause and effect commands are timed to the frame: its worker goes
+        // ahead of the machine's other work where the system allows it, so that a busy machine
+        // cannot hold it back past a frame.
+        ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
         MakeTapeThread();
         FinishMakeTape();
     });
@@ -668,17 +672,28 @@ Timecode TapeMaker::GetSourcePosition(Timecode* position) {
     int pos = 0, state = 0;
     if (HardwareManager* hardware = Hardware())
         hardware->GetSourceStatus(&pos, &state);
-    m_lastSourcePosition.store(pos);
+    NoteSourceFrame(pos, state);
     if (position)
         *position = pos;
     return Timecode(pos);
+}
+
+void TapeMaker::NoteSourceFrame(int position, int state) {
+    // A playing deck that tells a new frame has just begun it: the moment the frames of the video
+    // begin, which the make clock keeps in step with.
+    if (state == 2 && m_lastSourceState.load() == 2 && position == m_lastSourcePosition.load() + 1) {
+        m_frameSeenAt.store(::timeGetTime());
+        m_frameSeen.store(1);
+    }
+    m_lastSourcePosition.store(position);
+    m_lastSourceState.store(state);
 }
 
 int TapeMaker::GetSourceState() {
     int pos = 0, state = 0;
     if (HardwareManager* hardware = Hardware())
         hardware->GetSourceStatus(&pos, &state);
-    m_lastSourcePosition.store(pos);
+    NoteSourceFrame(pos, state);
     return state;
 }
 
@@ -898,6 +913,17 @@ void TapeMaker::TargetPauseAndGrab(Timecode now, Timecode pause, Timecode grab) 
 
 void TapeMaker::StartClock(Timecode position) {
     DWORD now = ::timeGetTime();
+    if (m_frameSeen.load()) {
+        // The decks take their frames in step with the source deck's: the clock counts its frames
+        // from half a frame after one of them began, so that a record or pause command timed on
+        // it goes out in the middle of a frame, where a millisecond either way changes nothing.
+        const long long fps = Timecode::GetFramesPerSecond();
+        const long long since = static_cast<long long>(static_cast<DWORD>(now - m_frameSeenAt.load()));
+        long long halves = (since * 2 * fps - 1000) / 2000;  // whole frames to the last half-frame mark
+        if (since * 2 * fps < 1000)
+            halves = -1;
+        now = m_frameSeenAt.load() + static_cast<DWORD>(((2 * halves + 1) * 1000) / (2 * fps));
+    }
     m_clockTime.store(now ? now : 1);
     m_clockPosition = position;
     m_lastMakePosition.store(position.GetValue());

@@ -99,6 +99,11 @@ public:
     Kestor* GetKestor();
     Timecode GetSourcePosition(Timecode* position);
     int GetSourceState();
+    // Keeps what a reading of the source deck's status told: its position, its state, and when a
+    // playing deck began its latest frame.
+    void NoteSourceFrame(int position, int state);
+    // The source deck's state as the last reading of its status found it.
+    int GetLastSourceState() const { return m_lastSourceState.load(); }
     Clip* GetFbufClip() const { return m_fbufHeld ? static_cast<Clip*>(m_fbufClip) : NULL; }
     Clip* GetAbufClip() const { return m_abufHeld ? static_cast<Clip*>(m_abufClip) : NULL; }
     Clip* GetEffectClip() const { return m_effectHeld ? static_cast<Clip*>(m_effectClip) : NULL; }
@@ -216,6 +221,10 @@ protected:
     std::atomic<DWORD> m_clockTime{0};
     Timecode m_clockPosition;
     std::atomic<int> m_lastSourcePosition{0};
+    std::atomic<int> m_lastSourceState{0};
+    // When the source deck was last seen to begin a frame while it played (timeGetTime).
+    std::atomic<DWORD> m_frameSeenAt{0};
+    std::atomic<int> m_frameSeen{0};
     std::atomic<int> m_lastMakePosition{0};
     RefPtr<ClipMaker> m_primary, m_primaryIn, m_primaryOut, m_overlay, m_overlayIn, m_overlayOut;
     std::atomic<int> m_hasPrimary{0};  // m_primary is set

@@ -1,6 +1,7 @@
 #include "views/SelectionMap.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "model/ClipIterator.h"
 #include "model/ClipList.h"
@@ -15,14 +16,17 @@ const Timecode kLastStart = 0xFFFFFF;
 const int kTracks[4] = {0, 1, 3, 4};
 
 void SortUnique(CDWordArray& result) {
-    DWORD* data = result.GetData();
-    std::sort(data, data + result.GetSize());
+    std::qsort(result.GetData(), static_cast<size_t>(result.GetSize()), sizeof(DWORD), CompareIndices);
     SelectionMap::Unique(result);
 }
 
 int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 }  // namespace
+
+int CompareIndices(const void* a, const void* b) {
+    return static_cast<int>(*static_cast<const DWORD*>(a)) - static_cast<int>(*static_cast<const DWORD*>(b));
+}
 
 TrackMergeIterator::TrackMergeIterator(ClipList& list) {
     for (int i = 0; i < 4; i++)

@@ -59,3 +59,5 @@ private:
 };
 
 void RemoveIndex(CDWordArray& result, int index);
+// Ascending order of two clip indices, for the platform's quick sort.
+int CompareIndices(const void* a, const void* b);

@@ -804,10 +804,9 @@ void Track::OnLButtonDblClk(UINT flags, CPoint point) {
     OnLButtonDown(flags, point);
     if (GetSafeHwnd() && GetCapture() == this) {
         ReleaseCapture();
-        // A double click asks for the clip's tool, not for a trim: the edge the press took is let
-        // go without a command.
+        // The edge the press took ends at once; unmoved, it records no trim.
         if (m_trimmer.IsActive())
-            m_trimmer.Cancel();
+            m_trimmer.Finish();
         else if (m_volumeChanger.IsDragging())
             m_volumeChanger.EndDrag();
         Invalidate(TRUE);

@@ -120,8 +120,11 @@ public:
     // next change runs it): a recorder keeps up as the tape runs, not only when the box is next used.
     void TakeOutput();
     // The frame number of a moment, and the moment a frame starts (ms).
-    uint64_t FrameAt(uint64_t ms) const { return ms * 1000 / (2 * uint64_t(FieldPeriodUs())); }
-    uint64_t FrameStartMs(uint64_t frame) const { return (frame * 2 * uint64_t(FieldPeriodUs()) + 999) / 1000; }
+    uint64_t FrameAt(uint64_t ms) const;
+    uint64_t FrameStartMs(uint64_t frame) const;
+    uint64_t FieldAt(uint64_t ms) const;
+    // Frames a second of the loaded image's standard (NTSC 30, PAL 25).
+    int FramesPerSecond() const;
     // The sampling image's sample grab stores this many luminance samples per sample line, taken from
     // the output at these columns of every second line, one after the other from address 0.
     static constexpr int kSamplesPerLine = 5;
@@ -191,7 +194,8 @@ public:
     void QueueFifoBytes(int count) { fifoQueued_ = count; }
 
     BoxFaults& Faults() { return faults_; }
-    // Field period in microseconds; by default from the image's standard (NTSC 16683, PAL 20000).
+    // Field period in microseconds; by default the bench's frame clock's (two fields to a frame, at
+    // 30 frames a second for NTSC and 25 for PAL).
     void SetFieldPeriodUs(uint32_t us) { fieldPeriodUs_ = us; }
 
 private:
@@ -218,6 +222,7 @@ private:
     void InputLine(uint64_t frame, int line, int width);
     void StoreLine(size_t address, int width);
     uint32_t FieldPeriodUs() const;
+    bool IsPal() const;
     void Strobe();
     void EndFrame();
     void Execute(uint8_t c, uint8_t p1, uint8_t p2);

@@ -108,9 +108,10 @@ public:
         int position = 0;
     };
     Picture PictureAt(uint64_t ms);
-    // The moment whose picture a box frame shows: the end of the frame, so that a frame taken
-    // after a deck stopped shows where it stopped.
-    uint64_t InputMoment(uint64_t boxFrame);
+    Picture PictureAtUs(uint64_t us);
+    // The moment whose picture a box frame shows (microseconds): the frame clock's taking of the
+    // next frame, so that a frame taken after a deck stopped shows where it stopped.
+    uint64_t InputMomentUs(uint64_t boxFrame);
     // The line in: the source deck's sound, a tone per scene while it plays. 16-bit samples,
     // `channels` interleaved, from a moment in microseconds.
     void FillLineIn(uint64_t startUs, int rate, int channels, int16_t* out, size_t frames);
@@ -123,7 +124,8 @@ private:
     void ConnectBox();
     void AdvanceAll(uint64_t now);
     void CatchUp(uint64_t now);
-    void Capture(int channel, uint64_t t, int position);
+    void Capture(int channel, uint64_t frame, uint64_t us, int position);
+    int RecordFps(int channel) const;
     const uint8_t* Rendered(const Picture& picture, bool chroma);
     void InputLine(uint64_t frame, int line, int width, uint8_t* luma, uint8_t* chroma);
 
@@ -142,10 +144,10 @@ private:
     // The box and the recording.
     std::weak_ptr<Box> box_;
     Box* wiredBox_ = nullptr;
-    // The moments the recorder takes, per channel: base + count frames at fps.
+    // The frames the recorder takes, per channel: the next frame of the frame clock at its fps
+    // (the box's when one is wired), taken at the moment after it (devices/VideoGrid.h).
     uint64_t NextCaptureUs(int channel) const;
-    uint64_t captureBaseUs_[2] = {};
-    uint64_t captureCount_[2] = {};
+    uint64_t captureFrame_[2] = {};
     int captureFps_[2] = {30, 30};
     bool captureStarted_[2] = {};
     int lastRecorded_[2] = {};

@@ -80,7 +80,8 @@ public:
     int State() const;
     int Position() const;
     // What the deck reports: a position (kNoPosition when it reports none) in its protocol's
-    // terms: timecode, a counter or nothing.
+    // terms: timecode, a counter or nothing. A LANC deck reports the frame it sent last, as the
+    // frame clock took it (devices/VideoGrid.h).
     int ReportedPosition(uint64_t now) const;
     bool ReportsStatus() const;
     bool UsesTimecode() const;
@@ -112,6 +113,8 @@ public:
         int Frame() const;
     };
     Moment At(uint64_t t) const;
+    // The same at a moment in microseconds.
+    Moment AtUs(uint64_t us) const;
     // Segments older than this moment may be forgotten.
     void ForgetBefore(uint64_t t);
 
@@ -145,6 +148,7 @@ private:
 
     const Segment& Now() const { return history_.back(); }
     int64_t PositionAt(const Segment& s, uint64_t t) const;
+    int64_t PositionAtUs(const Segment& s, uint64_t us) const;
     int64_t MinPos() const;
     int64_t MaxPos() const;
     int64_t PlaySpeed() const { return int64_t(fps_) * 1000; }

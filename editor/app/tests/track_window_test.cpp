@@ -16,6 +16,8 @@
 #include "model/Movie.h"
 #include "model/Undoer.h"
 #include "shell/ScreenLayout.h"
+#include "shell/Settings.h"
+#include "shell/ZandorApp.h"
 #include "views/MovieWnd.h"
 #include "views/Timeline.h"
 #include "views/Track.h"
@@ -245,6 +247,53 @@ TEST_F(TrackWindowTest, SoundClipsAndAScenesSoundShowTheirWaveforms) {
 
     const CRect whole = Whole();
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("tracks_sound_waveforms"), &whole));
+}
+
+// With the make-tape constraints on, a title that follows another closer than the box can load it
+// is marked over the scene under it: on the picture row and on the row of the scene's sound alike.
+TEST_F(TrackWindowTest, BothRowsOfTheMainTrackMarkWhereTheBoxCannotLoadATitleInTime) {
+    ASSERT_NO_FATAL_FAILURE(SaveTitleStill("C:\\title.bmp"));
+    Settings* settings = GetSettings();
+    ASSERT_NE(settings, nullptr);
+    settings->SetMakeTapeConstraints(TRUE);
+    const int fps = Timecode::GetFramesPerSecond();
+    const int late = 50 + settings->GetTotalLoadTime() - 1;
+    const int seconds = (late + 40) / fps + 2;
+    ASSERT_TRUE(kavlo::test::WriteBytes(root.Linux("drive_c/captured.avi"), CapturedWithSound(seconds)));
+
+    ClipList& clips = *Movie::GetCurrentClipList();
+    RefPtr<SourceTape> tape = model_kit::Tape("C:\\captured.avi");
+    RefPtr<Clip> scene =
+        model_kit::MakeClip(RefPtr<Asset>(Scene::SceneOfTape(tape, 0, seconds * fps)), 0, 0, seconds * fps);
+    clips.AddTail(scene);
+    clips.FixTimes(NULL, 1, 0, 0);
+    TrackWindowGivePictures(clips);
+    for (int start : {10, late}) {
+        clips.InsertSorted(model_kit::MakeClip(GraphicAsset::GraphicAssetNamed("C:\\title.bmp"), 1, start, 40, true));
+        clips.LinkClips();
+    }
+
+    MovieWnd* wnd = GetMovieWnd();
+    ASSERT_NE(wnd, nullptr);
+    wnd->SetViewType(2);
+    Timeline* timeline = wnd->GetTimeline();
+    ASSERT_TRUE(timeline->GetSafeHwnd());
+    timeline->SetTimeRange(0, (seconds + 1) * fps, FALSE);
+    wnd->UpdateView(1);
+    plat::user::PumpUntilIdle();
+
+    const COLORREF mark = GetScreenLayout()->GetTrackColor2() & 0xFFFFFF;
+    const int x = timeline->TimeToX(late);
+    ASSERT_TRUE(timeline->GetTrack(2)->OwnsClip(scene));
+    for (int row : {0, 2}) {
+        SCOPED_TRACE(row == 0 ? "picture row" : "sound row");
+        CRect client;
+        timeline->GetTrack(row)->GetClientRect(&client);
+        EXPECT_GT(PixelsInColumn(timeline->GetTrack(row), x, mark), client.Height() / 2);
+        EXPECT_EQ(PixelsInColumn(timeline->GetTrack(row), x + 3, mark), 0);
+    }
+    const CRect whole = Whole();
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("tracks_overlay_load_marks"), &whole));
 }
 
 }  // namespace

@@ -112,6 +112,41 @@ TEST_F(AudioTrackTest, ASoundShowsItsWaveformInThePenOfItsStateOverItsBox) {
     }
 }
 
+TEST_F(AudioTrackTest, TheMainTracksSoundShowsWhereTheBoxCannotLoadAnOverlayInTime) {
+    // A sound on the main track with two titles over it, the second one following the first
+    // closer than the box can load it: the row of the main track's sound marks that frame, as
+    // the picture row above it does.
+    const int total = settings->GetTotalLoadTime();
+    const int late = 50 + total - 1;
+    // A sound long enough to lie under both titles.
+    const int seconds = (late + 40) / Timecode::GetFramesPerSecond() + 2;
+    std::vector<uint8_t> pcm;
+    for (int i = 0; i < seconds * 22050; i++)
+        kavlo::test::PutLe(pcm, uint16_t(int16_t(i % 2 ? 30000 : -30000)), 2);
+    ASSERT_TRUE(kavlo::test::WriteBytes(root.Linux("drive_c/long.wav"), kavlo::test::MakeWave(1, 22050, 16, pcm)));
+    RefPtr<Clip> sound = MakeClip(WaveAsset::WaveAssetOfFile("C:\\long.wav"), 0, 0, 0, false);
+    sound->SetDuration(sound->GetAsset()->GetDuration());
+    Clips().InsertSorted(sound);
+    ASSERT_GT(sound->GetEnd(), late + 40);
+    ASSERT_LT(timeline->TimeToX(late) + 2, timeline->GetTrackArea().Width());
+    Clips().InsertSorted(GraphicClip(1, 10, 40, true));
+    Clips().InsertSorted(GraphicClip(1, late, 40, true));
+    Clips().LinkClips();
+    const int x = timeline->TimeToX(late);
+    const COLORREF mark = layout->GetTrackColor2();
+    for (BOOL constraints : {TRUE, FALSE}) {
+        SCOPED_TRACE(constraints ? "make tape constraints" : "no constraints");
+        settings->SetMakeTapeConstraints(constraints);
+        std::unique_ptr<Picture> p = Draw(2);
+        if (constraints) {
+            EXPECT_GT(p->Count(x, mark), p->height / 2);
+            EXPECT_EQ(p->Count(x + 2, mark), 0);
+        } else {
+            EXPECT_EQ(p->Count(x, mark), 0);
+        }
+    }
+}
+
 TEST_F(AudioTrackTest, TheTimelinesFlagHidesWaveformsAndEnvelopesButNotTheBoxes) {
     Clip* tone = Tone(3, 20);
     Compute(tone);

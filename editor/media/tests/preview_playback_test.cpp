@@ -394,6 +394,10 @@ TEST_F(PreviewPlayback, PlayingOnlyTheSelectionJoinsTheSelectedClips) {
     EXPECT_EQ(player->GetDuration(), 79);
     EXPECT_EQ(player->GetSelectedPosition(75), 45);
     EXPECT_EQ(player->GetUnselectedPosition(45), 75);
+    // Inside b, which is not selected: the time stays as it is, with the trace that says why.
+    EXPECT_FALSE(Traced("Player::GetSelectedPosition: unselected clip not found"));
+    EXPECT_EQ(player->GetSelectedPosition(50), 50);
+    EXPECT_TRUE(Traced("Player::GetSelectedPosition: unselected clip not found"));
     IBaseFilter* video = VideoRenderer();
     ASSERT_NE(video, nullptr);
     plat::dshow::ClearRenderedSamples(video);

@@ -209,6 +209,192 @@ inline std::string CompareScenes(devices::Tape& record, const ClipList& made, co
     return CompareScenes(record, made, [&deckTape](const Clip&) { return deckTape; }, shift, slack, margin);
 }
 
+// What the movie puts at each of its frames, as the record deck's tape keeps a frame: a scene's
+// source frame (with a title's lines over it or not), a picture of the box's own (a still), or a
+// transition's mix of two.
+struct MovieFrame {
+    enum Kind { Scene, Still, Mix } kind = Still;
+    std::string tape;  // a scene's deck tape
+    int position = 0;  // its frame there
+    bool overlay = false;
+    bool operator==(const MovieFrame& o) const {
+        return kind == o.kind && tape == o.tape && position == o.position && overlay == o.overlay;
+    }
+    std::string Describe() const {
+        switch (kind) {
+        case Scene:
+            return tape + "@" + std::to_string(position) + (overlay ? "+title" : "");
+        case Still:
+            return "still";
+        default:
+            return "mix";
+        }
+    }
+};
+
+// The frames of a made list from its first to its last, the scenes' from the deck tape `deckTape`
+// names for each.
+inline std::vector<MovieFrame> FramesOfMovie(const ClipList& made,
+                                             const std::function<std::string(const Clip&)>& deckTape) {
+    std::vector<MovieFrame> out;
+    const ClipPtrList& clips = made.GetClips();
+    int end = 0;
+    for (POSITION pos = clips.GetHeadPosition(); pos;) {
+        const Clip* clip = clips.GetNext(pos);
+        if (clip->GetTrack() == 0)
+            end = std::max(end, int(clip->GetEnd().GetValue()));
+    }
+    for (int movie = 0; movie < end; movie++) {
+        MovieFrame frame;
+        const Clip *transition = nullptr, *picture = nullptr;
+        bool overlay = false;
+        for (POSITION pos = clips.GetHeadPosition(); pos;) {
+            const Clip* clip = clips.GetNext(pos);
+            if (clip->GetStart().GetValue() > movie || clip->GetEnd().GetValue() <= movie)
+                continue;
+            if (clip->GetTrack() == 1 && !clip->GetTransition())
+                overlay = true;
+            if (clip->GetTrack() != 0)
+                continue;
+            if (clip->GetTransition())
+                transition = clip;
+            else if (!picture)
+                picture = clip;
+        }
+        if (transition) {
+            frame.kind = MovieFrame::Mix;
+        } else if (picture && picture->GetScene()) {
+            frame.kind = MovieFrame::Scene;
+            frame.tape = deckTape(*picture);
+            frame.position = int(picture->GetTapePosition().GetValue()) + movie - int(picture->GetStart().GetValue());
+            frame.overlay = overlay;
+        }
+        out.push_back(frame);
+    }
+    return out;
+}
+
+// A recorded frame as the movie's frames are told: a copy of a source frame, with a title over it
+// (some of its pixels plainly not the source's), a picture of its own (no source under it, or
+// hardly a pixel of it), or, under a transition, a mix of two.
+inline MovieFrame RecordedMovieFrame(devices::Tape& record, const devices::TapeFinder& finder, int position,
+                                     bool underTransition) {
+    MovieFrame frame;
+    devices::Tape::Base base;
+    int lines = 0;
+    if (!record.RecordedFrame(position, &base, &lines)) {
+        frame.kind = MovieFrame::Mix;
+        frame.tape = "nothing";
+        return frame;
+    }
+    std::shared_ptr<devices::Tape> source = base.tape.empty() ? nullptr : finder(base.tape);
+    if (!source) {
+        frame.kind = MovieFrame::Still;
+        return frame;
+    }
+    // The share of the picture's pixels that plainly differ from the source frame under it (the
+    // box's mixing may move a colour by a step or two where nothing is laid over it).
+    int share = 0;
+    if (lines > 0) {
+        const int height = record.PictureLines(position);
+        const std::vector<uint8_t> got = devices::FrameToRgb(record, position, height, finder);
+        const std::vector<uint8_t> under = devices::FrameToRgb(*source, base.position, height, finder);
+        size_t differ = 0;
+        for (size_t i = 0; i + 2 < got.size() && i + 2 < under.size(); i += 3)
+            differ += std::abs(got[i] - under[i]) > 24 || std::abs(got[i + 1] - under[i + 1]) > 24 ||
+                      std::abs(got[i + 2] - under[i + 2]) > 24;
+        share = int(differ * 1000 / std::max<size_t>(1, got.size() / 3));
+    }
+    if (share >= 990) {
+        frame.kind = MovieFrame::Still;
+        return frame;
+    }
+    if (underTransition && share > 2) {
+        frame.kind = MovieFrame::Mix;
+        return frame;
+    }
+    frame.kind = MovieFrame::Scene;
+    frame.tape = base.tape;
+    frame.position = base.position;
+    frame.overlay = share > 2;
+    return frame;
+}
+
+// Every frame of the recorded tape from `first` against the frame the movie puts there: a scene's
+// frames each on its source frame, in order; a cut, a transition's ends and a title's ends may
+// fall a frame early or late (the frame then is what the movie has a frame before or after); the
+// tape holds nothing after the movie. What differs, a line for each run of frames that does;
+// empty when the tape is the movie.
+inline std::string CompareMovie(devices::Tape& record, const devices::TapeFinder& finder, const ClipList& made,
+                                const std::function<std::string(const Clip&)>& deckTape, int first) {
+    const std::vector<MovieFrame> want = FramesOfMovie(made, deckTape);
+    std::string out;
+    int runFrom = -1;
+    std::string runText;
+    auto close = [&](int movie) {
+        if (runFrom < 0)
+            return;
+        out += "movie " + std::to_string(runFrom) + ".." + std::to_string(movie - 1) + " (tape " +
+               std::to_string(first + runFrom) + "..): " + runText + "\n";
+        runFrom = -1;
+    };
+    for (int movie = 0; movie < int(want.size()); movie++) {
+        const bool mix = want[size_t(movie)].kind == MovieFrame::Mix ||
+                         (movie > 0 && want[size_t(movie) - 1].kind == MovieFrame::Mix) ||
+                         (movie + 1 < int(want.size()) && want[size_t(movie) + 1].kind == MovieFrame::Mix);
+        const MovieFrame got = RecordedMovieFrame(record, finder, first + movie, mix);
+        bool good = got == want[size_t(movie)];
+        if (!good && want[size_t(movie)].kind == MovieFrame::Mix) {
+            // A transition's first and last frames may show one picture whole: black or a still,
+            // or the frame of the scene on either side that goes on under it. Every other frame
+            // of it mixes two.
+            const bool before = movie > 0 && want[size_t(movie) - 1].kind == MovieFrame::Mix;
+            const bool after = movie + 1 < int(want.size()) && want[size_t(movie) + 1].kind == MovieFrame::Mix;
+            if (!before || !after) {
+                good = got.kind == MovieFrame::Mix || got.kind == MovieFrame::Still;
+                for (int side : {-1, 1}) {
+                    int at = movie;
+                    while (at >= 0 && at < int(want.size()) && want[size_t(at)].kind == MovieFrame::Mix)
+                        at += side;
+                    if (good || at < 0 || at >= int(want.size()) || want[size_t(at)].kind != MovieFrame::Scene)
+                        continue;
+                    const MovieFrame& scene = want[size_t(at)];
+                    good = got.kind == MovieFrame::Scene && got.tape == scene.tape &&
+                           got.position == scene.position + (movie - at);
+                }
+            }
+        }
+        // At an edge of what the movie shows, the frame before or after it will do.
+        for (int d : {-1, 1}) {
+            const int other = movie + d;
+            if (good || other < 0 || other >= int(want.size()))
+                continue;
+            const MovieFrame& next = want[size_t(other)];
+            const MovieFrame& here = want[size_t(movie)];
+            const bool edge = next.kind != here.kind || next.tape != here.tape || next.overlay != here.overlay ||
+                              (here.kind == MovieFrame::Scene && next.position != here.position + d);
+            // A title that comes or goes a frame early or late, over the frame that is due.
+            MovieFrame titled = here;
+            titled.overlay = next.overlay;
+            good = edge && (got == next || (next.overlay != here.overlay && got == titled));
+        }
+        if (good) {
+            close(movie);
+            continue;
+        }
+        if (runFrom < 0) {
+            runFrom = movie;
+            runText = "want " + want[size_t(movie)].Describe() + ", got " + got.Describe();
+        }
+    }
+    close(int(want.size()));
+    const std::vector<int> recorded = record.RecordedPositions();
+    if (!recorded.empty() && recorded.back() > first + int(want.size()))
+        out += "recorded on to tape " + std::to_string(recorded.back()) + " past the movie's end at tape " +
+               std::to_string(first + int(want.size()) - 1) + "\n";
+    return out;
+}
+
 // The recorded frames [first, first + frames) against a picture at the box's size (24 or 32 bits):
 // the mean difference of a frame's colours from the picture's, over the picture's lines, must stay
 // within `tolerance` (the box's colour space and its halved chroma round a little). What differs,

@@ -247,30 +247,21 @@ TEST_F(TapeMovieRun, AMovieOfTwoTapesAStillATitleAndTransitionsIsMadeOnTape) {
     const std::string log = log_kit::TracesAfterHeader("C:\\deck.log");
     EXPECT_TRUE(maker.IsCompleted()) << log;
     EXPECT_EQ(plat::dialogs::PendingAnswers(), 0u) << "the first tape and the change were asked for";
-    // Frame by frame, away from the cuts (where the decks' latencies may move a cut by a frame):
-    // the opening dissolve out of black, the first scene, the second with the title over it, the
-    // still, the scene of the other tape, and the fade to black.
-    auto frames = Frames();
+    // Frame by frame: the opening dissolve out of black, the first scene, the second with the
+    // title over it, the still, the scene of the other tape, and the fade to black; every scene on
+    // its source frames, a cut or an edge of a title or transition at most a frame off.
     const std::string recorded = TapeMakerDescribe(Recorded());
-    struct Part {
-        int from, to;         // record positions
-        const char* tape;     // null: a picture of its own
-        int source;           // the source frame at `from`
-    } parts[] = {{0, 14, nullptr, 0},      {18, 88, "sample", 318}, {92, 98, "sample", 1002},
-                 {103, 128, nullptr, 0},   {152, 207, nullptr, 0},  {212, 283, "second", 602},
-                 {296, 299, nullptr, 0}};
-    for (const Part& part : parts)
-        for (int p = part.from; p <= part.to; p++) {
-            ASSERT_TRUE(frames.count(p)) << p << "\n" << recorded;
-            if (!part.tape) {
-                EXPECT_EQ(frames[p].first, "") << p << "\n" << recorded;
-                continue;
-            }
-            EXPECT_EQ(frames[p].first, part.tape) << p << "\n" << recorded;
-            EXPECT_NEAR(frames[p].second, part.source + (p - part.from), 2) << p << "\n" << recorded;
-        }
-    // The still is the still: one picture throughout; nothing is recorded after the movie.
-    EXPECT_LE(frames.rbegin()->first, 302) << recorded;
+    const int first = RecordTape().RecordedPositions().front();
+    EXPECT_EQ(tape_kit::CompareMovie(RecordTape(), Finder(), *movie,
+                                     [&](const Clip& clip) {
+                                         return clip.GetScene()->GetSourceTape() == a ? "sample" : "second";
+                                     },
+                                     first),
+              "")
+        << recorded;
+    auto frames = Frames();
+    // Nothing is recorded after the movie.
+    EXPECT_LE(frames.rbegin()->first, first + 299) << recorded;
     // Every effect was released, and the record deck was stopped at the end.
     EXPECT_TRUE(maker.Has("TriggerEffect: Run In"));
     EXPECT_FALSE(maker.IsRecording());
@@ -866,6 +857,63 @@ TEST_F(TapeMovieRun, AStillAfterAWipeStaysOnTheTapeToTheEnd) {
 
 }  // namespace
 
+
+namespace {
+
+// The user's holiday movie: a scene of the camcorder's tape, a wipe into a scene of another part of
+// it with a title over it, and a wipe into a still that ends the movie. Made three times, the tape
+// holds the movie frame for frame (every scene on its source frames, none repeated or passed over;
+// the wipes, the title and the cuts on their frames, give or take one), and every time the same
+// frames, whatever turns a busy machine gives the run's worker.
+TEST_F(TapeMovieRun, EveryFrameOnTheTapeIsTheMoviesAndTheSameEachTime) {
+    RefPtr<ClipList> movie(new ClipList);
+    RefPtr<SourceTape> tape = Tape("a");
+    AddScene(*movie, tape, 0, 154, 60);
+    Add(*movie, Transition::TransitionOfType(16, 0), 0, 45, 15);
+    AddScene(*movie, tape, 45, 650, 240);
+    Add(*movie, Transition::TransitionOfType(16, 0), 0, 255, 30);
+    Add(*movie, GraphicAsset::GraphicAssetOfDib(Picture(0xFF2060C0)), 0, 255, 120);
+    const CRect titleBox(20, 20, 140, 100);
+    Add(*movie, GraphicAsset::GraphicAssetOfDib(Picture(0xFFFFFFFF, &titleBox)), 1, 90, 120);
+    movie->LinkClips();
+    std::vector<std::string> tapes;
+    for (int run = 0; run < 3; run++) {
+        SCOPED_TRACE("run " + std::to_string(run + 1));
+        plat::dialogs::ClearAnswers();
+        if (std::shared_ptr<devices::Tape> blank = cable->FindTape("blank"))
+            blank->Erase();
+        InsertTapeOnAnswer("sample");
+        StepMaker maker;
+        Run(maker, movie);
+        ASSERT_TRUE(maker.IsCompleted());
+        devices::Tape& record = RecordTape();
+        const std::vector<int> positions = record.RecordedPositions();
+        ASSERT_FALSE(positions.empty());
+        EXPECT_EQ(tape_kit::UnrecordedPositions(record), "");
+        EXPECT_EQ(tape_kit::CompareMovie(record, Finder(), *movie, [](const Clip&) { return std::string("sample"); },
+                                         positions.front()),
+                  "")
+            << TapeMakerDescribe(Recorded());
+        // What each frame shows, from the first recorded on: its source frame and every line of it.
+        std::string frames;
+        for (int position : positions) {
+            devices::Tape::Base base;
+            int lines = 0;
+            record.RecordedFrame(position, &base, &lines);
+            const std::vector<uint8_t> rgb = devices::FrameToRgb(record, position, 480, Finder());
+            uint64_t hash = 1469598103934665603ull;
+            for (uint8_t byte : rgb)
+                hash = (hash ^ byte) * 1099511628211ull;
+            frames += std::to_string(position - positions.front()) + " " + base.tape + "@" +
+                      std::to_string(base.position) + " " + std::to_string(hash) + "\n";
+        }
+        tapes.push_back(frames);
+    }
+    EXPECT_EQ(tapes[1], tapes[0]);
+    EXPECT_EQ(tapes[2], tapes[0]);
+}
+
+}  // namespace
 
 namespace {
 

@@ -261,6 +261,12 @@ const InstallValue kSetupDoneValues[] = {
     {HKEY_LOCAL_MACHINE, "Software\\Velmora Systems\\Kavlo 400\\First-Time Setup", "Source Deck", REG_DWORD, nullptr, 1},
     {HKEY_LOCAL_MACHINE, "Software\\Velmora Systems\\Kavlo 400\\First-Time Setup", "Record Deck", REG_DWORD, nullptr, 1},
     {HKEY_LOCAL_MACHINE, "Software\\Velmora Systems\\Kavlo 400\\First-Time Setup", "Auto-Calibration", REG_DWORD, nullptr, 1},
+    // The make-tape delays of the bench's infrared record deck, as they are when it is calibrated:
+    // the frames from a record or pause command until the deck records or stops (its record and
+    // pause latencies, 45 and 3 frames) plus the frames its remote's code takes to send (three
+    // bursts of 67 ms: 6 frames at 30 a second).
+    {HKEY_LOCAL_MACHINE, "Software\\Velmora Systems\\Kavlo 400\\Make tape", "Record delay", REG_DWORD, nullptr, 51},
+    {HKEY_LOCAL_MACHINE, "Software\\Velmora Systems\\Kavlo 400\\Make tape", "Pause delay", REG_DWORD, nullptr, 9},
 };
 
 template <size_t N>

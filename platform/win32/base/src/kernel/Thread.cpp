@@ -1,4 +1,6 @@
 // Threads, thread-local storage and priorities.
+#include <sched.h>
+
 #include <algorithm>
 #include <thread>
 #include <vector>
@@ -145,8 +147,11 @@ DWORD WINAPI SuspendThread(HANDLE thread) {
     return static_cast<DWORD>(object->suspendCount++);
 }
 
-// Priorities are kept for the asking but do not change scheduling: raising them needs privileges
-// on Linux, and nothing here depends on them for correctness.
+// Priorities are kept for the asking. Only a time-critical thread changes how it is scheduled: it
+// runs in the lowest real-time class, ahead of every ordinary thread, where the system lets this
+// process have one (a privilege or an rtprio limit) and the clock is real; elsewhere it stays an
+// ordinary thread. The
+// other priorities, and a thread brought back from time-critical, run as ordinary threads.
 BOOL WINAPI SetThreadPriority(HANDLE thread, int priority) {
     auto object = LookupHandleAs<ThreadObject>(thread);
     if (!object) {
@@ -155,6 +160,15 @@ BOOL WINAPI SetThreadPriority(HANDLE thread, int priority) {
     }
     std::lock_guard<std::mutex> guard(KernelLock());
     object->priority = priority;
+    // On a clock in virtual time no moment passes while a thread waits for its turn, and a
+    // thread's polls move the clock on instead of waiting: none is put ahead of the others there.
+    const bool critical = priority == THREAD_PRIORITY_TIME_CRITICAL && !Clock::IsVirtual();
+    if (object->tid && critical != object->realTime) {
+        sched_param param{};
+        param.sched_priority = critical ? 1 : 0;
+        if (sched_setscheduler(static_cast<pid_t>(object->tid), critical ? SCHED_FIFO : SCHED_OTHER, &param) == 0)
+            object->realTime = critical;
+    }
     return TRUE;
 }
 

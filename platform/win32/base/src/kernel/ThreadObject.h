@@ -20,6 +20,7 @@ public:
     bool started = false;
     int suspendCount = 0;
     int priority = THREAD_PRIORITY_NORMAL;
+    bool realTime = false;  // scheduled in the real-time class (a time-critical thread, where allowed)
     std::condition_variable startCondition;  // a suspended thread waits on it
 };
 
