@@ -259,10 +259,10 @@ BOOL AutoCalDlg::DoModal() {
         m_pCalibration->Join();
     m_endResult = static_cast<int>(result);
     if (m_bStarted && box) {
-        box->Close();
-        box->Open(1);
-        box->SetVideoMode(KR_VIDEO_ONLY);
-        if (result < 0 && hardware)
+        // Opened again through the manager, which sets video mode 0 and keeps its board-open flag.
+        hardware->CloseKestor();
+        hardware->OpenKestorPort();
+        if (result < 0)
             hardware->RecordCommand(Calibrator::cmdStop);
     } else if (box) {
         Settings* settings = GetSettings();
@@ -272,6 +272,9 @@ BOOL AutoCalDlg::DoModal() {
 }
 
 BOOL RunRecordDeckCalibration(CWnd* parent) {
+    // The measurement shows its pictures on the box: it is opened on the configured port first.
+    if (HardwareManager* hardware = GetHardwareManager())
+        hardware->GetKestorForPanel();
     AutoCalibrate calibration;
     if (!calibration.Init()) {
         // Without the box or a record deck the manager has told the user why.

@@ -349,7 +349,8 @@ int AutoCalibrate::Start() {
     m_cancel.store(0);
     // The result is running before the worker exists, so a poll right after Start sees it.
     m_result.store(resultRunning);
-    m_pThread = AfxBeginThread(&AutoCalibrate::ThreadProc, this, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+    m_pThread =
+        AfxBeginThread(&AutoCalibrate::AutoCalibrateThreadProc, this, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
     if (!m_pThread) {
         m_result.store(resultFailed);
         return 0;
@@ -385,7 +386,7 @@ int AutoCalibrate::RunWithSpecials() {
     return result;
 }
 
-UINT AutoCalibrate::ThreadProc(LPVOID self) {
+UINT AutoCalibrate::AutoCalibrateThreadProc(LPVOID self) {
     auto* calibration = static_cast<AutoCalibrate*>(self);
     calibration->m_result.store(calibration->RunWithSpecials());
     return 0;

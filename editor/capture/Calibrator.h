@@ -112,7 +112,7 @@ public:
     std::atomic<int> m_cancel{0};
 
 private:
-    static UINT ThreadProc(LPVOID self);
+    static UINT AutoCalibrateThreadProc(LPVOID self);
     int RunWithSpecials();
     CWinThread* m_pThread = NULL;
 };

@@ -84,7 +84,7 @@ BEGIN_MESSAGE_MAP(Camcorder, TDialog)
     ON_WM_ERASEBKGND()
     ON_WM_TIMER()
     ON_COMMAND_RANGE(Camcorder::idPlay, Camcorder::idCommand21, Camcorder::OnTransport)
-    ON_BN_CLICKED(Camcorder::idDeckStop, Camcorder::OnStop)
+    ON_BN_CLICKED(Camcorder::idDeckStop, Camcorder::OnDeckStop)
     ON_BN_CLICKED(Camcorder::idRecord, Camcorder::OnRecordButton)
     ON_BN_CLICKED(Camcorder::idStopCapture, Camcorder::OnStopButton)
     ON_NOTIFY_EX(TTN_NEEDTEXT, 0, Camcorder::OnToolTipText)
@@ -203,6 +203,12 @@ void Camcorder::OnTransport(UINT id) {
     if (id == idPlay) {
         if (m_nCaptureState == stateIdle || m_nCaptureState == stateFinished)
             StartPreview();
+    }
+    // The deck's stop ends a running preview; a capture has the stop-capture button for that.
+    if (id == idDeckStop && m_nCaptureState == statePreviewing) {
+        m_pCapturer->Stop();
+        m_bPreviewPaused = FALSE;
+        m_nCaptureState = stateIdle;
     }
     if (id == idPause && m_pCapturer->IsPreviewing()) {
         m_pCapturer->PauseGraph();

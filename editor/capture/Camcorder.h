@@ -74,6 +74,7 @@ protected:
     afx_msg void OnTransport(UINT id);
     afx_msg void OnRecordButton() { OnRecord(); }
     afx_msg void OnStopButton() { OnStop(); }
+    afx_msg void OnDeckStop() { OnTransport(idDeckStop); }
     afx_msg BOOL OnToolTipText(UINT id, NMHDR* header, LRESULT* result);
     DECLARE_MESSAGE_MAP()
 

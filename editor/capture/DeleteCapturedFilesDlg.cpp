@@ -2,6 +2,7 @@
 
 #include <mbstring.h>
 
+#include "capture/Diskometer.h"
 #include "capture/SourceTape.h"
 #include "capture/TapeAlbum.h"
 #include "model/MadeMovieLog.h"
@@ -173,6 +174,10 @@ void DeleteCapturedFilesDlg::OnDelete() {
         if (IsDeletableCapture(path))
             DeleteCapturedFile(path, &released);
     }
-    if (answeredYes)
+    if (answeredYes) {
         FillList();
+        // The space freed shows on the capture window's meter at once.
+        if (Diskometer* meter = Diskometer::GetExisting())
+            meter->RedrawAll(NULL);
+    }
 }

@@ -151,7 +151,8 @@ Deck* HardwareManager::OpenDeck(int channel, int deckType, BOOL report) {
     }
     const BOOL closed = CloseDeck(channel);
     delete deck;
-    if (!closed)
+    // A source deck's failed close is told only with its own report; a record deck's always.
+    if (!closed && (report || channel == 1))
         ReportDeckDriverError();
     if (report) {
         if (channel == 0)

@@ -25,7 +25,7 @@ Scene* Scene::SceneOfTape(SourceTape* tape, Timecode clipStart, Timecode duratio
     return scene;
 }
 
-Scene* Scene::Clone() const { return new Scene(*this); }
+Scene* Scene::Clone() const { return SceneCopy(*this); }
 
 void Scene::Serialize(CArchive& ar) {
     Asset::Serialize(ar);

@@ -14,6 +14,8 @@ public:
     ~Scene() override;
 
     static Scene* SceneOfTape(SourceTape* tape, Timecode clipStart, Timecode duration);
+    // The asset's copy, on the same tape.
+    static Scene* SceneCopy(const Scene& other) { return new Scene(other); }
 
     Scene* Clone() const override;
     // The asset body, then the tape as an object.

@@ -67,7 +67,7 @@ GraphicAsset* GraphicAsset::GraphicAssetOfResource(LPCTSTR name) {
     return asset;
 }
 
-GraphicAsset* GraphicAsset::Clone() const { return new GraphicAsset(*this); }
+GraphicAsset* GraphicAsset::Clone() const { return GraphicAssetCopy(*this); }
 
 void GraphicAsset::Serialize(CArchive& ar) {
     Asset::Serialize(ar);

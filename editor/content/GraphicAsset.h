@@ -24,6 +24,7 @@ public:
     // An asset around a picture already made, which becomes its cached thumbnail and stands for
     // its file at other sizes.
     static GraphicAsset* GraphicAssetOfDib(Dib* picture);
+    static GraphicAsset* GraphicAssetCopy(const GraphicAsset& other) { return new GraphicAsset(other); }
 
     GraphicAsset* Clone() const override;
     // The asset body, then the resource id.

@@ -29,6 +29,9 @@ BEGIN_MESSAGE_MAP(Library, CWnd)
     ON_COMMAND(33034, Library::OnTitles)
     ON_COMMAND(33036, Library::OnSoundEffects)
     ON_UPDATE_COMMAND_UI(33028, Library::OnUpdateScenes)
+    ON_UPDATE_COMMAND_UI(33035, Library::OnUpdateTransitions)
+    ON_UPDATE_COMMAND_UI(33034, Library::OnUpdateTitles)
+    ON_UPDATE_COMMAND_UI(33036, Library::OnUpdateSoundEffects)
     ON_COMMAND(32807, Library::OnIgnore)
 END_MESSAGE_MAP()
 
@@ -147,8 +150,6 @@ void Library::SwitchTo(int kind) {
     if (m_nPageType != kind)
         SetAlbumTypeCommand(kind).Execute(TRUE);
 }
-
-void Library::OnUpdateScenes(CCmdUI* ui) { ui->SetCheck(m_nPageType == kindScenes); }
 
 void LibraryTracker::DrawTrackerRect(LPCRECT rect, CWnd*, CDC* dc, CWnd*) {
     CRect band(rect);

@@ -65,7 +65,11 @@ protected:
     void OnTransitions() { SwitchTo(kindTransitions); }
     void OnTitles() { SwitchTo(kindTitles); }
     void OnSoundEffects() { SwitchTo(kindSoundEffects); }
-    void OnUpdateScenes(CCmdUI* ui);
+    // Each kind's menu entry is checked while its kind is current.
+    void OnUpdateScenes(CCmdUI* ui) { ui->SetCheck(m_nPageType == kindScenes); }
+    void OnUpdateTransitions(CCmdUI* ui) { ui->SetCheck(m_nPageType == kindTransitions); }
+    void OnUpdateTitles(CCmdUI* ui) { ui->SetCheck(m_nPageType == kindTitles); }
+    void OnUpdateSoundEffects(CCmdUI* ui) { ui->SetCheck(m_nPageType == kindSoundEffects); }
     void OnIgnore() {}
     DECLARE_MESSAGE_MAP()
 

@@ -36,7 +36,7 @@ Transition* Transition::TransitionOfType(int type, int nameId) {
     return transition;
 }
 
-Transition* Transition::Clone() const { return new Transition(*this); }
+Transition* Transition::Clone() const { return TransitionCopy(*this); }
 
 void Transition::Serialize(CArchive& ar) {
     Asset::Serialize(ar);
@@ -273,13 +273,18 @@ void Transition::Fade(Clip* clip, Dib* destination, Dib* pictureA, Dib* pictureB
         Scaled(destination, pictureB, progress);
     } else if (clip->GetFlag19()) {  // nothing after: fade out to black
         Scaled(destination, pictureA, 1.0 - progress);
-    } else if ((progress <= 0.5 && !pictureA) || (progress >= 0.5 && !pictureB)) {
-        destination->Set(0);
-    } else if (progress > 0.5) {
-        Scaled(destination, pictureB, (progress - 0.5) * 2);
     } else {
-        Scaled(destination, pictureA, 1.0 - 2 * progress);
+        FadeThroughBlack(destination, pictureA, pictureB, progress);
     }
+}
+
+void Transition::FadeThroughBlack(Dib* destination, Dib* pictureA, Dib* pictureB, double progress) {
+    if ((progress <= 0.5 && !pictureA) || (progress >= 0.5 && !pictureB))
+        destination->Set(0);
+    else if (progress > 0.5)
+        Scaled(destination, pictureB, (progress - 0.5) * 2);
+    else
+        Scaled(destination, pictureA, 1.0 - 2 * progress);
 }
 
 namespace {

@@ -25,6 +25,8 @@ public:
 
     // A new heap transition of that type named by string nameId; no file, range 0.
     static Transition* TransitionOfType(int type, int nameId);
+    // Type, name and aspect of the other; no cached picture.
+    static Transition* TransitionCopy(const Transition& other) { return new Transition(other); }
 
     Transition* Clone() const override;
     // The asset body, then the type and the name id.
@@ -80,6 +82,8 @@ protected:
 
     static void Dissolve(Dib* destination, Dib* first, Dib* second, double progress);
     static void Fade(Clip* clip, Dib* destination, Dib* pictureA, Dib* pictureB, double progress);
+    // A dip through black between two clips: A darkens to black by the middle, B comes up from it.
+    static void FadeThroughBlack(Dib* destination, Dib* pictureA, Dib* pictureB, double progress);
     // The destination becomes the picture (copied unless it is the picture) darkened to the level.
     static void Scaled(Dib* destination, Dib* picture, double level);
     static void Slide(int effect, bool mainTrack, Dib* destination, Dib* first, Dib* second, double progress);

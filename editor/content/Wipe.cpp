@@ -36,7 +36,7 @@ Wipe* Wipe::WipeWithSoftness(int nameId, double softnessStart, double softnessEn
     return new Wipe(nameId, softnessStart, softnessEnd, neverZero);
 }
 
-Wipe* Wipe::Clone() const { return new Wipe(*this); }
+Wipe* Wipe::Clone() const { return WipeCopy(*this); }
 
 void Wipe::Serialize(CArchive& ar) {
     Transition::Serialize(ar);

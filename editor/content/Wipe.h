@@ -22,6 +22,8 @@ public:
     ~Wipe() override = default;
 
     static Wipe* WipeWithSoftness(int nameId, double softnessStart, double softnessEnd, int neverZero);
+    // The softness window and the never-zero flag; no tables, no cached picture.
+    static Wipe* WipeCopy(const Wipe& other) { return new Wipe(other); }
 
     Wipe* Clone() const override;
     // The transition's body, the softness window and the never-zero flag.

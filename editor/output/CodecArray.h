@@ -5,14 +5,16 @@
 #include <afx.h>
 #include <vector>
 
+struct CodecArrayElement {
+    CString name;
+    DWORD type = 0;
+    DWORD handler = 0;
+    CString description;
+};
+
 class CodecArray {
 public:
-    struct Element {
-        CString name;
-        DWORD type = 0;
-        DWORD handler = 0;
-        CString description;
-    };
+    using Element = CodecArrayElement;
 
     CodecArray();
 

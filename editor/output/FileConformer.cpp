@@ -26,6 +26,7 @@
 #include "shell/StringUtil.h"
 #include "shell/TFileDialog.h"
 #include "shell/ZandorApp.h"
+#include "views/MovieMakerWnd.h"
 
 namespace {
 FileConformer* g_pConformer = NULL;
@@ -97,7 +98,12 @@ FileConformer::~FileConformer() {
         g_pConformer = NULL;
 }
 
-FileConformer* GetFileConformer(int) { return g_pConformer; }
+FileConformer* GetFileConformer(int create) {
+    if (!g_pConformer && create)
+        if (MovieMakerWnd* wnd = GetMovieMakerWnd())
+            return wnd->GetFileConformer(true);
+    return g_pConformer;
+}
 
 BOOL FileConformer::Create(UINT templateId, CWnd* parent) {
     if (!Conformer::Create(templateId, parent))

@@ -97,5 +97,6 @@ protected:
     double m_freeKilobytes = 0;
 };
 
-// With create 0, the make-file panel when it exists, else null.
+// The make-movie window's make-file panel; with create, made there when it does not exist yet.
+// Null without one.
 FileConformer* GetFileConformer(int create);

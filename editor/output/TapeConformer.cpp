@@ -115,7 +115,8 @@ void TapeConformer::OnMake() {
     AudioMixer mixer;
     mixer.SelectSettingsRecordLine();
     mixer.SwitchInput();
-    mixer.SetPlaybackLineVolume(AudioMixer::lineLineIn, 50, FALSE, FALSE);
+    // The line the camcorder's sound comes in on, as the settings name it.
+    mixer.SetInputPlaybackVolume(50, FALSE);
     if (m_nState == stateMaking || m_nState == stateRendering)
         return;
     const BOOL resume = m_nState == statePaused;

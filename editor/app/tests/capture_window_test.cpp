@@ -505,6 +505,50 @@ TEST_F(CaptureWindowTest, MinimisingStopsThePreviewAndIsRefusedWhileCapturing) {
     app->GetMainFrame()->SendMessage(WM_COMMAND, CaptureWnd::idStopCapture);
 }
 
+// The deck's stop button: it stops the deck through the panel's own path, a running preview ends
+// so that play starts it again, and the state shown is the deck's, the same as a repaint draws.
+TEST_F(CaptureWindowTest, TheDeckStopButtonStopsThePreviewAndShowsTheDecksState) {
+    app->GetMainFrame()->SendMessage(WM_COMMAND, 33019);
+    plat::user::PumpUntilIdle();
+    Camcorder* camcorder = GetCamcorder();
+    const CRect label = *app->m_pScreenLayout->GetCamcorderRect3();
+    auto labelPixels = [&] {
+        std::vector<COLORREF> pixels;
+        HDC dc = ::GetDC(camcorder->GetSafeHwnd());
+        for (int y = label.top; y < label.bottom; y++)
+            for (int x = label.left; x < label.right; x++)
+                pixels.push_back(::GetPixel(dc, x, y));
+        ::ReleaseDC(camcorder->GetSafeHwnd(), dc);
+        return pixels;
+    };
+    HardwareManager* hardware = app->m_pHardwareManager;
+    auto deckState = [&] {
+        int position = 0, state = 0;
+        return hardware->GetSourceStatus(&position, &state) ? state : -1;
+    };
+
+    Click(&camcorder->GetButton(Camcorder::idPlay));
+    ASSERT_EQ(camcorder->GetCaptureState(), Camcorder::statePreviewing);
+    ASSERT_TRUE(PumpUntil([&] { return deckState() == 2 && camcorder->GetShownDeckState() == 2; }));
+    const std::vector<COLORREF> playing = labelPixels();
+
+    Click(&camcorder->GetButton(Camcorder::idDeckStop));
+    EXPECT_EQ(camcorder->GetCaptureState(), Camcorder::stateIdle);
+    EXPECT_FALSE(camcorder->GetCapturer()->IsPreviewing());
+    ASSERT_TRUE(PumpUntil([&] { return deckState() == 1 && camcorder->GetShownDeckState() == 1; }));
+    const std::vector<COLORREF> stopped = labelPixels();
+    EXPECT_NE(stopped, playing);
+    camcorder->RedrawWindow();
+    plat::user::PumpUntilIdle();
+    EXPECT_EQ(labelPixels(), stopped);
+    EXPECT_TRUE(camcorder->GetButton(Camcorder::idDeckStop).GetCheck());
+
+    Click(&camcorder->GetButton(Camcorder::idPlay));
+    EXPECT_EQ(camcorder->GetCaptureState(), Camcorder::statePreviewing);
+    EXPECT_TRUE(camcorder->GetCapturer()->IsPreviewing());
+    Click(&camcorder->GetButton(Camcorder::idDeckStop));
+}
+
 // The capture settings' checks before the dialog closes: a file that exists, the tape the album
 // shows, and a folder that cannot take the file; each refusal keeps the dialog open.
 TEST_F(CaptureWindowTest, TheSettingsConfirmTheFileBeforeTheyClose) {

@@ -189,6 +189,31 @@ TEST_F(CalibrationTest, DialogRunsTheMeasurementAndStoresTheDelays) {
     EXPECT_TRUE(GetAutoCalibrationDone());
 }
 
+// The set-up's calibration opens the box through the manager when nothing opened it yet, and
+// leaves it open through the manager after the run.
+TEST_F(CalibrationTest, TheCalibrationOpensTheBoxThroughTheManager) {
+    Bench(BenchWithLatencies(30, 5));
+    hardware.CloseKestor();
+    settings->SetPauseDelay(0);
+    plat::dialogs::ScriptedAnswer answer;
+    answer.kind = plat::dialogs::DialogKind::Dialog;
+    answer.button = 0;
+    answer.action = [&](HWND window) {
+        auto* dialog = static_cast<AutoCalDlg*>(CWnd::FromHandlePermanent(window));
+        Press(window, AutoCalDlg::idNext);
+        Press(window, AutoCalDlg::idNext);
+        dialog->GetCalibration()->Join();
+        ::SendMessageA(window, WM_TIMER, AutoCalDlg::timerPoll, 0);
+        plat::user::PumpUntilIdle();
+        Press(window, AutoCalDlg::idNext);
+        Press(window, AutoCalDlg::idNext);
+    };
+    plat::dialogs::PushAnswer(answer);
+    EXPECT_TRUE(RunRecordDeckCalibration());
+    EXPECT_EQ(settings->GetPauseDelay(), 5);
+    EXPECT_TRUE(hardware.m_bKestorOpen.load());
+}
+
 // After an upgrade the earlier product's delays are offered first; taking them ends the set-up.
 TEST_F(CalibrationTest, PreviousValuesAfterAnUpgrade) {
     HKEY key;

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <unistd.h>
 
 #include "../../model/tests/command_kit.h"
+#include "capture/Capturer.h"
 #include "capture/DeleteCapturedFilesDlg.h"
+#include "capture/Diskometer.h"
 #include "capture/TapeAlbum.h"
 #include "capture/tests/scene_kit.h"
 #include "content/MediaFile.h"
@@ -116,6 +119,43 @@ TEST_F(CapturedFiles, EachFileGoesAfterItsQuestionWithItsSceneFile) {
     EXPECT_FALSE(Exists("C:\\Video\\one.scn"));
     EXPECT_TRUE(Exists("C:\\Video\\three.avi"));
     EXPECT_EQ(Column(0), (Texts{"THREE", "TWO"}));
+}
+
+// The capture window's meter shows the space a delete freed at once, not at its next look.
+TEST_F(CapturedFiles, DeletingRedrawsTheDiskMeter) {
+    settings->SetSetupVideoStream(TRUE);
+    int rate = 0;
+    {
+        Capturer probe(FALSE);
+        rate = probe.GetDiskRate();
+    }
+    ASSERT_GT(rate, 0);
+    Captured("big", 180 * rate, 1);
+    long used = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root.Linux("drive_c")))
+        if (entry.is_regular_file())
+            used += long(entry.file_size() / 1024 + 1);
+    // About five minutes of capture left with the file, eight without it.
+    std::ofstream(root.Linux("machine.ini"), std::ios::app)
+        << "\n[Drive Sizes]\nC=" << used + 10000 + 300 * rate << "\n";
+    CWnd parent;
+    parent.CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP, CRect(0, 0, 400, 300), NULL, 0);
+    {
+        Diskometer meter(&parent);
+        meter.Activate(TRUE);
+        const CString before = meter.GetTimeLeftText();
+        EXPECT_EQ(before, Diskometer::FormatTimeLeft(GetCaptureTimeLeft()));
+        EXPECT_EQ(before.Find("minutes"), 2) << static_cast<LPCTSTR>(before);
+        Open();
+        SelectRows({0});
+        dialogs::PushButton(dialogs::DialogKind::Dialog, IDYES);
+        dialog.OnDelete();
+        EXPECT_FALSE(Exists("C:\\Video\\big.avi"));
+        EXPECT_EQ(meter.GetTimeLeftText(), Diskometer::FormatTimeLeft(GetCaptureTimeLeft()));
+        EXPECT_NE(meter.GetTimeLeftText(), before);
+        meter.Activate(FALSE);
+    }
+    parent.DestroyWindow();
 }
 
 // A file the editor holds open is let go, once per command, and deleted on the second try.

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio/AudioMixer.h"
 #include "model/Movie.h"
 #include "output/SmallCamcorder.h"
 #include "output/SmallVcr.h"
@@ -131,6 +132,31 @@ TEST_F(TapePanel, PauseLeavesThePanelPausedAndMakeResumes) {
     EXPECT_EQ(panel.GetState(), Conformer::stateMaking);
     ASSERT_TRUE(TickUntil(Conformer::stateIdle));
     EXPECT_TRUE(panel.GetTapeMaker()->IsCompleted());
+}
+
+// Make turns the camcorder's sound line up to half for the run: the line the settings name
+// (line input or microphone), and not the other.
+TEST_F(TapePanel, MakeTurnsUpTheCamcorderSoundLineTheSettingsName) {
+    struct Case {
+        BOOL throughMic;
+        int line, other;
+    } cases[] = {{FALSE, AudioMixer::lineLineIn, AudioMixer::lineMic},
+                 {TRUE, AudioMixer::lineMic, AudioMixer::lineLineIn}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.throughMic);
+        settings->SetCamcorderAudioIn(c.throughMic);
+        AudioMixer mixer;
+        ASSERT_TRUE(mixer.SetPlaybackLineVolume(c.line, 0, FALSE, TRUE));
+        ASSERT_TRUE(mixer.SetPlaybackLineVolume(c.other, 0, FALSE, TRUE));
+        panel.OnMake();
+        panel.OnCancel();
+        ASSERT_TRUE(TickUntil(Conformer::stateIdle));
+        int percent = -1;
+        ASSERT_TRUE(mixer.GetPlaybackLineVolume(c.line, &percent));
+        EXPECT_NEAR(percent, 50, 1);
+        ASSERT_TRUE(mixer.GetPlaybackLineVolume(c.other, &percent));
+        EXPECT_EQ(percent, 0);
+    }
 }
 
 // The panel makes the movie as laid out for making: "Auto-trim amount" frames come off both ends

@@ -234,6 +234,41 @@ TEST_F(AlbumTest, TheKindSwitchCreatesEachAlbumOnceAndUndoesBeforeTheSelection) 
     EXPECT_EQ(SetAlbumTypeCommand(7).GetNameId(), 0u);
 }
 
+// Each page command switches to its page once, recorded, and its menu entry is checked while its
+// page shows.
+TEST_F(AlbumTest, EachPageCommandIsCheckedWhileItsPageShows) {
+    struct Entry : CCmdUI {
+        explicit Entry(UINT id) { m_nID = id; }
+        void SetCheck(int on) override { checked = on; }
+        int checked = -1;
+    };
+    auto checks = [&] {
+        std::vector<int> out;
+        for (UINT id : {33028u, 33035u, 33034u, 33036u}) {
+            Entry entry(id);
+            library->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &entry, NULL);
+            out.push_back(entry.checked);
+        }
+        return out;
+    };
+    EXPECT_EQ(checks(), (std::vector<int>{1, 0, 0, 0}));
+    const struct {
+        UINT id;
+        int page;
+    } cases[] = {{33035, 1}, {33034, 2}, {33036, 3}, {33028, 0}};
+    for (const auto& c : cases) {
+        library->OnCmdMsg(c.id, CN_COMMAND, NULL, NULL);
+        EXPECT_EQ(library->GetPageType(), c.page);
+        std::vector<int> expected(4, 0);
+        expected[c.page] = 1;
+        EXPECT_EQ(checks(), expected) << c.id;
+    }
+    // The current page's command records nothing.
+    const Checkpoint* last = undoer.PeekUndo();
+    library->OnCmdMsg(33028, CN_COMMAND, NULL, NULL);
+    EXPECT_EQ(undoer.PeekUndo(), last);
+}
+
 TEST_F(AlbumTest, TheTransitionAlbumShowsTheMiddleOfEachTripleAndSelectsOneAtATime) {
     settings->SetTransitionDuration(25);
     SetAlbumTypeCommand(1).Execute(TRUE);

@@ -45,6 +45,17 @@ protected:
     MovieMakerWnd* maker = NULL;
 };
 
+// The make-file panel's accessor answers the window's panel, and makes it there on request only.
+TEST_F(MovieMakerTest, TheFilePanelsAccessorMakesItInTheWindowOnRequest) {
+    ASSERT_NE(maker, nullptr);
+    EXPECT_EQ(GetFileConformer(0), nullptr);
+    FileConformer* file = GetFileConformer(1);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(maker->GetFileConformer(false), file);
+    EXPECT_EQ(::GetParent(file->GetSafeHwnd()), maker->GetSafeHwnd());
+    EXPECT_EQ(GetFileConformer(1), file);
+}
+
 TEST_F(MovieMakerTest, ThePanelShownFollowsTheTypeAndShowingRereadsTheSetting) {
     ASSERT_NE(maker, nullptr);
     EXPECT_EQ(maker->GetActiveConformer(), nullptr);

@@ -60,6 +60,9 @@ VR32_API int WINAPI Pan5SetTiming(int timing);
 
 }  // extern "C"
 
+// A command code of the infrared functions: the driver's numbering 0 to 24.
+typedef int VTRMode;
+
 // The infrared record deck's profiles: the built-in code sets by brand and the user's own. Every
 // object works on the one current profile of the driver.
 class VR32_API IRProfile {
@@ -80,14 +83,14 @@ public:
     // Changes go to a working copy of the current profile between these two.
     int OpenCurrentProfile();
     int CloseProfile(int save);
-    int TrainCommand(int code);
-    int IsCommandTrained(int code);
-    int EraseCommand(int code);
-    int TestCommand(int code);
-    int SetPlayUnpause(int code);
-    int SetRecUnpause(int code);
-    int GetPlayUnpause();
-    int GetRecUnpause();
+    int TrainCommand(VTRMode code);
+    int IsCommandTrained(VTRMode code);
+    int EraseCommand(VTRMode code);
+    int TestCommand(VTRMode code);
+    int SetPlayUnpause(VTRMode code);
+    int SetRecUnpause(VTRMode code);
+    VTRMode GetPlayUnpause();
+    VTRMode GetRecUnpause();
     int SetSendBursts(int bursts);
     int SetDeckTimeout(int minutes);
     int GetSendBursts();

@@ -329,7 +329,7 @@ int IRProfile::CloseProfile(int save) {
     return result;
 }
 
-int IRProfile::TrainCommand(int code) {
+int IRProfile::TrainCommand(VTRMode code) {
     Driver& d = State();
     std::lock_guard<std::recursive_mutex> guard(d.lock);
     if (!d.profileOpen || code < 1 || code > 24)
@@ -342,9 +342,9 @@ int IRProfile::TrainCommand(int code) {
     return 1;
 }
 
-int IRProfile::IsCommandTrained(int code) { return EffectiveProfile().codes.count(code) ? 1 : 0; }
+int IRProfile::IsCommandTrained(VTRMode code) { return EffectiveProfile().codes.count(code) ? 1 : 0; }
 
-int IRProfile::EraseCommand(int code) {
+int IRProfile::EraseCommand(VTRMode code) {
     Driver& d = State();
     std::lock_guard<std::recursive_mutex> guard(d.lock);
     if (!d.profileOpen)
@@ -352,7 +352,7 @@ int IRProfile::EraseCommand(int code) {
     return d.working.codes.erase(code) ? 1 : 0;
 }
 
-int IRProfile::TestCommand(int code) {
+int IRProfile::TestCommand(VTRMode code) {
     const Profile p = EffectiveProfile();
     auto it = p.codes.find(code);
     if (it == p.codes.end() || !EnsurePort())
@@ -374,11 +374,11 @@ int SetUnpause(int Profile::*field, int code) {
 
 }  // namespace
 
-int IRProfile::SetPlayUnpause(int code) { return SetUnpause(&Profile::playUnpause, code); }
-int IRProfile::SetRecUnpause(int code) { return SetUnpause(&Profile::recUnpause, code); }
+int IRProfile::SetPlayUnpause(VTRMode code) { return SetUnpause(&Profile::playUnpause, code); }
+int IRProfile::SetRecUnpause(VTRMode code) { return SetUnpause(&Profile::recUnpause, code); }
 
-int IRProfile::GetPlayUnpause() { return EffectiveProfile().playUnpause; }
-int IRProfile::GetRecUnpause() { return EffectiveProfile().recUnpause; }
+VTRMode IRProfile::GetPlayUnpause() { return EffectiveProfile().playUnpause; }
+VTRMode IRProfile::GetRecUnpause() { return EffectiveProfile().recUnpause; }
 
 int IRProfile::SetSendBursts(int bursts) {
     bursts = std::clamp(bursts, 1, 15);
