@@ -408,10 +408,13 @@ TEST_F(FirstSessionTest, CaptureEditMakeSaveAndOpenAgain) {
     RefPtr<ClipList> laidOut = tape_kit::LaidOutForMaking(movie);
     ASSERT_FALSE(recorded.tape->RecordedPositions().empty()) << list;
     const int first = recorded.tape->RecordedPositions().front();
-    EXPECT_EQ(tape_kit::CompareMovie(*recorded.tape, recorded.finder, *laidOut,
-                                     [](const Clip&) { return std::string("sample"); }, first),
-              "")
-        << list;
+    {
+        tape_kit::CounterData asMade(*laidOut);
+        EXPECT_EQ(tape_kit::CompareMovie(*recorded.tape, recorded.finder, *laidOut,
+                                         [](const Clip&) { return std::string("sample"); }, first),
+                  "")
+            << list;
+    }
     Clip* still = laidOut->FindClipAt(laidOut->GetLength() - 1, 0, Asset::typeGraphic, 0);
     ASSERT_TRUE(still && still->GetPrev() && still->GetPrev()->GetTransition()) << list;
     const int stillFrom = first + still->GetPrev()->GetEnd().GetValue();

@@ -585,10 +585,13 @@ TEST_F(MadeMovieTest, TheFileAndTheTapeHoldTheMovieTheUserMade) {
     EXPECT_EQ(tape_kit::UnrecordedPositions(*record), "");
     // Every frame the movie's: each scene on its source frames, the wipe, the title and the cuts
     // on their frames, give or take one.
-    EXPECT_EQ(tape_kit::CompareMovie(*record, finder, *laidOut, [](const Clip&) { return std::string("sample"); },
-                                     shift),
-              "")
-        << Decktape("list blank");
+    {
+        tape_kit::CounterData asMade(*laidOut);
+        EXPECT_EQ(tape_kit::CompareMovie(*record, finder, *laidOut, [](const Clip&) { return std::string("sample"); },
+                                         shift),
+                  "")
+            << Decktape("list blank");
+    }
     Clip* madeTitle = laidOut->FindFirst(1, Asset::typeGraphic, 0);
     Clip* madeStill = nullptr;
     for (int i = 0; i < laidOut->GetCount(); i++)

@@ -196,10 +196,13 @@ TEST_F(MakeMovieWindowTest, TheTapePanelMakesTheMovieOnTheRecordDeckAndTheFilePa
     RefPtr<ClipList> made = tape_kit::LaidOutForMaking(*Movie::GetCurrentClipList());
     ASSERT_FALSE(recorded.tape->RecordedPositions().empty()) << list;
     const int first = recorded.tape->RecordedPositions().front();
-    EXPECT_EQ(tape_kit::CompareMovie(*recorded.tape, recorded.finder, *made,
-                                     [](const Clip&) { return std::string("sample"); }, first),
-              "")
-        << list;
+    {
+        tape_kit::CounterData asMade(*made);
+        EXPECT_EQ(tape_kit::CompareMovie(*recorded.tape, recorded.finder, *made,
+                                         [](const Clip&) { return std::string("sample"); }, first),
+                  "")
+            << list;
+    }
     Clip* still = made->GetAt(2);
     ASSERT_TRUE(still && still->GetGraphicAsset());
     TapeMaker* run = tape->GetTapeMaker();

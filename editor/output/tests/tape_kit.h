@@ -130,6 +130,20 @@ inline RefPtr<ClipList> LaidOutForMaking(const ClipList& movie) {
     return made;
 }
 
+// While it lives, the scenes of a list read their tape positions as a tape run reads them: through
+// their tapes' counter data from the capture, whose positions may differ from the plain count from
+// the tape's start by a frame.
+class CounterData {
+public:
+    explicit CounterData(ClipList& list) : m_list(list) { m_list.UnifySourceTapes(TRUE); }
+    ~CounterData() { m_list.UnifySourceTapes(FALSE); }
+    CounterData(const CounterData&) = delete;
+    CounterData& operator=(const CounterData&) = delete;
+
+private:
+    ClipList& m_list;
+};
+
 // The positions between the first and the last recorded frame that hold no recording, a line for
 // each run of them; empty when the recording has no hole.
 inline std::string UnrecordedPositions(devices::Tape& record) {
