@@ -8,7 +8,11 @@
 // decoded once and repeated, the filters on one thread. Both files are read back with ffprobe (the
 // same number of frames of the same size) and their pictures compared, or the run fails. The
 // figure is processor seconds of every thread of each side; ffmpeg's start-up (the same command
-// making one frame) is taken out of its side.
+// making one frame) is taken out of its side. The file maker's side is the first render of a
+// fresh process, as a user who starts the program and makes the movie meets it (a first render
+// costs more than a later one: what the run sets up on first use): each round runs this program
+// again to make the movie, and that process also makes it a second time, for the later renders'
+// figure printed beside.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -20,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bench_kit.h"
@@ -160,9 +165,68 @@ double MakeWithFfmpeg(const Machine& machine, const std::string& out, int frames
     return ChildSeconds() - start;
 }
 
+MovieFormat FileFormat() {
+    MovieFormat format;
+    format.SetDefaults22kStereo();
+    format.m_outputFile = "C:\\out\\movie.avi";
+    format.m_nVideoWidth = kWidth;
+    format.m_nVideoHeight = kHeight;
+    format.m_nVideoRate = kRate;
+    format.m_nVideoScale = 1;
+    format.m_videoCompressor = "RGB555";
+    format.m_bEnableAudio = FALSE;
+    return format;
+}
+
+constexpr const char* kFirstRender = "--first-render";
+
+// This program run with kFirstRender and a file: the movie made twice in a fresh process, the first
+// file moved to the one given; prints the processor seconds of both renders (0 for a failed one).
+int RenderInThisProcess(const std::string& out) {
+    int status = 0;
+    {
+        Machine machine;
+        RefPtr<Dib> a = Picture(1), b = Picture(2), title = Title();
+        RefPtr<ClipList> list = MovieOf(a, b, title);
+        const MovieFormat format = FileFormat();
+        const std::string made = machine.Linux("out/movie.avi");
+        const double first = MakeWithTheFileMaker(list, format);
+        std::error_code error;
+        std::filesystem::rename(made, out, error);
+        if (error) {
+            std::filesystem::copy_file(made, out, std::filesystem::copy_options::overwrite_existing, error);
+            std::filesystem::remove(made);
+        }
+        if (error) {
+            std::fprintf(stderr, "the file made could not be moved to %s: %s\n", out.c_str(), error.message().c_str());
+            status = 1;
+        }
+        const double later = MakeWithTheFileMaker(list, format);
+        std::filesystem::remove(made, error);
+        std::printf("%.6f %.6f\n", first, later);
+    }
+    bench_kit::RemoveLastingRoot();
+    return status;
+}
+
+// The processor seconds of a fresh process's first render of the movie into the file, and of its
+// second; zeros when the process failed.
+std::pair<double, double> RenderInAFreshProcess(const std::string& out) {
+    std::error_code error;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe", error).string();
+    if (error)
+        return {0, 0};
+    double first = 0, later = 0;
+    if (std::sscanf(Output("'" + self + "' " + kFirstRender + " '" + out + "'").c_str(), "%lf %lf", &first, &later) != 2)
+        return {0, 0};
+    return {first, later};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == kFirstRender)
+        return RenderInThisProcess(argv[2]);
     benchmark::Initialize(&argc, argv);
     int status = 0;
     {
@@ -172,23 +236,13 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "the pictures could not be saved for ffmpeg\n");
             return 1;
         }
-        RefPtr<ClipList> list = MovieOf(a, b, title);
-        MovieFormat format;
-        format.SetDefaults22kStereo();
-        format.m_outputFile = "C:\\out\\movie.avi";
-        format.m_nVideoWidth = kWidth;
-        format.m_nVideoHeight = kHeight;
-        format.m_nVideoRate = kRate;
-        format.m_nVideoScale = 1;
-        format.m_videoCompressor = "RGB555";
-        format.m_bEnableAudio = FALSE;
         const std::string ours = machine.Linux("out/movie.avi"), theirs = machine.Linux("out/ffmpeg.avi");
 
-        std::vector<double> own, ffmpeg, ratio;
+        std::vector<double> own, later, ffmpeg, ratio;
         std::string ownProbe, ffmpegProbe;
         double bytes = 0, psnr = 0;
         for (int round = 0; round < kRounds && status == 0; ++round) {
-            const double seconds = MakeWithTheFileMaker(list, format);
+            const auto [seconds, again] = RenderInAFreshProcess(ours);
             ownProbe = Probe(ours);
             std::error_code error;
             bytes = double(std::filesystem::file_size(ours, error));
@@ -205,13 +259,14 @@ int main(int argc, char** argv) {
             const double child = startUp > 0 ? whole - startUp : 0;
             std::remove(ours.c_str());
             std::remove(theirs.c_str());
-            if (seconds <= 0 || child <= 0) {
-                std::fprintf(stderr, "%s\n", seconds <= 0 ? "the file maker did not make the movie"
-                                                          : "the ffmpeg command line failed");
+            if (seconds <= 0 || again <= 0 || child <= 0) {
+                std::fprintf(stderr, "%s\n", seconds <= 0 || again <= 0 ? "the file maker did not make the movie"
+                                                                        : "the ffmpeg command line failed");
                 status = 1;
                 break;
             }
             own.push_back(seconds);
+            later.push_back(again);
             ffmpeg.push_back(child);
             ratio.push_back(seconds / child);
         }
@@ -227,10 +282,14 @@ int main(int argc, char** argv) {
             std::printf("A minute of 720x480 pictures at 15 a second (two stills, a dissolve, a title) made into an\n"
                         "AVI file of %.1f MB (its pictures %.1f dB from ffmpeg's), processor seconds, medians of %d\n"
                         "alternating rounds:\n"
-                        "  the file maker (the movie's graph, time resampler, RGB555, multiplexer, writer)  %.3f\n"
+                        "  the file maker (the movie's graph, time resampler, RGB555, multiplexer, writer),\n"
+                        "    the first render of a fresh process                                          %.3f\n"
+                        "    a later render in the same process (the first costs %.2fx as much)           %.3f\n"
                         "  the ffmpeg command line writing the same file, its start-up taken out          %.3f\n"
-                        "movie into an AVI file: ratio %.2f (goal: at most 1; the median of the rounds' ratios)\n",
-                        bytes / 1e6, psnr, kRounds, bench_kit::Median(own), bench_kit::Median(ffmpeg),
+                        "movie into an AVI file: ratio %.2f (goal: at most 1; the median of the rounds' ratios, the\n"
+                        "file maker's first render against ffmpeg)\n",
+                        bytes / 1e6, psnr, kRounds, bench_kit::Median(own),
+                        bench_kit::Median(own) / bench_kit::Median(later), bench_kit::Median(later), bench_kit::Median(ffmpeg),
                         bench_kit::Median(ratio));
     }
     bench_kit::RemoveLastingRoot();

@@ -1,12 +1,15 @@
 // The audio renderer's volume step on 16-bit stereo: a tenth of a second at 44.1 kHz scaled by a
 // left and a right gain (volume -6 dB, balance 20 dB to the right), beside a plain float loop over
-// the same samples (multiply, truncate). The sample-at-a-time form it replaced is printed too.
-// Medians of 15 alternating rounds of this thread's processor time.
+// the same samples (multiply, truncate). Each form of the step has its row: the AVX-512 and the AVX2
+// kernels where the processor has them (the step takes the best of them), and the plain
+// sample-at-a-time form that processors without either run. Medians of 15 alternating rounds of
+// this thread's processor time.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "PcmGain.h"
@@ -35,17 +38,19 @@ const double kLeft = std::pow(10.0, -2600 / 2000.0), kRight = std::pow(10.0, -60
     }
 }
 
+// The forms of the step, best first, with their numbers for ApplyPcmGainWith.
+struct Form {
+    const char* name;
+    int number;
+};
+constexpr Form kForms[] = {{"avx512", 2}, {"avx2", 1}, {"plain", 0}};
+
 // Each call works on a fresh copy of the tone, so the samples never fade towards silence.
 struct Work {
     std::vector<uint8_t> tone = Tone(), pcm = tone;
-    void Volume() {
+    void Volume(int form) {
         std::memcpy(pcm.data(), tone.data(), kBytes);
-        dshow_impl::ApplyPcmGain(pcm.data(), kBytes, 16, kLeft, kRight);
-        benchmark::DoNotOptimize(pcm.data());
-    }
-    void Plain() {
-        std::memcpy(pcm.data(), tone.data(), kBytes);
-        dshow_impl::ApplyPcmGainPlain(pcm.data(), kBytes, 16, kLeft, kRight);
+        dshow_impl::ApplyPcmGainWith(form, pcm.data(), kBytes, 16, kLeft, kRight);
         benchmark::DoNotOptimize(pcm.data());
     }
     void Float() {
@@ -56,13 +61,22 @@ struct Work {
     }
 };
 
+// A form the processor lacks would run as the plain one: it is not measured.
+bool OnThisProcessor(const Form& form) { return form.number <= dshow_impl::BestPcmGainForm(); }
+
 void BM_VolumeStep(benchmark::State& state) {
+    const Form& form = kForms[state.range(0)];
+    if (!OnThisProcessor(form)) {
+        state.SkipWithError("not on this processor");
+        return;
+    }
+    state.SetLabel(form.name);
     Work w;
     for (auto _ : state)
-        w.Volume();
+        w.Volume(form.number);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBytes));
 }
-BENCHMARK(BM_VolumeStep);
+BENCHMARK(BM_VolumeStep)->DenseRange(0, 2);
 
 void BM_FloatLoop(benchmark::State& state) {
     Work w;
@@ -75,19 +89,30 @@ BENCHMARK(BM_FloatLoop);
 void PrintBesideFloat() {
     Work w;
     constexpr int kRounds = 15;
-    std::vector<double> own, plain, anchor, ratio;
+    constexpr size_t kCount = std::size(kForms);
+    std::vector<double> own[kCount], ratio[kCount], anchor;
     for (int round = 0; round < kRounds; round++) {
-        own.push_back(bench_kit::SecondsPerCall([&] { w.Volume(); }));
         anchor.push_back(bench_kit::SecondsPerCall([&] { w.Float(); }));
-        plain.push_back(bench_kit::SecondsPerCall([&] { w.Plain(); }));
-        ratio.push_back(own.back() / anchor.back());
+        for (size_t f = 0; f < kCount; f++) {
+            if (!OnThisProcessor(kForms[f]))
+                continue;
+            own[f].push_back(bench_kit::SecondsPerCall([&] { w.Volume(kForms[f].number); }));
+            ratio[f].push_back(own[f].back() / anchor.back());
+        }
     }
     std::printf("\nVolume step, 16-bit stereo, %zu bytes (us of processor time per call, medians of %d alternating "
-                "rounds):\n  volume step %.2f, plain float loop %.2f, ratio %.2f (goal: at most 1.2); sample at a "
-                "time %.2f (%.2fx the float loop)\n",
-                kBytes, kRounds, bench_kit::Median(own) * 1e6, bench_kit::Median(anchor) * 1e6,
-                bench_kit::Median(ratio), bench_kit::Median(plain) * 1e6,
-                bench_kit::Median(plain) / bench_kit::Median(anchor));
+                "rounds):\n  plain float loop      %6.2f\n",
+                kBytes, kRounds, bench_kit::Median(anchor) * 1e6);
+    for (size_t f = 0; f < kCount; f++) {
+        const int pad = int(7 - std::strlen(kForms[f].name));
+        if (!OnThisProcessor(kForms[f])) {
+            std::printf("  volume step (%s)%*s not on this processor\n", kForms[f].name, pad, "");
+            continue;
+        }
+        std::printf("  volume step (%s)%*s %6.2f  ratio %.2f%s\n", kForms[f].name, pad, "",
+                    bench_kit::Median(own[f]) * 1e6, bench_kit::Median(ratio[f]),
+                    kForms[f].number == dshow_impl::BestPcmGainForm() ? " (the form the renderer takes)" : "");
+    }
 }
 
 }  // namespace

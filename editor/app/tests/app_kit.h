@@ -22,6 +22,7 @@
 #include "model/Movie.h"
 #include "plat/MediaGraph.h"
 #include "plat/Dialogs.h"
+#include "plat/Menus.h"
 #include "plat/Clock.h"
 #include "plat/Display.h"
 #include "plat/DisplayTesting.h"
@@ -69,16 +70,57 @@ inline std::string Text(HKEY root, const std::string& key, const char* name) {
     return rc == ERROR_SUCCESS ? std::string(buffer) : "<none>";
 }
 
-// Runs the editor's messages until the condition holds. The graph's threads work in real time
-// behind a held clock, so each round also moves the clock and gives them a real millisecond; the
-// bound only guards against a hang (a caller that wants its own failure message before the test
-// program's time limit gives fewer rounds).
+// A test that failed ends at once. An assertion that fails fatally (an ASSERT in a step the test
+// runs at a menu's or a dialog's idle moment returns from that step and leaves the menu or dialog
+// open) turns the unanswered policies to giving up: a menu or drag that nothing answers ends as a
+// user giving up would, and a dialog or message box takes Escape, where they would otherwise wait
+// on the presented screen for input that never comes. PumpUntil stops waiting too. The policies
+// are put back when the test ends. Installed once a process, by the first AppTest.
+class GiveUpOnFailure : public ::testing::EmptyTestEventListener {
+public:
+    static void Install() {
+        static const bool installed = [] {
+            ::testing::UnitTest::GetInstance()->listeners().Append(new GiveUpOnFailure);
+            return true;
+        }();
+        (void)installed;
+    }
+
+private:
+    void OnTestPartResult(const ::testing::TestPartResult& result) override {
+        if (!result.fatally_failed() || m_gaveUp)
+            return;
+        m_gaveUp = true;
+        m_menus = plat::menus::UnansweredPolicy();
+        m_dialogs = plat::dialogs::UnansweredPolicy();
+        plat::menus::SetUnansweredPolicy(plat::menus::Unanswered::GiveUp);
+        plat::dialogs::SetUnansweredPolicy(plat::dialogs::Unanswered::Cancel);
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        if (!m_gaveUp)
+            return;
+        m_gaveUp = false;
+        plat::menus::SetUnansweredPolicy(m_menus);
+        plat::dialogs::SetUnansweredPolicy(m_dialogs);
+    }
+
+    bool m_gaveUp = false;
+    plat::menus::Unanswered m_menus = plat::menus::Unanswered::Automatic;
+    plat::dialogs::Unanswered m_dialogs = plat::dialogs::Unanswered::Automatic;
+};
+
+// Runs the editor's messages until the condition holds; false at once when the test has failed
+// fatally. The graph's threads work in real time behind a held clock, so each round also moves the
+// clock and gives them a real millisecond; the bound only guards against a hang (a caller that
+// wants its own failure message before the test program's time limit gives fewer rounds).
 template <class F>
 bool PumpUntil(F done, int rounds = 60000) {
     for (int i = 0; i < rounds; i++) {
         plat::user::PumpUntilIdle();
         if (done())
             return true;
+        if (::testing::Test::HasFatalFailure())
+            return false;
         plat::Clock::WaitForPacers();  // a paced device finishes what fell due first
         Sleep(10);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -88,7 +130,10 @@ bool PumpUntil(F done, int rounds = 60000) {
 
 class AppTest : public ::testing::Test {
 protected:
-    AppTest() { plat::dialogs::ResetDialogTesting(); }
+    AppTest() {
+        GiveUpOnFailure::Install();
+        plat::dialogs::ResetDialogTesting();
+    }
     ~AppTest() override {
         Stop();
         plat::dialogs::ResetDialogTesting();

@@ -350,7 +350,7 @@ TEST_F(MenuWindowTest, TheRecentFilesNameOnlySavedMoviesAndExitKeepsItsRow) {
     };
     auto look = [&](const std::string& shot, const std::function<void(HMENU)>& then = nullptr) {
         Look seen;
-        EXPECT_TRUE(WithMenuOpen(
+        const bool closed = WithMenuOpen(
             0,
             [&](HMENU file) {
                 for (int i = 0; i < ::GetMenuItemCount(file); i++) {
@@ -368,7 +368,11 @@ TEST_F(MenuWindowTest, TheRecentFilesNameOnlySavedMoviesAndExitKeepsItsRow) {
                 else
                     CloseByClickingAside();
             },
-            [&] { return !plat::user::ModalDepth() && !dialogs::PendingAnswers(); }));
+            [&] { return !plat::user::ModalDepth(); });
+        EXPECT_TRUE(closed) << "the File menu of " << shot << " did not close";
+        // What the menu's command brings comes before its loop gives the test back: a box it was
+        // to show and did not is not waited for.
+        EXPECT_EQ(dialogs::PendingAnswers(), 0u) << "the box the menu of " << shot << " was to bring did not show";
         return seen;
     };
     const Look saved = look("menu_recent_saved");

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 #include "audio/VolumeList.h"
 #include "audio/WaveAsset.h"
@@ -12,6 +16,7 @@
 #include "media/MediaTypes.h"
 #include "media/WaveFormat.h"
 #include "media_kit.h"
+#include "plat/MmioTesting.h"
 #include "push_kit.h"
 
 using namespace mediatest;
@@ -176,10 +181,65 @@ TEST_F(AudioSourceTest, SeekBackFindsTheEarlierClip) {
     EXPECT_EQ(First(got[0]), (kAudioSourceRate / 2 + 1) + 1);  // sample 5513 (half a second, rounded)
 }
 
+// Holds the streaming thread inside a read of a file, at the start of the buffered file layer's
+// read, when the test asks for it: the test then works on the file while the stream's read is under
+// way. Reads on the test's own thread, and reads while the test has not asked, pass.
+class ReadHold {
+public:
+    ReadHold() {
+        plat::mm::SetMmioReadHook([this](HMMIO) {
+            if (std::this_thread::get_id() == m_test)
+                return;
+            std::unique_lock<std::mutex> g(m_lock);
+            if (!m_wanted)
+                return;
+            m_wanted = false;
+            m_held = true;
+            m_changed.notify_all();
+            m_changed.wait(g, [&] { return !m_held; });
+        });
+    }
+    ~ReadHold() {
+        plat::mm::SetMmioReadHook(nullptr);
+        Let();
+    }
+    // The stream's next read is held.
+    void Want() {
+        std::lock_guard<std::mutex> g(m_lock);
+        m_wanted = true;
+    }
+    // Waits until a read is held; false when the stream ended first (it failed, say).
+    bool WaitHeld(SinkFilter* sink) {
+        std::unique_lock<std::mutex> g(m_lock);
+        while (!m_held) {
+            if (sink->Ends())
+                return false;
+            m_changed.wait_for(g, std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+    void Let() {
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            m_held = false;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    const std::thread::id m_test = std::this_thread::get_id();
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_wanted = false, m_held = false;
+};
+
 // A dropped sound is shared: the clip's wave asset, the copies a drop makes of it and the sound
 // album all hold the one cached media file of the file, which the user interface measures (opens,
 // reads and closes), closes after a save and opens again, and the cache lets go of for another
-// file, all while the stream reads it. Every sample the stream delivers is the file's own.
+// file, all while the stream reads it. The stream makes one buffer at a time and is held inside
+// its read of the sound while the user interface takes its turn: the turn goes first when it can,
+// and waits for the read when the stream holds the media files' sharing lock through it. Every
+// sample the stream delivers is the file's own.
 TEST_F(AudioSourceTest, ASharedSoundReadsRightWhileTheProgramClosesAndReopensIt) {
     // Thirty seconds whose sample i has the value i % 30000 + 1: many times the file layer's buffer.
     const int frames = 30 * kAudioSourceRate;
@@ -198,16 +258,42 @@ TEST_F(AudioSourceTest, ASharedSoundReadsRightWhileTheProgramClosesAndReopensIt)
     source->SetClipList(Clips({clip}));
     Connect();
     const size_t mark = Mark();
-    ASSERT_EQ(control->Pause(), S_OK);
-    int turns = 0;
-    while (sink->Ends() < 1) {
+
+    // The user interface's turn: a copy measures the file, a save closes it, the clip's asset
+    // opens it again, and the cache takes another file.
+    auto turn = [&] {
         RefPtr<Asset> copy(asset->Clone());
         asset->AfterSave();
         asset->GetDefaultMedia();
         MediaFile::OpenShared("C:\\other.wav", 1, 0);
-        turns++;
+    };
+    constexpr int kTurns = 40;
+    {
+        ReadHold hold;
+        struct Ungate {
+            SinkFilter* sink;
+            ~Ungate() { sink->Gate(false); }
+        } ungate{sink};
+        sink->Gate(true);
+        hold.Want();
+        ASSERT_EQ(control->Pause(), S_OK);
+        for (int i = 0; i < kTurns; i++) {
+            if (i > 0) {
+                hold.Want();
+                sink->Pass();
+            }
+            ASSERT_TRUE(hold.WaitHeld(sink)) << "the stream ended before turn " << i;
+            std::unique_lock<std::recursive_mutex> free(MediaFile::SharingLock(), std::try_to_lock);
+            const bool guarded = !free.owns_lock();
+            if (free.owns_lock())
+                free.unlock();
+            if (guarded)
+                hold.Let();
+            turn();
+            hold.Let();
+        }
     }
-    EXPECT_GT(turns, 0);
+    sink->WaitForEnds(1);
 
     auto got = sink->Samples();
     ASSERT_FALSE(got.empty());

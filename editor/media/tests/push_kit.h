@@ -1,5 +1,6 @@
 // A source the test pushes by hand (push_source.h) and a sink that records: the sink keeps every
-// sample's times and first bytes, ends of stream and flushes.
+// sample's times and first bytes, ends of stream and flushes, and can hold the streaming thread
+// after each sample.
 #pragma once
 #include <condition_variable>
 #include <mutex>
@@ -31,8 +32,12 @@ class SinkFilter final : public CBaseFilter {
             BYTE* p = nullptr;
             s->GetPointer(&p);
             r.data.assign(p, p + s->GetActualDataLength());
-            std::lock_guard<std::mutex> g(m_sink->lock);
+            std::unique_lock<std::mutex> g(m_sink->lock);
             m_sink->samples.push_back(r);
+            // A gated sink keeps the streaming thread here until the test lets a sample pass.
+            m_sink->admitted.wait(g, [&] { return !m_sink->gated || m_sink->passes > 0; });
+            if (m_sink->gated)
+                m_sink->passes--;
             return S_OK;
         }
         STDMETHODIMP EndOfStream() override {
@@ -80,6 +85,23 @@ public:
         std::lock_guard<std::mutex> g(lock);
         return flushes;
     }
+    // While gated, each sample received waits in Receive (the streaming thread with it) until Pass
+    // lets one through; ungating lets every sample through.
+    void Gate(bool closed) {
+        {
+            std::lock_guard<std::mutex> g(lock);
+            gated = closed;
+            passes = 0;
+        }
+        admitted.notify_all();
+    }
+    void Pass() {
+        {
+            std::lock_guard<std::mutex> g(lock);
+            passes++;
+        }
+        admitted.notify_all();
+    }
     void Clear() {
         std::lock_guard<std::mutex> g(lock);
         samples.clear();
@@ -87,9 +109,11 @@ public:
     }
 
     std::mutex lock;
-    std::condition_variable ended;
+    std::condition_variable ended, admitted;
     std::vector<Received> samples;
     int ends = 0, flushes = 0;
+    bool gated = false;
+    int passes = 0;
 
 private:
     CCritSec m_lock;

@@ -4,14 +4,17 @@
 // is refused, whatever was opened since. Each operation on a handle holds the handle's own lock, so
 // that two threads using one handle take turns and a close waits for the operation under way.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
 
 #include "mmsystem.h"
+#include "plat/MmioTesting.h"
 
 namespace {
 
@@ -184,6 +187,31 @@ private:
     std::unique_lock<std::mutex> guard_;
 };
 
+// The tests' hook on reads (plat/MmioTesting.h): looked at without a lock while none is set.
+struct ReadHook {
+    std::atomic<bool> set{false};
+    std::mutex lock;
+    std::shared_ptr<const std::function<void(HMMIO)>> hook;
+};
+
+ReadHook& Hook() {
+    static auto* h = new ReadHook;
+    return *h;
+}
+
+void CallReadHook(HMMIO h) {
+    ReadHook& r = Hook();
+    if (!r.set.load(std::memory_order_acquire))
+        return;
+    std::shared_ptr<const std::function<void(HMMIO)>> hook;
+    {
+        std::lock_guard guard(r.lock);
+        hook = r.hook;
+    }
+    if (hook)
+        (*hook)(h);
+}
+
 HMMIO Fail(LPMMIOINFO info, UINT error) {
     if (info)
         info->wErrorRet = error;
@@ -302,6 +330,7 @@ MMRESULT WINAPI mmioClose(HMMIO hmmio, UINT) {
 }
 
 LONG WINAPI mmioRead(HMMIO hmmio, HPSTR pch, LONG cch) {
+    CallReadHook(hmmio);
     Use m(hmmio);
     if (!m || (!pch && cch))
         return -1;
@@ -468,3 +497,14 @@ FOURCC WINAPI mmioStringToFOURCCA(LPCSTR sz, UINT uFlags) {
         c[i] = (uFlags & MMIO_TOUPPER) && sz[i] >= 'a' && sz[i] <= 'z' ? char(sz[i] - 'a' + 'A') : sz[i];
     return mmioFOURCC(c[0], c[1], c[2], c[3]);
 }
+
+namespace plat::mm {
+
+void SetMmioReadHook(std::function<void(HMMIO)> hook) {
+    ReadHook& r = Hook();
+    std::lock_guard guard(r.lock);
+    r.hook = hook ? std::make_shared<const std::function<void(HMMIO)>>(std::move(hook)) : nullptr;
+    r.set.store(r.hook != nullptr, std::memory_order_release);
+}
+
+}  // namespace plat::mm
