@@ -285,6 +285,11 @@ TEST_F(Curves, RectanglesAndEllipses) {
     EXPECT_EQ(e.NextInFigure(11), 0);  // the first point stands for the last
     EXPECT_EQ(e.NextInFigure(12), 1);
     EXPECT_EQ(e.PrevInFigure(0), 11);
+
+    KPTR<CURVE> copy = CURVE::Clone(&e);
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(copy->IsEqual(&e));
+    EXPECT_EQ(CURVE::Clone(nullptr), nullptr);
 }
 
 TEST_F(Curves, SmoothnessOfJoints) {
