@@ -109,6 +109,8 @@ CURVE::CURVE(double x0, double y0, double x1, double y1, int kind) : KOBJ(KCLASS
 
 KOBJ* CURVE::Dup() const { return new CURVE(*this); }
 
+CURVE* CURVE::Clone(const CURVE* curve) { return static_cast<CURVE*>(KOBJ::CallDup(curve)); }
+
 void* CURVE::GetData() { return static_cast<RESOLUTION_LISTENER*>(this); }
 
 void CURVE::TakeContents(KOBJ* source) { m_points = static_cast<CURVE*>(source)->m_points; }

@@ -51,6 +51,8 @@ public:
     CURVE(double x0, double y0, double x1, double y1, int kind);
 
     KOBJ* Dup() const override;
+    // The curve's copy; null for none.
+    static CURVE* Clone(const CURVE* curve);
     void Serialize(CArchive& ar) override;
     ACTION* MakeAction() override;
     void* GetData() override;

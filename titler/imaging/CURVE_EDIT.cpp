@@ -143,7 +143,8 @@ int CURVE::SetCode(int i, int code) {
     const int at = old.code == CURVE_BEZIER ? i - 2 : i;
     InsertPoint(Vec(old), code, at, old.smooth);
     const int made = code == CURVE_BEZIER ? at + 2 : at;
-    const int before = PrevInFigure(made);
+    // The joint where the retyped segment starts, then the point itself.
+    const int before = PrevInFigure(at);
     if (before >= 0 && GetSmooth(before))
         RealignAfter(before);
     AlignOpposite(PrevInFigure(made), made);

@@ -36,6 +36,8 @@ FBOX::FBOX(const FBOX& other) : KOBJ(KCLASS_RECORD(FBOX)), RESOLUTION_LISTENER(o
 
 KOBJ* FBOX::Dup() const { return new FBOX(*this); }
 
+FBOX* FBOX::Clone(const FBOX* box) { return static_cast<FBOX*>(KOBJ::CallDup(box)); }
+
 void FBOX::Serialize(CArchive& ar) {
     TarsoSerializeSchema(ar, this, 1);
     m_box.Serialize(ar);

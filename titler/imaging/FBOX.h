@@ -17,6 +17,8 @@ public:
     FBOX(const FBOX& other);
 
     KOBJ* Dup() const override;
+    // The box's copy; null for none.
+    static FBOX* Clone(const FBOX* box);
     void Serialize(CArchive& ar) override;
     // The fbox command with top, bottom, left and right.
     ACTION* MakeAction() override;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/CHANNEL_MANAGER.h"
+#include "app/TarsoGdi.h"
 #include "imaging/ABUF.h"
 #include "imaging/FDib.h"
 #include "imaging/PIXARR.h"
@@ -15,6 +17,7 @@
 #include "lang/KStrings.h"
 #include "lang/KTemp.h"
 #include "render/HSVA.h"
+#include "shell/XPalette.h"
 
 IMPLEMENT_DYNCREATE(FBUF, KOBJ)
 IMPLEMENT_KCLASS(FBUF, "fbuf")
@@ -199,8 +202,15 @@ void FBUF::Fill(uint32_t value, const RECT* rect) {
         std::memcpy(Pixel(a.left, y), first, n * sizeof(uint32_t));
 }
 
-// The program's palette would be selected as a background palette first; it matters on 8-bit
-// screens only and lives with the editor's shell, so the title designer draws without it.
+namespace {
+// The program's palette goes into the device context as a background palette before every
+// transfer, so that 256-colour screens show the picture in the program's colours.
+void SelectProgramPalette(HDC dc) {
+    if (XPalette* palette = GetAppPalette())
+        palette->SelectInto(CDC::FromHandle(dc), TRUE);
+}
+}  // namespace
+
 void FBUF::SetDIBitsToDevice(HDC dc, const RECT* rect, const POINT* point) {
     if (!m_header || !HasPixels()) {
         debug_printf("FBUF::SetDIBitsToDevice: No Dib!\n");
@@ -215,6 +225,7 @@ void FBUF::SetDIBitsToDevice(HDC dc, const RECT* rect, const POINT* point) {
     if (w <= 0 || h <= 0)
         return;
     if (EqualRect(&s, &m_bounds)) {
+        SelectProgramPalette(dc);
         ::SetDIBitsToDevice(dc, d.left, d.top, static_cast<DWORD>(w), static_cast<DWORD>(h), s.left, 0, 0,
                             static_cast<UINT>(h), Row(s.top + h - 1), reinterpret_cast<const BITMAPINFO*>(m_header),
                             DIB_RGB_COLORS);
@@ -223,16 +234,22 @@ void FBUF::SetDIBitsToDevice(HDC dc, const RECT* rect, const POINT* point) {
     KPTR<FBUF> part = new FBUF(w, h);
     const POINT from{s.left, s.top};
     part->CopyFrom(this, nullptr, &from);
-    HBITMAP bitmap = CreateDIBitmap(dc, part->m_header, CBM_INIT, part->m_pixels,
-                                    reinterpret_cast<const BITMAPINFO*>(part->m_header), DIB_RGB_COLORS);
-    if (!bitmap)
+    SelectProgramPalette(dc);
+    FBITMAP bitmap;
+    if (!part->m_header || !bitmap.CreateFromDib(reinterpret_cast<const BITMAPINFO*>(part->m_header), dc))
         return;
     HDC memory = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(memory, bitmap);
+    HGDIOBJ old = SelectObject(memory, bitmap.GetSafeHandle());
     BitBlt(dc, d.left, d.top, w, h, memory, 0, 0, SRCCOPY);
     SelectObject(memory, old);
     DeleteDC(memory);
-    DeleteObject(bitmap);
+}
+
+void FBUF::ShowDebug() const {
+    // Only a program that renders beside the board would show the buffer on a board frame buffer of
+    // its own; graphics always render for the board here, so there is nothing to show.
+    if (CHANNEL_MANAGER::RendersToBoard())
+        return;
 }
 
 void FBUF::DrawExcluding(HDC dc, const RECT& rect, const RECT& inner) {
@@ -286,9 +303,10 @@ void FBUF::ComposeUnder(const FBUF* source, const RECT* rect, const POINT* point
 }
 
 void FBUF::PaintThroughMask(const ABUF* mask, uint32_t colour, const RECT* rect,
-                            const POINT* point, BOOL premultiplied) {
+                            const POINT* point) {
     if (!mask || !mask->HasPixels() || !HasPixels())
         return;
+    const bool premultiplied = GetShapedVideo() != 0;
     RECT d = rect ? *rect : m_bounds;
     POINT p = point ? *point : POINT{0, 0};
     RECT s{p.x, p.y, p.x + (d.right - d.left), p.y + (d.bottom - d.top)};

@@ -52,7 +52,8 @@ public:
     virtual void CopyFrom(const FBUF* source, const RECT* rect = nullptr, const POINT* point = nullptr);
     virtual void Fill(uint32_t value, const RECT* rect = nullptr);
     // Draws the area of rect's size at point (0,0 when null) of the buffer into rect of the
-    // device context (the bounds when null). Nothing, with a trace, for a buffer without pixels.
+    // device context (the bounds when null), the program's palette selected into it first as a
+    // background palette. Nothing, with a trace, for a buffer without pixels.
     virtual void SetDIBitsToDevice(HDC dc, const RECT* rect = nullptr, const POINT* point = nullptr);
     // Draws rect (from the same place of the buffer) except inner.
     void DrawExcluding(HDC dc, const RECT& rect, const RECT& inner);
@@ -61,7 +62,7 @@ public:
     void FillMargins(uint32_t value, const RECT& rect, const RECT& clipped);
     // A debugging view on the output board; nothing while graphics render for the board, which
     // they always do here.
-    void ShowDebug() const {}
+    void ShowDebug() const;
     // A new buffer of this picture scaled from the source raster to the target raster (a source
     // without a raster fills the target), after the conversion report. ask: whether the user
     // would be asked first; nothing asks here.
@@ -77,9 +78,9 @@ public:
 
     void ComposeUnder(const FBUF* source, const RECT* rect = nullptr, const POINT* point = nullptr);
     // Paints one colour through the 8-bit coverage of the mask, which shares this buffer's
-    // coordinates. premultiplied selects the composition of premultiplied buffers.
+    // coordinates; composes premultiplied or straight as the preference of shaped video says.
     void PaintThroughMask(const ABUF* mask, uint32_t colour, const RECT* rect = nullptr,
-                          const POINT* point = nullptr, BOOL premultiplied = TRUE);
+                          const POINT* point = nullptr);
     void FillOver(uint32_t colour, const RECT* rect = nullptr);
     void AddShifted(const FBUF* source, const RECT* rect, double x, double y);
     void Mix(const FBUF* a, const FBUF* b, double t);

@@ -50,10 +50,16 @@ constexpr double kFitTiny = 1e-12;
 
 int OUTLINE_TRACER::Around(int i, int offset) const {
     const int n = static_cast<int>(m_raw.size());
-    const int j = i + offset;
+    int j = i + offset;
     if (m_closed && n > 1) {
-        const int period = n - 1;  // the last point repeats the first
-        return ((j % period) + period) % period;
+        // Past either end the walk goes on beyond the repeated point, which is skipped; the last
+        // point itself is taken as it is (a curve closed within a tolerance keeps its own end).
+        const int period = n - 1;
+        while (j < 0)
+            j += period;
+        while (j > n - 1)
+            j -= period;
+        return j;
     }
     return std::clamp(j, 0, n - 1);
 }
@@ -210,8 +216,7 @@ void OUTLINE_TRACER::BuildBreaks() {
                 br.arriving = r;
                 br.leaving = Mul(r, -1);
             }
-            if (br.index > m_breaks.back().index)
-                m_breaks.push_back(br);
+            m_breaks.push_back(br);
         }
         wasStraight = straight;
     }
@@ -231,14 +236,16 @@ void OUTLINE_TRACER::BuildBreaks() {
 
 void OUTLINE_TRACER::SpreadDuplicates() {
     const int n = static_cast<int>(m_smoothed.size());
-    for (int i = 1; i < n - 1; i++) {
+    for (int i = 1; i < n; i++) {
         D2POINT& s = m_smoothed[static_cast<size_t>(i)];
         if (!(s == m_smoothed[static_cast<size_t>(i - 1)]))
             continue;
-        if (i == 1)
-            s = Mul(Add(m_smoothed[0], m_smoothed[2]), 0.5);
-        else
+        if (i == 1) {
+            if (n > 2)
+                s = Mul(Add(m_smoothed[0], m_smoothed[2]), 0.5);
+        } else {
             m_smoothed[static_cast<size_t>(i - 1)] = Mul(Add(m_smoothed[static_cast<size_t>(i - 2)], s), 0.5);
+        }
     }
 }
 

@@ -808,7 +808,7 @@ void KGEN_RENDERER::ComposeRun(const RECT& slice) {
         c.alpha = 255;
         const RECT area = Intersection(slice, m_runRect);
         if (!Empty(area))
-            m_fbuf->PaintThroughMask(m_abuf[0], c.Value(), &area, nullptr, GetShapedVideo());
+            m_fbuf->PaintThroughMask(m_abuf[0], c.Value(), &area, nullptr);
         return;
     }
     const STRIP& scratch = m_strips[0];

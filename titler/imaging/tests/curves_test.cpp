@@ -285,6 +285,11 @@ TEST_F(Curves, RectanglesAndEllipses) {
     EXPECT_EQ(e.NextInFigure(11), 0);  // the first point stands for the last
     EXPECT_EQ(e.NextInFigure(12), 1);
     EXPECT_EQ(e.PrevInFigure(0), 11);
+
+    KPTR<CURVE> copy = CURVE::Clone(&e);
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(copy->IsEqual(&e));
+    EXPECT_EQ(CURVE::Clone(nullptr), nullptr);
 }
 
 TEST_F(Curves, SmoothnessOfJoints) {
@@ -451,6 +456,13 @@ TEST_F(Curves, InsertingAndRetyping) {
     EXPECT_EQ(Codes(r), "122");
     EXPECT_EQ(r.SetCode(0, CURVE_LINETO), 0);
     EXPECT_EQ(r.SetCode(1, CURVE_LINETO), 1);
+    // A smooth joint where the retyped segment starts turns the new first handle onto its line.
+    CURVE j = Build({{0, 0, 1}, {2, 0, 2}, {4, 2, 2}, {6, 2, 2}});
+    j.m_points[1].smooth = CURVE_SMOOTH;
+    EXPECT_EQ(j.SetCode(2, CURVE_BEZIER), 4);
+    EXPECT_EQ(j.m_points[1].smooth, CURVE_SMOOTH);
+    EXPECT_NEAR(j.m_points[2].y, 0, 1e-12);
+    EXPECT_NEAR(j.m_points[2].x, 2 + std::sqrt(8.0) / 3, 1e-12);
 
     EXPECT_EQ(CURVE().AppendToFigure(p, CURVE_BEZIER, 0), 0);
     CURVE a = Build({{0, 0, 1}, {1, 0, 2}, {5, 5, 1}});

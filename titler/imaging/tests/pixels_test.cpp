@@ -5,7 +5,9 @@
 #include <functional>
 #include <vector>
 
+#include "app/PREFERENCE.h"
 #include "imaging/ABUF.h"
+#include "shell/XPalette.h"
 #include "imaging/BlurLine.h"
 #include "imaging/FBUF.h"
 #include "imaging/FBUF_BLUR.h"
@@ -203,11 +205,16 @@ TEST(FrameBuffer, PaintThroughMask) {
          {Argb(255, 200, 100, 50), Argb(255, 1, 1, 1), Argb(127, 200, 100, 50),
           Argb(177, (200 * 183 + 128) >> 8, (100 * 183 + 128) >> 8, (50 * 183 + 128) >> 8)}},
     };
+    // The form follows the preference of shaped video.
+    PREFERENCE* preference = GetPreference();
+    const int shaped = preference->m_shapedVideo;
     for (const Case& c : cases) {
         KPTR<FBUF> f = new FBUF(4, 1);
         for (int x = 0; x < 4; x++)
             f->SetPixel(x, 0, c.before[x]);
-        f->PaintThroughMask(mask, c.colour, nullptr, nullptr, c.premultiplied);
+        preference->m_shapedVideo = c.premultiplied;
+        f->PaintThroughMask(mask, c.colour);
+        preference->m_shapedVideo = shaped;
         for (int x = 0; x < 4; x++)
             EXPECT_EQ(f->GetPixel(x, 0), c.after[x]) << c.premultiplied << " " << x << std::hex << " "
                                                      << f->GetPixel(x, 0);
@@ -709,6 +716,18 @@ TEST(FrameBuffer, DrawsIntoADeviceContext) {
     EXPECT_EQ(part.At(0, 0), 0x12u);
     EXPECT_EQ(part.At(1, 1), 0x23u);
     EXPECT_EQ(part.At(2, 0), 0x111111u);
+
+    // Both ways select the program's palette into the device context first.
+    XPalette palette;
+    ASSERT_TRUE(palette.CreateGreyRamp(256));
+    SetAppPalette(&palette);
+    for (const POINT& origin : {POINT{0, 0}, POINT{1, 1}}) {
+        Surface shown(6, 5);
+        f->SetDIBitsToDevice(shown.dc, origin.x ? &two : &at, &origin);
+        EXPECT_EQ(GetCurrentObject(shown.dc, OBJ_PAL), palette.GetSafeHandle()) << origin.x;
+        EXPECT_EQ(shown.At(origin.x ? 0 : 1, origin.x ? 0 : 1), origin.x ? 0x11u : 0x00u) << origin.x;
+    }
+    SetAppPalette(nullptr);
 
     Surface ring(4, 3);
     RECT all{0, 0, 4, 3}, inner{1, 1, 3, 2};

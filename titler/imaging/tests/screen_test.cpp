@@ -131,8 +131,11 @@ TEST_F(Screen, BoxesFollowTheResolutionAndRecreateThemselves) {
     KPTR<FBOX> again = Fbox(Eval(static_cast<LPCSTR>(action_text(action, 0))));
     ASSERT_TRUE(again);
     EXPECT_TRUE(again->IsEqual(f));
-    KPTR<FBOX> copy = static_cast<FBOX*>(f->Dup());
+    KPTR<FBOX> copy = FBOX::Clone(f);
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy.Get(), f.Get());
     EXPECT_TRUE(copy->IsEqual(f));
+    EXPECT_EQ(FBOX::Clone(nullptr), nullptr);
 }
 
 // A command text run from a menu or tool opens a step named after the command.

@@ -188,6 +188,44 @@ TEST_F(Tracer, FitterDetails) {
     EXPECT_EQ(p->types[1], PT_LINETO);
 }
 
+// The neighbours and breaks of a contour, on points set by hand.
+TEST_F(Tracer, NeighboursBreaksAndDuplicates) {
+    OUTLINE_TRACER t(0.01, 1, 0.009, 1, FALSE, FALSE, TRUE);
+    // On a closed contour the point after the second-to-last is the last one itself: a curve closed
+    // within a tolerance keeps its own end. Here the last point makes no corner at index 4 where the
+    // first would.
+    t.m_closed = TRUE;
+    t.m_raw = {D2POINT{0, 1}, D2POINT{-1, 0}, D2POINT{0, -1}, D2POINT{-1, 0.01}, D2POINT{0, 0}, D2POINT{1, 0}};
+    EXPECT_FALSE(t.IsCorner(4));
+    t.m_raw.back() = D2POINT{0, 1};
+    EXPECT_TRUE(t.IsCorner(4));
+
+    // A single straight point between curved ones: a break where the straight run starts (with its
+    // tangents) and one where it ends (without), both at that point.
+    t.m_closed = FALSE;
+    t.m_raw = {D2POINT{0, 0},  D2POINT{10, 0.5}, D2POINT{20, 3}, D2POINT{30, 5},
+               D2POINT{40, 7}, D2POINT{50, 10},  D2POINT{60, 14}};
+    t.m_smoothed = t.m_raw;
+    t.BuildBreaks();
+    ASSERT_EQ(t.m_breaks.size(), 4u);
+    const int indices[4] = {0, 3, 3, 6};
+    for (int k = 0; k < 4; k++)
+        EXPECT_EQ(t.m_breaks[static_cast<size_t>(k)].index, indices[k]) << k;
+    EXPECT_FALSE(t.m_breaks[1].arriving == (D2POINT{0, 0}));
+    EXPECT_EQ(t.m_breaks[2].arriving, (D2POINT{0, 0}));
+    EXPECT_EQ(t.m_breaks[2].leaving, (D2POINT{0, 0}));
+    t.FitSegments();
+    EXPECT_FALSE(t.m_segments.empty());
+
+    // A smoothed point equal to its predecessor moves the predecessor, up to the last point.
+    t.m_smoothed = {D2POINT{0, 0}, D2POINT{1, 0}, D2POINT{2, 0}, D2POINT{2, 0}};
+    t.SpreadDuplicates();
+    EXPECT_EQ(t.m_smoothed[2], (D2POINT{1.5, 0}));
+    t.m_smoothed = {D2POINT{0, 0}, D2POINT{0, 0}, D2POINT{2, 0}, D2POINT{3, 0}};
+    t.SpreadDuplicates();
+    EXPECT_EQ(t.m_smoothed[1], (D2POINT{1, 0}));
+}
+
 TEST_F(Tracer, CurveInputAndItsLimit) {
     // A square given as curve points closes by tolerance and fits as lines.
     CURVE c;
