@@ -105,9 +105,16 @@ TEST_F(DeckLibraryTest, StatusMapsTheDriversStatesAndFormatsThePosition) {
     EXPECT_EQ(deck->GetStatus(&position, &state), 2);
     EXPECT_EQ(state, 2);
     EXPECT_NEAR(position, 60, 1);
+    // The playing deck moves on while the driver is asked again: the text is the position of a
+    // moment between the reads before and after it.
     CString text, name;
     deck->GetStatusText(&text, &name);
-    EXPECT_EQ(text, Timecode(position).FormatShort());
+    int after = 0;
+    deck->GetStatus(&after, &state);
+    bool formatted = false;
+    for (int p = position; p <= after && !formatted; p++)
+        formatted = text == Timecode(p).FormatShort();
+    EXPECT_TRUE(formatted) << static_cast<const char*>(text) << " is no position from " << position << " to " << after;
     EXPECT_EQ(name, LoadResString(50377));
     struct Odd {
         int driverState, state;
