@@ -237,10 +237,14 @@ TEST(Blocks, ContinueReturnAndMisplaced) {
     EXPECT_EQ(CompileEval("$s = 0; $i = 0; while $i < 5; $i += 1; if $i == 3; continue; end; $s += $i; end; $s").payload.i, 12);
     EXPECT_EQ(CompileEval("$r = 1; loop 3; $r *= 2; end; $r").payload.i, 8);
     EXPECT_EQ(CompileEval("define_command early -global; if 1; return 5; end; return 9; end; early").payload.i, 5);
-    for (const char* text : {"elseif 1", "end", "continue", "if 1; else; else; end"}) {
-        Thrown t = Catch([&] { CompileEval(text); });
-        EXPECT_TRUE(CompileHas(t.text, "Misplaced")) << text << ": " << t.text;
-        EXPECT_EQ(kframe_current(), kframe_base()) << text;
+    // A continue outside a loop reads as the misplaced break it is.
+    struct Misplaced { const char* text; const char* message; } misplaced[] = {
+        {"elseif 1", "Misplaced elseif"}, {"end", "Misplaced end"}, {"continue", "Misplaced break"},
+        {"if 1; continue; end", "Misplaced break"}, {"if 1; else; else; end", "Misplaced else"}};
+    for (const Misplaced& m : misplaced) {
+        Thrown t = Catch([&] { CompileEval(m.text); });
+        EXPECT_TRUE(CompileHas(t.text, m.message)) << m.text << ": " << t.text;
+        EXPECT_EQ(kframe_current(), kframe_base()) << m.text;
     }
     EXPECT_EQ(kframe_current(), kframe_base());
 }

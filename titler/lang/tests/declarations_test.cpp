@@ -15,6 +15,7 @@
 #include "lang/KValues.h"
 #include "lang/PGM.h"
 #include "lang_kit.h"
+#include "render/RESOLUTION_LISTENER.h"
 
 namespace {
 
@@ -82,6 +83,46 @@ TEST(Declarations, ChoiceLists) {
     EXPECT_STREQ(DeclarationsEval("pick sm").StringChars(), "small");
     Thrown bad = Catch([] { DeclarationsEval("pick huge"); });
     EXPECT_TRUE(bad.tarso);
+}
+
+// A definition statement without a name inside a body gives the command a help text it lacks; a
+// declaration keeps the two objects and the text it was given.
+TEST(Declarations, HelpAndDeclarationExtras) {
+    DeclarationsEval("define_command helped -global; define_command help=\"Adds one\"; "
+                     "define_command help=\"Other\"; return 1; end");
+    KCOMMAND* helped = find_command("helped");
+    ASSERT_TRUE(helped);
+    EXPECT_STREQ(helped->GetDesc()->help, "Adds one");
+    DeclarationsEval("define_command kept_help -global help=\"First\"; define_command help=\"Second\"; end");
+    EXPECT_STREQ(find_command("kept_help")->GetDesc()->help, "First");
+
+    DeclarationsEval("define_command extras -global; declare_param $a 1 object1=@white note=\"wide\"; "
+                     "declare_param $b 2; return $a + $b; end");
+    KCOMMAND* extras = find_command("extras");
+    ASSERT_TRUE(extras);
+    const PARAM_EXTENSION* first = extras->GetParam(0)->GetExtension();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->first);
+    EXPECT_FALSE(first->second);
+    EXPECT_STREQ(first->text, "wide");
+    EXPECT_FALSE(extras->GetParam(1)->GetExtension());
+    EXPECT_EQ(DeclarationsEval("extras").payload.i, 3);
+    EXPECT_EQ(kframe_current(), kframe_base());
+}
+
+// A parameter in screen units follows a change of the resolution factor; others keep their value.
+TEST(Declarations, ScreenUnitParametersFollowTheResolution) {
+    DeclarationsEval("define_command scaled -global; declare_param $w 10 type=32; declare_param $n 10; end");
+    KCOMMAND* scaled = find_command("scaled");
+    ASSERT_TRUE(scaled);
+    NotifyResolutionScale(2.0);
+    KVAL w = scaled->GetParam(0)->m_value, n = scaled->GetParam(1)->m_value;
+    NotifyResolutionScale(0.5);
+    EXPECT_EQ(w.type, KV_DOUBLE);
+    EXPECT_DOUBLE_EQ(w.payload.d, 20.0);
+    EXPECT_EQ(w.paramIndex, 0);
+    EXPECT_EQ(n.type, KV_INT);
+    EXPECT_EQ(n.payload.i, 10);
 }
 
 TEST(Declarations, ForgetAndScopes) {
