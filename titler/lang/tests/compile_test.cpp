@@ -236,6 +236,9 @@ TEST(Tables, UndoTextsAndNeighbours) {
 TEST(Blocks, ContinueReturnAndMisplaced) {
     EXPECT_EQ(CompileEval("$s = 0; $i = 0; while $i < 5; $i += 1; if $i == 3; continue; end; $s += $i; end; $s").payload.i, 12);
     EXPECT_EQ(CompileEval("$r = 1; loop 3; $r *= 2; end; $r").payload.i, 8);
+    EXPECT_EQ(CompileEval("$r = 1; loop 0; $r = 5; end; $r").payload.i, 1);
+    EXPECT_EQ(CompileEval("$r = 0; loop; $r += 1; if $r == 4; break; end; end; $r").payload.i, 4);
+    EXPECT_EQ(CompileEval("$r = 0; loop 2; loop 3; $r += 1; end; end; $r").payload.i, 6);
     EXPECT_EQ(CompileEval("define_command early -global; if 1; return 5; end; return 9; end; early").payload.i, 5);
     // A continue outside a loop reads as the misplaced break it is.
     struct Misplaced { const char* text; const char* message; } misplaced[] = {
