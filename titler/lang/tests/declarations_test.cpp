@@ -125,6 +125,38 @@ TEST(Declarations, ScreenUnitParametersFollowTheResolution) {
     EXPECT_EQ(n.payload.i, 10);
 }
 
+// $1, $2 ... name the positional parameters of a command written in K, made as the body uses them;
+// $0 counts the ones a call supplied; a local shadows a parameter of the same name.
+TEST(Declarations, PositionalParametersAndNames) {
+    DeclarationsEval("define_command second_of -global; return $2; end");
+    KCOMMAND* second = find_command("second_of");
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(second->GetParam(0) && second->GetParam(1));
+    EXPECT_EQ(second->GetParam(0)->GetName(), "1");
+    EXPECT_EQ(second->GetParam(1)->GetName(), "2");
+    EXPECT_FALSE(second->GetParam(2));
+    EXPECT_EQ(DeclarationsEval("second_of 7 8").payload.i, 8);
+
+    DeclarationsEval("define_command twelfth -global; return $12; end");
+    KCOMMAND* twelfth = find_command("twelfth");
+    ASSERT_TRUE(twelfth);
+    EXPECT_TRUE(twelfth->GetParam(11));
+    EXPECT_FALSE(twelfth->GetParam(12));
+    EXPECT_EQ(DeclarationsEval("twelfth 1 2 3 4 5 6 7 8 9 10 11 12").payload.i, 12);
+
+    DeclarationsEval("define_command given -global; declare_param $1 0; declare_param $2 0; return $0; end");
+    EXPECT_EQ(DeclarationsEval("given").payload.i, 0);
+    EXPECT_EQ(DeclarationsEval("given 5").payload.i, 1);
+    EXPECT_EQ(DeclarationsEval("given 5 6").payload.i, 2);
+
+    DeclarationsEval("define_command shadowed -global; declare_param $v 1; local $v; return $v; end");
+    EXPECT_EQ(DeclarationsEval("shadowed 9").type, KV_UNDEF);
+
+    EXPECT_EQ(DeclarationsEval("$case_a = 1; $CASE_A = 2; $case_a").payload.i, 1);
+    DeclarationsEval("forget second_of twelfth given shadowed $case_a $CASE_A");
+    EXPECT_EQ(kframe_current(), kframe_base());
+}
+
 TEST(Declarations, ForgetAndScopes) {
     DeclarationsEval("define_command gone -global; return 7; end");
     EXPECT_EQ(DeclarationsEval("gone").payload.i, 7);
