@@ -231,6 +231,16 @@ TEST(Tables, UndoTextsAndNeighbours) {
     KCOMMAND* exact = find_command_entry("SQRT", 1);
     ASSERT_TRUE(exact);
     EXPECT_EQ(exact->GetName(), "sqrt");
+    // The nearest name among the built-in and the global commands, from the name at the text's start.
+    CompileEval("define_command bz_mine -global; end");
+    EXPECT_EQ(next_command_name("box 1 2", 2), "box2fbox");
+    EXPECT_EQ(next_command_name("box2fbox", 2), "bz_mine");
+    EXPECT_EQ(next_command_name("cacheclear", -2), "bz_mine");
+    EXPECT_EQ(next_command_name("edi", 1), "ellipse");  // edit is hidden
+    EXPECT_EQ(next_command_name("zzz", 1), "{");  // the braces sort after the letters
+    EXPECT_EQ(next_command_name("}", 2), "");
+    CompileEval("forget bz_mine");
+    EXPECT_EQ(next_command_name("box2fbox", 2), "case");  // cacheclear is hidden
 }
 
 TEST(Blocks, ContinueReturnAndMisplaced) {
