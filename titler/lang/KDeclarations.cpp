@@ -200,7 +200,7 @@ void declare_param(const char* nameText, ACTION* defaultAction, const char* decl
         if (flags & PARAM_SWITCH) {
             kval_set_int(value.type == KV_UNDEF ? 0 : kval_int(&value), &value);
         } else if ((flags & PARAM_TYPE_MASK) == 3) {
-            if (value.type == KV_UNDEF) {
+            if (value.type == KV_UNDEF || (value.type == KV_STRING && !*kval_chars(&value))) {
                 kval_set_int(-1, &value);
             } else if (value.type == KV_STRING) {
                 const CHOICE_DESC* found = kwtab_find(param_choices(p), kval_chars(&value));

@@ -67,6 +67,9 @@ TEST(Declarations, Errors) {
         {"define_command p4; declare_param $x choices=x; end", "choice param not found"},
         {"define_command p5; declare_param $y choices=nocommand/y; end", "choice command not found"},
         {"define_command p6; declare_param $z choices=$nolist; end", "choice list not found"},
+        {"$plain = 3; define_command p7; declare_param $z choices=$plain; end", "not a choice list"},
+        {"define_command p8; declare_param $z choices=@dots; end", "@variable inappropriate"},
+        {"define_command p9; declare_param $z choices=@no_such_variable; end", "@variable not found"},
     };
     for (const Case& c : cases) {
         Thrown t = Catch([&] { DeclarationsEval(c.text); });
@@ -83,6 +86,17 @@ TEST(Declarations, ChoiceLists) {
     EXPECT_STREQ(DeclarationsEval("pick sm").StringChars(), "small");
     Thrown bad = Catch([] { DeclarationsEval("pick huge"); });
     EXPECT_TRUE(bad.tarso);
+    // A declared default names a choice by abbreviation and is kept as its value (1, 2 ... in
+    // order); an empty default is no choice (-1), an unknown name stays a name.
+    DeclarationsEval("define_command pick_defaults -global; declare_param $a \"la\" choices=$sizes; "
+                     "declare_param $b \"\" choices=$sizes; declare_param $c \"huge\" choices=$sizes; end");
+    KCOMMAND* defaults = find_command("pick_defaults");
+    ASSERT_TRUE(defaults);
+    EXPECT_EQ(defaults->GetParam(0)->m_value.type, KV_INT);
+    EXPECT_EQ(defaults->GetParam(0)->m_value.payload.i, 2);
+    EXPECT_EQ(defaults->GetParam(1)->m_value.payload.i, -1);
+    EXPECT_STREQ(kval_chars(&defaults->GetParam(2)->m_value), "huge");
+    DeclarationsEval("forget pick_defaults");
 }
 
 // A definition statement without a name inside a body gives the command a help text it lacks; a

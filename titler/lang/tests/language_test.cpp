@@ -313,6 +313,36 @@ TEST(Binding, RectangleAbbreviations) {
     EXPECT_EQ(find_param_abbrev(rect, "q"), nullptr);
 }
 
+// The K text of one parameter value, as the echo, the registry and the learn listing write it.
+TEST(Binding, ValueTexts) {
+    KPARAM* name = find_param(find_command("filename_util"), "name");
+    KPARAM* part = find_param(find_command("filename_util"), "part");
+    KPARAM* show = find_param(find_command("rectangle"), "show");
+    KPARAM* box = find_param(find_command("box2fbox"), "box");
+    ASSERT_TRUE(name && part && show && box);
+    struct Case { KPARAM* param; KVAL value; int mode; const char* text; } cases[] = {
+        {name, KVAL("1.5"), 0, "\"1.5\""},   {name, KVAL("file.txt"), 0, "file.txt"},
+        {name, KVAL(""), 0, "\"\""},         {name, KVAL("$x"), 0, "\"$x\""},
+        {name, KVAL("@x"), 1, "name=\"@x\""}, {name, KVAL("07"), 0, "\"07\""},
+        {name, KVAL("a b"), 0, "\"a b\""},    {name, KVAL(), 0, "@noval"},
+        {show, LanguageEval("1"), 1, "-show"}, {show, LanguageEval("0"), 1, "-noshow"},
+        {part, LanguageEval("3"), 1, "part=base"}, {part, LanguageEval("9"), 0, "\"?\""},
+        {box, LanguageEval("@null"), 0, "@null"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(param_value_to_text(c.param, &c.value, c.mode), c.text) << c.text;
+    KVAL named = LanguageEval("$named_box = box 1 2 3 4; $named_box");
+    EXPECT_EQ(param_value_to_text(box, &named, 1), "box=$named_box");
+    KVAL unnamed = LanguageEval("box 1 2 3 4");
+    CString text = param_value_to_text(box, &unnamed, 0);
+    EXPECT_EQ(text.Left(4), "(box");  // the words are parted by the soft separators
+    EXPECT_EQ(text.Right(1), ")");
+    CString bare = param_value_to_text(box, &unnamed, 2);
+    EXPECT_EQ(bare.Left(3), "box");
+    EXPECT_NE(bare.Right(1), ")");
+    LanguageEval("forget $named_box");
+}
+
 TEST(Binding, OrderAndErrors) {
     EXPECT_EQ(LanguageEval("$b = box 1 20 left=5 right=30; $b:right").payload.i, 30);
     EXPECT_EQ(LanguageEval("$b = box left=5 1 20 right=30; $b:left").payload.i, 5);
