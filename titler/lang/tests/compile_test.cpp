@@ -281,6 +281,7 @@ TEST(Sysvars, EpsilonAndMatrixTolerance) {
     EXPECT_DOUBLE_EQ(e.payload.d, 1e-16);
     CompileEval("@epsilon = 1e-10");
     EXPECT_DOUBLE_EQ(k_matrix_tolerance, 1e-6);
+    EXPECT_DOUBLE_EQ(CompileEval("@epsilon").payload.d, 1e-10);
     CompileEval("@epsilon = 1e-16");
     // The tolerances start apart from 10000 x epsilon; put them back for the other tests.
     k_int_tolerance = intTolerance;
