@@ -255,6 +255,7 @@ TEST(Library, NumbersAndTexts) {
 
 TEST(Library, ParametersAndChoices) {
     KVAL* p = find_param_value("rectangle", "sh");
+    KVAL show = *p;
     ASSERT_EQ(p->type, KV_OBJ);
     EXPECT_TRUE(p->flags & KVF_PARAM_REF);
     EXPECT_EQ(is_command_or_param(p), 1);
@@ -264,6 +265,24 @@ TEST(Library, ParametersAndChoices) {
     EXPECT_TRUE(LibraryHas(ambiguous.text, "Ambiguous parameter name"));
     Thrown missing = Catch([] { find_param_value("rectangle", "q"); });
     EXPECT_TRUE(LibraryHas(missing.text, "Not a parameter name"));
+
+    // The choices of a parameter by position (from 1), by name and by their noted flag.
+    KVAL part = *find_param_value("filename_util", "part");
+    EXPECT_EQ(is_choice_param(&part), 1);
+    EXPECT_EQ(is_choice_param(&show), 0);
+    EXPECT_STREQ(choice_text(&part, 3, 0), "simple");
+    EXPECT_STREQ(choice_text(&part, 2, 1), "Drive name");
+    EXPECT_STREQ(choice_text(&part, 6, 0), "");
+    EXPECT_STREQ(choice_text(&part, 0, 0), "");
+    EXPECT_EQ(choice_position(&part, "", 1), 5);
+    EXPECT_EQ(choice_position(&part, "ext", 0), 5);
+    EXPECT_EQ(choice_position(&part, "nothing", 0), -1);
+    KVAL standard = *find_param_value("hardware", "video_standard");
+    EXPECT_EQ(choice_position(&standard, "pal", 0), 5);   // exactly pal, before palvga ...
+    EXPECT_EQ(choice_position(&standard, "pal5", 0), -1); // pal572, pal572_16x9
+    EXPECT_EQ(choice_flag(&standard, 2), 1);               // vga
+    EXPECT_EQ(choice_flag(&standard, 3), 0);               // ntsc
+    EXPECT_EQ(choice_flag(&standard, 99), 0);
 }
 
 TEST(Library, Arrays) {
