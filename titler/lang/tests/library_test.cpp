@@ -32,6 +32,7 @@
 #include "lang/KValues.h"
 #include "lang/LIST.h"
 #include "lang/VAR.h"
+#include "lang/KValidators.h"
 #include "lang_kit.h"
 #include "render/CANVAS.h"
 #include "render/RASTER.h"
@@ -283,6 +284,31 @@ TEST(Library, ParametersAndChoices) {
     EXPECT_EQ(choice_flag(&standard, 2), 1);               // vga
     EXPECT_EQ(choice_flag(&standard, 3), 0);               // ntsc
     EXPECT_EQ(choice_flag(&standard, 99), 0);
+}
+
+// Parameter validators: their ranges, the unsupplied integer where it is allowed, and percentages
+// clamped only while a spline value is evaluated.
+TEST(Library, Validators) {
+    using Validator = int (*)(KVAL*, KPARAM*);
+    struct Case { Validator check; KVAL value; int accepted; } cases[] = {
+        {valid_chroma_gain, LibraryInt(44), 1},       {valid_chroma_gain, LibraryInt(16), 0},
+        {valid_chroma_gain, LibraryInt(15), 1},       {valid_int_m30_m18, LibraryInt(-17), 0},
+        {valid_int_0_63_or_noval, LibraryInt(K_NOVAL_INT), 1}, {valid_int_0_63_or_noval, LibraryInt(64), 0},
+        {valid_nonneg_or_noval, LibraryInt(K_NOVAL_INT), 1},  {valid_nonneg, LibraryInt(-1), 0},
+        {valid_real_1_1000, Real(0.5), 0},            {valid_real_1_1000, Real(1000), 1},
+        {valid_real_nonneg, Real(std::nan("")), 0},   {valid_real_m200_200, Real(std::nan("")), 0},
+        {valid_percent_real, Real(101), 0},           {valid_percent_int, LibraryInt(-1), 0},
+    };
+    for (Case& c : cases)
+        EXPECT_EQ(c.check(&c.value, nullptr) != 0, c.accepted != 0) << kval_chars(&c.value);
+    set_spline_evaluation(1);
+    KVAL high = Real(150), low = LibraryInt(-5), nan = Real(std::nan(""));
+    EXPECT_EQ(valid_percent_real(&high, nullptr), 1);
+    EXPECT_EQ(high.payload.d, 100.0);
+    EXPECT_EQ(valid_percent_int(&low, nullptr), 1);
+    EXPECT_EQ(low.payload.i, 0);
+    EXPECT_EQ(valid_percent_real(&nan, nullptr), 0);
+    set_spline_evaluation(0);
 }
 
 TEST(Library, Arrays) {
