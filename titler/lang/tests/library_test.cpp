@@ -476,6 +476,14 @@ TEST(Records, QuadsAndAffine) {
     p.ToMatrix(matrix);
     EXPECT_EQ(matrix.m22, 1);
     EXPECT_EQ(matrix.m30, 2);
+    // 16.16 fixed point: the upper half is the floor, the lower half the fraction above it.
+    AFFINE2D fixed(1.5f, -0.5f, -1.25f, 2.0f, 0, 0);
+    int32_t words[4];
+    fixed.ToFixedMatrix(words);
+    EXPECT_EQ(words[0], 0x00018000);
+    EXPECT_EQ(static_cast<uint32_t>(words[1]), 0xFFFF8000u);
+    EXPECT_EQ(static_cast<uint32_t>(words[2]), 0xFFFEC000u);
+    EXPECT_EQ(words[3], 0x00020000);
 }
 
 }  // namespace
