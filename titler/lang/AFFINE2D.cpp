@@ -70,7 +70,8 @@ void AFFINE2D::Multiply(const AFFINE2D& other) { Product(*this, *this, other); }
 void AFFINE2D::ToFixedMatrix(int32_t* out) const {
     const float v[4] = {m00, m01, m10, m11};
     for (int i = 0; i < 4; i++) {
-        double whole = std::trunc(static_cast<double>(v[i]));
+        // The integer part is the floor, so that the fraction is never negative: -0.5 is -1 + 0.5.
+        double whole = std::floor(static_cast<double>(v[i]));
         int32_t fraction = static_cast<int32_t>((v[i] - whole) * 65536.0) & 0xFFFF;
         out[i] = static_cast<int32_t>(static_cast<uint32_t>(static_cast<int32_t>(whole)) << 16) |
                  fraction;

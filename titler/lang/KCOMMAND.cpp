@@ -42,6 +42,13 @@ KCOMMAND::KCOMMAND(const char* name, const char* help, KOBJ* owner)
     m_owner = owner;
 }
 
+void KCOMMAND::SetHelpIfNone(const char* help) {
+    if (!m_own || !help || !*help || !m_own->help.IsEmpty())
+        return;
+    m_own->help = help;
+    m_own->row.help = m_own->help;
+}
+
 KCOMMAND::~KCOMMAND() {
     // The parameters go before the descriptor their rows may point into.
     KNODE::DetachChildren(this);

@@ -29,6 +29,8 @@ public:
     PGM* GetProgram() const;
     BOOL IsBuiltIn() const { return m_desc && m_desc->list == 5; }
     KOBJ* GetOwnerObject() const { return m_owner; }
+    // A command written in K takes a help text when it has none yet; others keep theirs.
+    void SetHelpIfNone(const char* help);
 
     void TakeContents(KOBJ* source) override;
     // Leaves its list's name index too; a command written in K that leaves its list lets go of its

@@ -9,6 +9,7 @@
 
 #include "lang/KCOMMAND.h"
 #include "lang/KCompiler.h"
+#include "lang/KEDIT_DOC.h"
 #include "lang/KError.h"
 #include "lang/KFRAME.h"
 #include "lang/KLexer.h"
@@ -703,7 +704,8 @@ const PARAM_DESC kp_define[] = {P("name", 0x20000006), PD("help", 0x802, ""),
 const PARAM_DESC kp_declare_param[] = {
     P("name", 0x006), P("default", 0x20002005), PD("text", 0x802, ""), PD("choices", 0x806, ""),
     PD("type", 0x800, LIT(-1)), PD("class", 0x800, LIT(-1)), PD("kind", 0x800, LIT(0)),
-    PD("list", 0xC00, LIT(0)), PD("not_saved", 0xD00, LIT(0))};
+    PD("list", 0xC00, LIT(0)), PD("not_saved", 0xC00, LIT(0)), P("object1", 0x20000004),
+    P("object2", 0x20000004), PD("note", 0x902, "")};
 const PARAM_DESC kp_declare_choice_list[] = {P("name", 0x006), P("strings", 0x202),
                                              PD("flag", 0xC00, LIT(0)), PD("help", 0xD00, LIT(0))};
 const PARAM_DESC kp_forget[] = {P("names", 0x206), PD("commands", 0xC00, LIT(0)),
@@ -800,7 +802,7 @@ int w_define(KVAL* a, int) {
 int w_declare_param(KVAL* a, int) {
     declare_param(kval_chars(&a[0]), ActionArg(&a[1]), kval_chars(&a[2]), kval_chars(&a[3]),
                   kval_int(&a[4]), kval_int(&a[5]), kval_int(&a[6]), kval_int(&a[7]),
-                  kval_int(&a[8]));
+                  kval_int(&a[8]), k_object(&a[9]), k_object(&a[10]), kval_chars(&a[11]));
     return 0;
 }
 int w_declare_choice_list(KVAL* a, int n) {
@@ -1193,6 +1195,7 @@ void run_command_line(const char* text) {
         last = text;
     if (last.IsEmpty())
         return;
+    RecordCommandText(last, TRUE, TRUE);
     // The player runs it (one action per tick).
     compile_command_text(last, 1);
 }

@@ -82,7 +82,8 @@ void define_command(const char* name, const char* help, int global, int hidden, 
                     KOBJ* owner);
 void declare_param(const char* name, ACTION* defaultAction, const char* declaration,
                    const char* choiceList, int type, int classTag, int kindBits, int list,
-                   int notSaved);
+                   int notSaved, KOBJ* first = nullptr, KOBJ* second = nullptr,
+                   const char* text = nullptr);
 // The choices are the running call's list values (name, then help with withHelp).
 void declare_choice_list(const char* name, int count, int flag, int withHelp);
 // Declares the running call's list values as variables of the scope (-1: the program's default),

@@ -59,8 +59,9 @@ void define_command(const char* nameText, const char* help, int global, int hidd
     int scope = global ? 1 : command_scope();
     switch (f->m_state) {
     case CPL_SKIPPING:
-        f->m_skipCount++;
-        return;
+        // Skipping another command's definition: this one would stand inside it.
+        f->m_state = CPL_FINISHED;
+        k_command_error(DefineRoutine(), "illegal nested command");
     case CPL_IN_DEFINITION:
         f->m_state = CPL_FINISHED;
         return;
@@ -100,6 +101,7 @@ void define_command(const char* nameText, const char* help, int global, int hidd
             row->flags |= CMD_HIDDEN;
         if (flag == 0)
             row->flags |= CMD_DEFINED_FLAG;
+        command->SetHelpIfNone(help);
         return;
     }
     int position = k_error_position();
@@ -140,7 +142,7 @@ const char* LoneSysvar(ACTION* action) {
 
 void declare_param(const char* nameText, ACTION* defaultAction, const char* declaration,
                    const char* choiceList, int type, int classTag, int kindBits, int list,
-                   int notSaved) {
+                   int notSaved, KOBJ* first, KOBJ* second, const char* text) {
     const void* routine = reinterpret_cast<const void*>(&declare_param);
     CString name = nameText ? nameText : "";
     if (name.IsEmpty() || name[0] != '$')
@@ -198,7 +200,7 @@ void declare_param(const char* nameText, ACTION* defaultAction, const char* decl
         if (flags & PARAM_SWITCH) {
             kval_set_int(value.type == KV_UNDEF ? 0 : kval_int(&value), &value);
         } else if ((flags & PARAM_TYPE_MASK) == 3) {
-            if (value.type == KV_UNDEF) {
+            if (value.type == KV_UNDEF || (value.type == KV_STRING && !*kval_chars(&value))) {
                 kval_set_int(-1, &value);
             } else if (value.type == KV_STRING) {
                 const CHOICE_DESC* found = kwtab_find(param_choices(p), kval_chars(&value));
@@ -214,6 +216,8 @@ void declare_param(const char* nameText, ACTION* defaultAction, const char* decl
         p->m_value.paramIndex = 0;
     }
     p->m_value.flags |= KVF_DEFAULT;
+    if (first || second || (text && *text))
+        p->SetExtension(first, second, text);
     number_params(command);
 }
 

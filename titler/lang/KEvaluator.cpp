@@ -298,8 +298,12 @@ void Assign(KVAL* target, KVAL* right) {
     Plain(right);
     if (target->type == KV_SYSVAR) {
         SYSVAR_DESC* row = sysvar_from_ref(static_cast<uint32_t>(target->payload.word));
+        KFRAME* frame = kframe_current();
         if (!row || !sysvar_subscript(right, row))
             sysvar_bad_assignment(row ? sysvar_name_text(row) : CString("?"), right);
+        // Frames a setter pushed end here.
+        if (kframe_is_active(frame))
+            kframe_pop_to(frame);
         return;
     }
     KOBJ* object = target->type == KV_OBJ ? target->payload.object : nullptr;
@@ -334,9 +338,12 @@ void Assign(KVAL* target, KVAL* right) {
     variable->m_value.flags &= ~KVF_DEFAULT;
     if (KNODE* symbol = variable->GetParent())
         KOBJ::AssignId(symbol);
+    // The variable that was given the object last is the one that names it; an object named by a
+    // system variable keeps that name when a symbol's variable takes it.
     if (variable->m_value.type == KV_OBJ && variable->m_value.payload.object) {
         KOBJ* value = variable->m_value.payload.object;
-        if (!value->GetOwner())
+        bool systemOwned = (value->GetOwner() & 1) != 0;
+        if (!(systemOwned && variable->GetParent()))
             value->SetOwner(reinterpret_cast<uintptr_t>(variable));
     }
 }

@@ -1,6 +1,7 @@
-// The expression compiler: a statement's tokens to postfix values. A precedence parser over the
-// grammar of the language (assignment, ||, &&, |, ^, &, equality, ordering, %%, shifts, + and -,
-// * / %, unary operators over a whole term, member ':' and subscripts).
+// The expression compiler: a statement's tokens to postfix values, by a shift-reduce parse over
+// the grammar of the language. From loosest to tightest: assignment (not chained), ||, &&, |, ^,
+// &, equality, ordering, %%, shifts, + and -, * / %, the member ':' and subscripts; a unary
+// operator applies to a whole multiplicative term.
 #include <vector>
 
 #include "lang/ACTION.h"
@@ -13,192 +14,243 @@
 
 namespace {
 
+// Grammar symbols other than the tokens. U and G are also the lookaheads of operands: G a
+// variable, U any other operand.
+enum Symbol : int {
+    SYM_Z = 100, SYM_H, SYM_E, SYM_O, SYM_A, SYM_B, SYM_X, SYM_N, SYM_Q, SYM_C, SYM_D, SYM_S, SYM_T,
+    SYM_M, SYM_J, SYM_F, SYM_U, SYM_I, SYM_G
+};
+
+struct Rule {
+    int left;
+    int length;
+    int right[4];
+    int emits;  // the operator appended when the rule is reduced, 0 for none
+};
+
+// In table order; the emitted operator of a two-operand rule is its middle token.
+const Rule kRules[] = {
+    {SYM_Z, 1, {SYM_H}, 0},
+    {SYM_H, 3, {SYM_I, TK_ASSIGN, SYM_E}, TK_ASSIGN},
+    {SYM_H, 3, {SYM_I, 31, SYM_E}, 31},  // +=
+    {SYM_H, 3, {SYM_I, 32, SYM_E}, 32},  // -=
+    {SYM_H, 3, {SYM_I, 34, SYM_E}, 34},  // /=
+    {SYM_H, 3, {SYM_I, 33, SYM_E}, 33},  // *=
+    {SYM_H, 3, {SYM_I, 35, SYM_E}, 35},  // %=
+    {SYM_H, 3, {SYM_I, 36, SYM_E}, 36},  // >>=
+    {SYM_H, 3, {SYM_I, 37, SYM_E}, 37},  // <<=
+    {SYM_H, 3, {SYM_I, 38, SYM_E}, 38},  // %%=
+    {SYM_H, 3, {SYM_I, 39, SYM_E}, 39},  // &=
+    {SYM_H, 3, {SYM_I, 40, SYM_E}, 40},  // |=
+    {SYM_H, 3, {SYM_I, 41, SYM_E}, 41},  // ^=
+    {SYM_H, 1, {SYM_E}, 0},
+    {SYM_E, 3, {SYM_E, TK_LOR, SYM_O}, TK_LOR},
+    {SYM_E, 1, {SYM_O}, 0},
+    {SYM_O, 3, {SYM_O, TK_LAND, SYM_A}, TK_LAND},
+    {SYM_O, 1, {SYM_A}, 0},
+    {SYM_A, 3, {SYM_A, TK_OR, SYM_B}, TK_OR},
+    {SYM_A, 1, {SYM_B}, 0},
+    {SYM_B, 3, {SYM_B, TK_XOR, SYM_X}, TK_XOR},
+    {SYM_B, 1, {SYM_X}, 0},
+    {SYM_X, 3, {SYM_X, TK_AND, SYM_N}, TK_AND},
+    {SYM_X, 1, {SYM_N}, 0},
+    {SYM_N, 3, {SYM_N, TK_EQ, SYM_Q}, TK_EQ},
+    {SYM_N, 3, {SYM_N, TK_NE, SYM_Q}, TK_NE},
+    {SYM_N, 1, {SYM_Q}, 0},
+    {SYM_Q, 3, {SYM_Q, TK_LT, SYM_C}, TK_LT},
+    {SYM_Q, 3, {SYM_Q, TK_GT, SYM_C}, TK_GT},
+    {SYM_Q, 3, {SYM_Q, TK_LE, SYM_C}, TK_LE},
+    {SYM_Q, 3, {SYM_Q, TK_GE, SYM_C}, TK_GE},
+    {SYM_Q, 1, {SYM_C}, 0},
+    {SYM_C, 3, {SYM_C, TK_JOIN, SYM_D}, TK_JOIN},
+    {SYM_C, 1, {SYM_D}, 0},
+    {SYM_D, 3, {SYM_D, TK_SHL, SYM_S}, TK_SHL},
+    {SYM_D, 3, {SYM_D, TK_SHR, SYM_S}, TK_SHR},
+    {SYM_D, 1, {SYM_S}, 0},
+    {SYM_S, 3, {SYM_S, TK_PLUS, SYM_T}, TK_PLUS},
+    {SYM_S, 3, {SYM_S, TK_MINUS, SYM_T}, TK_MINUS},
+    {SYM_S, 1, {SYM_T}, 0},
+    {SYM_T, 3, {SYM_T, TK_TIMES, SYM_J}, TK_TIMES},
+    {SYM_T, 3, {SYM_T, TK_DIVIDE, SYM_J}, TK_DIVIDE},
+    {SYM_T, 3, {SYM_T, TK_REMAINDER, SYM_J}, TK_REMAINDER},
+    {SYM_T, 1, {SYM_J}, 0},
+    {SYM_M, 3, {SYM_J, TK_COLON, SYM_G}, TK_COLON},
+    {SYM_M, 3, {SYM_J, TK_COLON, SYM_U}, TK_COLON},
+    {SYM_J, 1, {SYM_F}, 0},
+    {SYM_F, 1, {SYM_U}, 0},
+    {SYM_U, 3, {TK_LPAREN, SYM_E, TK_RPAREN}, 0},
+    {SYM_U, 2, {TK_MINUS, SYM_T}, TK_NEGATE},
+    {SYM_U, 2, {TK_NOT, SYM_T}, TK_NOT},
+    {SYM_U, 2, {TK_COMPLEMENT, SYM_T}, TK_COMPLEMENT},
+    {SYM_U, 1, {SYM_I}, 0},
+    {SYM_I, 1, {SYM_G}, 0},
+    {SYM_I, 1, {SYM_M}, 0},
+    {SYM_I, 4, {SYM_M, TK_LBRACKET, SYM_E, TK_RBRACKET}, TK_SUBSCRIPT},
+    {SYM_G, 4, {SYM_G, TK_LBRACKET, SYM_E, TK_RBRACKET}, TK_SUBSCRIPT},
+};
+
+const int kMostPending = 256;
+
+bool IsGrammarSymbol(int symbol) { return symbol >= SYM_Z; }
+bool IsOperandSymbol(int symbol) { return symbol == SYM_U || symbol == SYM_G; }
+
 class Parser {
 public:
     Parser(KVAL* tokens, int count) : t_(tokens), n_(count) {}
 
     void Run() {
-        SkipBlank();
-        firstPos_ = Peek().position;
-        if (Peek().type == TK_EOS)
-            k_error_at(firstPos_, "bad expression");
-        ParseAssignment();
-        SkipBlank();
-        const KVAL& next = Peek();
-        if (next.type != TK_EOS) {
-            if (next.type == TK_ASSIGN || (next.type >= 31 && next.type <= 41))
+        Classify();
+        firstPos_ = lookPos_;
+        for (;;) {
+            // Complete: Z at the bottom.
+            if (!stack_.empty() && stack_[0].symbol == SYM_Z) {
+                if (look_ != TK_EOS)
+                    k_error_at(lookPos_, "unexpected continuation of expression");
+                if (stack_.size() > 1) {
+                    KVAL named;
+                    named.type = static_cast<BYTE>(stack_[1].symbol < SYM_Z ? stack_[1].symbol : TK_UNDEF);
+                    named.position = stack_[1].position;
+                    k_unexpected_token(&named);
+                }
+                return;
+            }
+            if (look_ != TK_EOS && ShiftTest()) {
+                Shift();
+                continue;
+            }
+            if (Reduce())
+                continue;
+            if (look_ == TK_EOS)
                 k_error_at(firstPos_, "bad expression");
-            k_error_at(next.position, "unexpected continuation of expression");
+            Shift();
         }
     }
 
     std::vector<KVAL> out;
 
 private:
+    struct Entry {
+        int symbol;
+        int position;
+    };
+
     KVAL* t_;
     int n_;
     int i_ = 0;
-    int depth_ = 0;
     int firstPos_ = 0;
+    int look_ = TK_EOS;
+    int lookPos_ = 0;
+    std::vector<Entry> stack_;
 
-    KVAL eos_ = [] {
-        KVAL v;
-        v.type = TK_EOS;
-        return v;
-    }();
-
-    const KVAL& Peek() {
-        return i_ < n_ ? t_[i_] : eos_;
-    }
-    void SkipBlank() {
-        while (i_ < n_ && t_[i_].type == TK_BLANK)
+    // The next token as a lookahead; operands go to the output at once.
+    void Classify() {
+        if (i_ < n_ && t_[i_].type == TK_BLANK)
             i_++;
-    }
-    const KVAL& Next() {
-        SkipBlank();
-        return Peek();
-    }
-    void Emit(int code, int position) {
-        KVAL v;
-        v.type = static_cast<BYTE>(code);
-        v.position = position;
-        out.push_back(v);
-    }
-    struct Guard {
-        Parser* p;
-        explicit Guard(Parser* parser) : p(parser) {
-            if (++p->depth_ > 256)
-                k_error_at(p->Peek().position, "parsing stack overflow!!");
+        if (i_ >= n_) {
+            look_ = TK_EOS;
+            return;
         }
-        ~Guard() { p->depth_--; }
-    };
-
-    bool IsOperand(const KVAL& v) {
-        return v.type == KV_INT || v.type == KV_DOUBLE || v.type == KV_STRING || v.type == KV_OBJ;
-    }
-
-    // Answers true when what was parsed is an lvalue (a variable, with subscripts or members).
-    bool ParsePostfix() {
-        Guard g(this);
-        const KVAL& tok = Next();
-        bool lvalue = false;
-        if (!IsOperand(tok)) {
-            if (tok.type == TK_EOS)
-                k_error_at(firstPos_, "bad expression");
-            k_unexpected_token(&tok);
-        }
-        KVAL value = tok;
-        i_++;
-        if (is_variable_name(&value)) {
-            resolve_variable_token(&value);
-            lvalue = true;
-        }
-        out.push_back(value);
-        for (;;) {
-            const KVAL& op = Next();
-            if (op.type == TK_LBRACKET) {
-                int pos = op.position;
-                i_++;
-                ParseExpr(0);
-                if (Next().type != TK_RBRACKET)
-                    k_unexpected_token(&Peek());
-                i_++;
-                Emit(TK_SUBSCRIPT, pos);
-                continue;
-            }
-            if (op.type == TK_COLON) {
-                int pos = op.position;
-                i_++;
-                const KVAL& member = Next();
-                if (!IsOperand(member))
-                    k_unexpected_token(&member);
-                KVAL m = member;
-                i_++;
-                if (is_variable_name(&m))
-                    resolve_variable_token(&m);
-                out.push_back(m);
-                Emit(TK_COLON, pos);
-                lvalue = true;
-                continue;
+        KVAL& token = t_[i_++];
+        lookPos_ = token.position;
+        switch (token.type) {
+        case KV_INT:
+        case KV_DOUBLE:
+            look_ = SYM_U;
+            out.push_back(token);
+            break;
+        case KV_STRING:
+            if (is_variable_name(&token)) {
+                KVAL value = token;
+                resolve_variable_token(&value);
+                out.push_back(value);
+                look_ = SYM_G;
+            } else {
+                out.push_back(token);
+                look_ = SYM_U;
             }
             break;
+        case KV_OBJ:
+            out.push_back(token);
+            look_ = SYM_U;
+            break;
+        default:
+            look_ = token.type;
+            break;
         }
-        return lvalue;
     }
 
-    bool ParseUnary() {
-        Guard g(this);
-        const KVAL& tok = Next();
-        if (tok.type == TK_MINUS || tok.type == TK_NOT || tok.type == TK_COMPLEMENT) {
-            int code = tok.type == TK_MINUS ? TK_NEGATE : tok.type;
-            int pos = tok.position;
-            i_++;
-            ParseTerm();
-            Emit(code, pos);
+    void Shift() {
+        if (static_cast<int>(stack_.size()) >= kMostPending)
+            k_error_at(lookPos_, "parsing stack overflow!!");
+        stack_.push_back({look_, lookPos_});
+        Classify();
+    }
+
+    // The top j entries followed by the lookahead begin the rule's right side.
+    bool Begins(const Rule& rule) const {
+        int size = static_cast<int>(stack_.size());
+        for (int j = 1; j < rule.length && j <= size; j++) {
+            if (rule.right[j] != look_)
+                continue;
+            bool same = true;
+            for (int k = 0; k < j && same; k++)
+                same = stack_[static_cast<size_t>(size - j + k)].symbol == rule.right[k];
+            if (same)
+                return true;
+        }
+        return false;
+    }
+
+    // Four-symbol rules for any lookahead; three- and two-symbol ones only before an operator.
+    bool ShiftTest() const {
+        for (const Rule& rule : kRules) {
+            if (rule.length == 4 || (rule.length >= 2 && !IsOperandSymbol(look_))) {
+                if (Begins(rule))
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    bool Ends(const Rule& rule) const {
+        int size = static_cast<int>(stack_.size());
+        if (size < rule.length)
             return false;
-        }
-        return ParsePostfix();
+        for (int k = 0; k < rule.length; k++)
+            if (stack_[static_cast<size_t>(size - rule.length + k)].symbol != rule.right[k])
+                return false;
+        return true;
     }
 
-    bool ParseTerm() {
-        bool lvalue = ParseUnary();
-        for (;;) {
-            const KVAL& op = Next();
-            if (op.type != TK_TIMES && op.type != TK_DIVIDE && op.type != TK_REMAINDER)
-                return lvalue;
-            int code = op.type, pos = op.position;
-            i_++;
-            ParseUnary();
-            Emit(code, pos);
-            lvalue = false;
+    bool Reduce() {
+        if (stack_.empty())
+            return false;
+        // A single symbol before the end of the statement is the whole expression.
+        if (stack_.size() == 1 && look_ == TK_EOS && IsGrammarSymbol(stack_[0].symbol)) {
+            stack_[0].symbol = SYM_Z;
+            return true;
         }
-    }
-
-    // Binary levels from loosest (0) to the additive level (9).
-    static bool AtLevel(int level, int code) {
-        switch (level) {
-        case 0: return code == TK_LOR;
-        case 1: return code == TK_LAND;
-        case 2: return code == TK_OR;
-        case 3: return code == TK_XOR;
-        case 4: return code == TK_AND;
-        case 5: return code == TK_EQ || code == TK_NE;
-        case 6: return code == TK_LT || code == TK_GT || code == TK_LE || code == TK_GE;
-        case 7: return code == TK_JOIN;
-        case 8: return code == TK_SHL || code == TK_SHR;
-        case 9: return code == TK_PLUS || code == TK_MINUS;
-        default: return false;
+        for (int length = 4; length >= 1; length--) {
+            if (length == 1 && !IsGrammarSymbol(stack_.back().symbol))
+                return false;
+            for (const Rule& rule : kRules) {
+                if (rule.length != length || !Ends(rule))
+                    continue;
+                size_t first = stack_.size() - static_cast<size_t>(length);
+                if (rule.emits) {
+                    // At the operator: the entry below the top.
+                    KVAL op;
+                    op.type = static_cast<BYTE>(rule.emits);
+                    op.position = stack_[stack_.size() - 2].position;
+                    out.push_back(op);
+                }
+                int position = stack_[first].position;
+                stack_.resize(first);
+                stack_.push_back({rule.left, position});
+                return true;
+            }
         }
-    }
-
-    bool ParseExpr(int level) {
-        Guard g(this);
-        if (level > 9)
-            return ParseTerm();
-        bool lvalue = ParseExpr(level + 1);
-        for (;;) {
-            const KVAL& op = Next();
-            if (!AtLevel(level, op.type))
-                return lvalue;
-            int code = op.type, pos = op.position;
-            i_++;
-            ParseExpr(level + 1);
-            Emit(code, pos);
-            lvalue = false;
-        }
-    }
-
-    void ParseAssignment() {
-        bool lvalue = ParseExpr(0);
-        const KVAL& op = Next();
-        if (op.type == TK_ASSIGN || (op.type >= 31 && op.type <= 41)) {
-            if (!lvalue)
-                k_error_at(firstPos_, "bad expression");
-            int code = op.type, pos = op.position;
-            i_++;
-            ParseExpr(0);
-            Emit(code, pos);
-        }
+        return false;
     }
 };
 

@@ -53,4 +53,19 @@ BOOL KPARAM::IsEqualData(const KOBJ& other) const {
            kval_identical(&m_value, &o.m_value) && kval_identical(&m_default, &o.m_default);
 }
 
+void KPARAM::SetExtension(KOBJ* first, KOBJ* second, const char* text) {
+    if (!m_own)
+        return;
+    if (!m_own->extension)
+        m_own->extension = std::make_unique<PARAM_EXTENSION>();
+    m_own->extension->first = first;
+    m_own->extension->second = second;
+    m_own->extension->text = text ? text : "";
+    m_own->row.extension = m_own->extension.get();
+}
+
+const PARAM_EXTENSION* KPARAM::GetExtension() const {
+    return m_desc ? static_cast<const PARAM_EXTENSION*>(m_desc->extension) : nullptr;
+}
+
 KCOMMAND* KPARAM::GetCommand() const { return dynamic_cast<KCOMMAND*>(GetParent()); }

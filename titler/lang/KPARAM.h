@@ -8,10 +8,19 @@
 #include "lang/KPTR.h"
 #include "lang/KVAL.h"
 #include "lang/PARAM_DESC.h"
+#include "render/RESOLUTION_LISTENER.h"
 
 class KCOMMAND;
 
-class KPARAM : public KNODE {
+// What a declaration in K may give a parameter beside its row: two objects and a text.
+struct PARAM_EXTENSION {
+    KPTR<KOBJ> first;
+    KPTR<KOBJ> second;
+    CString text;
+};
+
+// A parameter listens to the resolution: a stored value in screen units follows the factor.
+class KPARAM : public KNODE, public RESOLUTION_LISTENER {
     DECLARE_DYNCREATE(KPARAM)
     DECLARE_KCLASS(KPARAM)
 public:
@@ -29,6 +38,11 @@ public:
     int GetIndex() const { return m_value.paramIndex; }
     // A value in screen units follows the resolution factor.
     void ValueChanged(double resFactor);
+    void OnScale(double factor) override { ValueChanged(factor); }
+    void* GetData() override { return static_cast<RESOLUTION_LISTENER*>(this); }
+    // A declared parameter keeps the objects and text its declaration gave (row's extension).
+    void SetExtension(KOBJ* first, KOBJ* second, const char* text);
+    const PARAM_EXTENSION* GetExtension() const;
 
     KVAL m_value;    // its parameter-index byte holds the parameter's index
     KVAL m_default;
@@ -47,6 +61,7 @@ private:
         PARAM_DESC row;
         CString name;
         CString secondName;
+        std::unique_ptr<PARAM_EXTENSION> extension;
     };
     const PARAM_DESC* m_desc;
     std::unique_ptr<Declaration> m_own;

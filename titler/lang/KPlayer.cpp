@@ -587,8 +587,9 @@ void compile_continue() {
     if (BlockState(false, false))
         return;
     CPLFRAME* loop = LoopFrame();
+    // Outside a loop it is the same mistake as a misplaced break, and the same message.
     if (!loop)
-        k_error("Misplaced continue");
+        k_error("Misplaced break");
     Jump(loop->m_loopStart);
 }
 

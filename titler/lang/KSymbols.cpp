@@ -113,6 +113,8 @@ KSYM* new_symbol(const char* name, int kind) {
     });
     if (kind != 2)
         symbol->AddFirstChild(new VAR);
+    else if (program && symbol->m_name == "$0")
+        program->m_argumentCount = symbol;  // receives the count of numbered arguments given
     return symbol;
 }
 

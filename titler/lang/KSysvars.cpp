@@ -70,10 +70,13 @@ int RandomSet(KVAL* v, SYSVAR_DESC*) {
     k_random_seed(kval_double(v));
     return 1;
 }
-int EpsilonSet(KVAL* v, SYSVAR_DESC*) {
+int EpsilonSet(KVAL* v, SYSVAR_DESC* row) {
     double e = kval_double(v);
     if (!(e > 0))
         return 0;
+    // Reading the variable gives back what was stored.
+    if (row && row->storage)
+        *static_cast<double*>(row->storage) = e;
     set_k_epsilon(e);
     k_matrix_tolerance = e * 10000;
     return 1;

@@ -231,16 +231,33 @@ TEST(Tables, UndoTextsAndNeighbours) {
     KCOMMAND* exact = find_command_entry("SQRT", 1);
     ASSERT_TRUE(exact);
     EXPECT_EQ(exact->GetName(), "sqrt");
+    // The nearest name among the built-in and the global commands, from the name at the text's start.
+    CompileEval("define_command bz_mine -global; end");
+    EXPECT_EQ(next_command_name("box 1 2", 2), "box2fbox");
+    EXPECT_EQ(next_command_name("box2fbox", 2), "bz_mine");
+    EXPECT_EQ(next_command_name("cacheclear", -2), "bz_mine");
+    EXPECT_EQ(next_command_name("edi", 1), "ellipse");  // edit is hidden
+    EXPECT_EQ(next_command_name("zzz", 1), "{");  // the braces sort after the letters
+    EXPECT_EQ(next_command_name("}", 2), "");
+    CompileEval("forget bz_mine");
+    EXPECT_EQ(next_command_name("box2fbox", 2), "case");  // cacheclear is hidden
 }
 
 TEST(Blocks, ContinueReturnAndMisplaced) {
     EXPECT_EQ(CompileEval("$s = 0; $i = 0; while $i < 5; $i += 1; if $i == 3; continue; end; $s += $i; end; $s").payload.i, 12);
     EXPECT_EQ(CompileEval("$r = 1; loop 3; $r *= 2; end; $r").payload.i, 8);
+    EXPECT_EQ(CompileEval("$r = 1; loop 0; $r = 5; end; $r").payload.i, 1);
+    EXPECT_EQ(CompileEval("$r = 0; loop; $r += 1; if $r == 4; break; end; end; $r").payload.i, 4);
+    EXPECT_EQ(CompileEval("$r = 0; loop 2; loop 3; $r += 1; end; end; $r").payload.i, 6);
     EXPECT_EQ(CompileEval("define_command early -global; if 1; return 5; end; return 9; end; early").payload.i, 5);
-    for (const char* text : {"elseif 1", "end", "continue", "if 1; else; else; end"}) {
-        Thrown t = Catch([&] { CompileEval(text); });
-        EXPECT_TRUE(CompileHas(t.text, "Misplaced")) << text << ": " << t.text;
-        EXPECT_EQ(kframe_current(), kframe_base()) << text;
+    // A continue outside a loop reads as the misplaced break it is.
+    struct Misplaced { const char* text; const char* message; } misplaced[] = {
+        {"elseif 1", "Misplaced elseif"}, {"end", "Misplaced end"}, {"continue", "Misplaced break"},
+        {"if 1; continue; end", "Misplaced break"}, {"if 1; else; else; end", "Misplaced else"}};
+    for (const Misplaced& m : misplaced) {
+        Thrown t = Catch([&] { CompileEval(m.text); });
+        EXPECT_TRUE(CompileHas(t.text, m.message)) << m.text << ": " << t.text;
+        EXPECT_EQ(kframe_current(), kframe_base()) << m.text;
     }
     EXPECT_EQ(kframe_current(), kframe_base());
 }
@@ -264,6 +281,7 @@ TEST(Sysvars, EpsilonAndMatrixTolerance) {
     EXPECT_DOUBLE_EQ(e.payload.d, 1e-16);
     CompileEval("@epsilon = 1e-10");
     EXPECT_DOUBLE_EQ(k_matrix_tolerance, 1e-6);
+    EXPECT_DOUBLE_EQ(CompileEval("@epsilon").payload.d, 1e-10);
     CompileEval("@epsilon = 1e-16");
     // The tolerances start apart from 10000 x epsilon; put them back for the other tests.
     k_int_tolerance = intTolerance;

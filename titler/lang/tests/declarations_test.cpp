@@ -15,6 +15,7 @@
 #include "lang/KValues.h"
 #include "lang/PGM.h"
 #include "lang_kit.h"
+#include "render/RESOLUTION_LISTENER.h"
 
 namespace {
 
@@ -66,6 +67,9 @@ TEST(Declarations, Errors) {
         {"define_command p4; declare_param $x choices=x; end", "choice param not found"},
         {"define_command p5; declare_param $y choices=nocommand/y; end", "choice command not found"},
         {"define_command p6; declare_param $z choices=$nolist; end", "choice list not found"},
+        {"$plain = 3; define_command p7; declare_param $z choices=$plain; end", "not a choice list"},
+        {"define_command p8; declare_param $z choices=@dots; end", "@variable inappropriate"},
+        {"define_command p9; declare_param $z choices=@no_such_variable; end", "@variable not found"},
     };
     for (const Case& c : cases) {
         Thrown t = Catch([&] { DeclarationsEval(c.text); });
@@ -82,6 +86,89 @@ TEST(Declarations, ChoiceLists) {
     EXPECT_STREQ(DeclarationsEval("pick sm").StringChars(), "small");
     Thrown bad = Catch([] { DeclarationsEval("pick huge"); });
     EXPECT_TRUE(bad.tarso);
+    // A declared default names a choice by abbreviation and is kept as its value (1, 2 ... in
+    // order); an empty default is no choice (-1), an unknown name stays a name.
+    DeclarationsEval("define_command pick_defaults -global; declare_param $a \"la\" choices=$sizes; "
+                     "declare_param $b \"\" choices=$sizes; declare_param $c \"huge\" choices=$sizes; end");
+    KCOMMAND* defaults = find_command("pick_defaults");
+    ASSERT_TRUE(defaults);
+    EXPECT_EQ(defaults->GetParam(0)->m_value.type, KV_INT);
+    EXPECT_EQ(defaults->GetParam(0)->m_value.payload.i, 2);
+    EXPECT_EQ(defaults->GetParam(1)->m_value.payload.i, -1);
+    EXPECT_STREQ(kval_chars(&defaults->GetParam(2)->m_value), "huge");
+    DeclarationsEval("forget pick_defaults");
+}
+
+// A definition statement without a name inside a body gives the command a help text it lacks; a
+// declaration keeps the two objects and the text it was given.
+TEST(Declarations, HelpAndDeclarationExtras) {
+    DeclarationsEval("define_command helped -global; define_command help=\"Adds one\"; "
+                     "define_command help=\"Other\"; return 1; end");
+    KCOMMAND* helped = find_command("helped");
+    ASSERT_TRUE(helped);
+    EXPECT_STREQ(helped->GetDesc()->help, "Adds one");
+    DeclarationsEval("define_command kept_help -global help=\"First\"; define_command help=\"Second\"; end");
+    EXPECT_STREQ(find_command("kept_help")->GetDesc()->help, "First");
+
+    DeclarationsEval("define_command extras -global; declare_param $a 1 object1=@white note=\"wide\"; "
+                     "declare_param $b 2; return $a + $b; end");
+    KCOMMAND* extras = find_command("extras");
+    ASSERT_TRUE(extras);
+    const PARAM_EXTENSION* first = extras->GetParam(0)->GetExtension();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->first);
+    EXPECT_FALSE(first->second);
+    EXPECT_STREQ(first->text, "wide");
+    EXPECT_FALSE(extras->GetParam(1)->GetExtension());
+    EXPECT_EQ(DeclarationsEval("extras").payload.i, 3);
+    EXPECT_EQ(kframe_current(), kframe_base());
+}
+
+// A parameter in screen units follows a change of the resolution factor; others keep their value.
+TEST(Declarations, ScreenUnitParametersFollowTheResolution) {
+    DeclarationsEval("define_command scaled -global; declare_param $w 10 type=32; declare_param $n 10; end");
+    KCOMMAND* scaled = find_command("scaled");
+    ASSERT_TRUE(scaled);
+    NotifyResolutionScale(2.0);
+    KVAL w = scaled->GetParam(0)->m_value, n = scaled->GetParam(1)->m_value;
+    NotifyResolutionScale(0.5);
+    EXPECT_EQ(w.type, KV_DOUBLE);
+    EXPECT_DOUBLE_EQ(w.payload.d, 20.0);
+    EXPECT_EQ(w.paramIndex, 0);
+    EXPECT_EQ(n.type, KV_INT);
+    EXPECT_EQ(n.payload.i, 10);
+}
+
+// $1, $2 ... name the positional parameters of a command written in K, made as the body uses them;
+// $0 counts the ones a call supplied; a local shadows a parameter of the same name.
+TEST(Declarations, PositionalParametersAndNames) {
+    DeclarationsEval("define_command second_of -global; return $2; end");
+    KCOMMAND* second = find_command("second_of");
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(second->GetParam(0) && second->GetParam(1));
+    EXPECT_EQ(second->GetParam(0)->GetName(), "1");
+    EXPECT_EQ(second->GetParam(1)->GetName(), "2");
+    EXPECT_FALSE(second->GetParam(2));
+    EXPECT_EQ(DeclarationsEval("second_of 7 8").payload.i, 8);
+
+    DeclarationsEval("define_command twelfth -global; return $12; end");
+    KCOMMAND* twelfth = find_command("twelfth");
+    ASSERT_TRUE(twelfth);
+    EXPECT_TRUE(twelfth->GetParam(11));
+    EXPECT_FALSE(twelfth->GetParam(12));
+    EXPECT_EQ(DeclarationsEval("twelfth 1 2 3 4 5 6 7 8 9 10 11 12").payload.i, 12);
+
+    DeclarationsEval("define_command given -global; declare_param $1 0; declare_param $2 0; return $0; end");
+    EXPECT_EQ(DeclarationsEval("given").payload.i, 0);
+    EXPECT_EQ(DeclarationsEval("given 5").payload.i, 1);
+    EXPECT_EQ(DeclarationsEval("given 5 6").payload.i, 2);
+
+    DeclarationsEval("define_command shadowed -global; declare_param $v 1; local $v; return $v; end");
+    EXPECT_EQ(DeclarationsEval("shadowed 9").type, KV_UNDEF);
+
+    EXPECT_EQ(DeclarationsEval("$case_a = 1; $CASE_A = 2; $case_a").payload.i, 1);
+    DeclarationsEval("forget second_of twelfth given shadowed $case_a $CASE_A");
+    EXPECT_EQ(kframe_current(), kframe_base());
 }
 
 TEST(Declarations, ForgetAndScopes) {

@@ -17,6 +17,7 @@
 #include "lang/KError.h"
 #include "lang/KFRAME.h"
 #include "lang/KLexer.h"
+#include "lang/KOBJ.h"
 #include "lang/KPARAM.h"
 #include "lang/KPlayer.h"
 #include "lang/KSYM.h"
@@ -141,12 +142,50 @@ TEST(Expressions, Errors) {
     EXPECT_NE(paren.text.find("no corresponding ')'"), std::string::npos);
     Thrown bracket = Catch([] { LanguageEval("[1]"); });
     EXPECT_NE(bracket.text.find("unexpected ["), std::string::npos);
+    // More than 256 symbols waiting on the parse stack.
+    std::string deep;
+    for (int i = 0; i < 300; i++)
+        deep += "- ";
+    deep += "1";
+    Thrown overflow = Catch([&] { LanguageEval(deep.c_str()); });
+    EXPECT_NE(overflow.text.find("parsing stack overflow!!"), std::string::npos) << overflow.text;
+    for (const char* text : {"1 +", "* 2", "$x ="}) {
+        Thrown t = Catch([&] { LanguageEval(text); });
+        EXPECT_NE(t.text.find("bad expression"), std::string::npos) << text << ": " << t.text;
+    }
+    EXPECT_EQ(kframe_current(), kframe_base());
+}
+
+// A unary operator takes the whole multiplicative term after it, and no more.
+TEST(Expressions, UnaryOperatorsTakeATerm) {
+    struct Case { const char* text; int value; } cases[] = {
+        {"-2*3", -6}, {"-2+5", 3},   {"!0*5", 1},   {"!2*0", 1},  {"~1*2", -3},
+        {"~1+2", 0},  {"- -4", 4},   {"2*-3", -6},  {"-8/2/2", -2}, {"1 - -2*3", 7},
+    };
+    for (const Case& c : cases) {
+        KVAL v = LanguageEval(c.text);
+        EXPECT_EQ(v.type, KV_INT) << c.text;
+        EXPECT_EQ(v.payload.i, c.value) << c.text;
+    }
     EXPECT_EQ(kframe_current(), kframe_base());
 }
 
 TEST(Expressions, VariablesAndArrays) {
     EXPECT_EQ(LanguageEval("$v = 5; $v += 2; $v").payload.i, 7);
     EXPECT_EQ(LanguageEval("$arr[3] = 9; $arr[3]").payload.i, 9);
+}
+
+// The variable given an object last names it, except that an object a system variable names keeps
+// that name when a variable takes it too.
+TEST(Expressions, TheVariableThatNamesAnObject) {
+    KVAL boxed = LanguageEval("$first = box 1 2 3 4; $second = $first; $second");
+    ASSERT_EQ(boxed.type, KV_OBJ);
+    EXPECT_STREQ(kobj_var_name(boxed.payload.object, FALSE), "$second");
+    KVAL white = LanguageEval("$mine = @white; $mine");
+    ASSERT_EQ(white.type, KV_OBJ);
+    EXPECT_STREQ(kobj_var_name(white.payload.object, FALSE), "");
+    EXPECT_STREQ(kobj_var_name(white.payload.object, TRUE), "@white");
+    LanguageEval("forget $first $second $mine");
 }
 
 // Every call of a command has its own locals, also when the same program runs on frames below:
@@ -272,6 +311,36 @@ TEST(Binding, RectangleAbbreviations) {
     EXPECT_EQ(find_param_abbrev(rect, "ad")->GetName(), "add");
     EXPECT_EQ(find_param_abbrev(rect, "x")->GetName(), "xform");
     EXPECT_EQ(find_param_abbrev(rect, "q"), nullptr);
+}
+
+// The K text of one parameter value, as the echo, the registry and the learn listing write it.
+TEST(Binding, ValueTexts) {
+    KPARAM* name = find_param(find_command("filename_util"), "name");
+    KPARAM* part = find_param(find_command("filename_util"), "part");
+    KPARAM* show = find_param(find_command("rectangle"), "show");
+    KPARAM* box = find_param(find_command("box2fbox"), "box");
+    ASSERT_TRUE(name && part && show && box);
+    struct Case { KPARAM* param; KVAL value; int mode; const char* text; } cases[] = {
+        {name, KVAL("1.5"), 0, "\"1.5\""},   {name, KVAL("file.txt"), 0, "file.txt"},
+        {name, KVAL(""), 0, "\"\""},         {name, KVAL("$x"), 0, "\"$x\""},
+        {name, KVAL("@x"), 1, "name=\"@x\""}, {name, KVAL("07"), 0, "\"07\""},
+        {name, KVAL("a b"), 0, "\"a b\""},    {name, KVAL(), 0, "@noval"},
+        {show, LanguageEval("1"), 1, "-show"}, {show, LanguageEval("0"), 1, "-noshow"},
+        {part, LanguageEval("3"), 1, "part=base"}, {part, LanguageEval("9"), 0, "\"?\""},
+        {box, LanguageEval("@null"), 0, "@null"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(param_value_to_text(c.param, &c.value, c.mode), c.text) << c.text;
+    KVAL named = LanguageEval("$named_box = box 1 2 3 4; $named_box");
+    EXPECT_EQ(param_value_to_text(box, &named, 1), "box=$named_box");
+    KVAL unnamed = LanguageEval("box 1 2 3 4");
+    CString text = param_value_to_text(box, &unnamed, 0);
+    EXPECT_EQ(text.Left(4), "(box");  // the words are parted by the soft separators
+    EXPECT_EQ(text.Right(1), ")");
+    CString bare = param_value_to_text(box, &unnamed, 2);
+    EXPECT_EQ(bare.Left(3), "box");
+    EXPECT_NE(bare.Right(1), ")");
+    LanguageEval("forget $named_box");
 }
 
 TEST(Binding, OrderAndErrors) {

@@ -32,6 +32,7 @@
 #include "lang/KValues.h"
 #include "lang/LIST.h"
 #include "lang/VAR.h"
+#include "lang/KValidators.h"
 #include "lang_kit.h"
 #include "render/CANVAS.h"
 #include "render/RASTER.h"
@@ -255,6 +256,7 @@ TEST(Library, NumbersAndTexts) {
 
 TEST(Library, ParametersAndChoices) {
     KVAL* p = find_param_value("rectangle", "sh");
+    KVAL show = *p;
     ASSERT_EQ(p->type, KV_OBJ);
     EXPECT_TRUE(p->flags & KVF_PARAM_REF);
     EXPECT_EQ(is_command_or_param(p), 1);
@@ -264,6 +266,49 @@ TEST(Library, ParametersAndChoices) {
     EXPECT_TRUE(LibraryHas(ambiguous.text, "Ambiguous parameter name"));
     Thrown missing = Catch([] { find_param_value("rectangle", "q"); });
     EXPECT_TRUE(LibraryHas(missing.text, "Not a parameter name"));
+
+    // The choices of a parameter by position (from 1), by name and by their noted flag.
+    KVAL part = *find_param_value("filename_util", "part");
+    EXPECT_EQ(is_choice_param(&part), 1);
+    EXPECT_EQ(is_choice_param(&show), 0);
+    EXPECT_STREQ(choice_text(&part, 3, 0), "simple");
+    EXPECT_STREQ(choice_text(&part, 2, 1), "Drive name");
+    EXPECT_STREQ(choice_text(&part, 6, 0), "");
+    EXPECT_STREQ(choice_text(&part, 0, 0), "");
+    EXPECT_EQ(choice_position(&part, "", 1), 5);
+    EXPECT_EQ(choice_position(&part, "ext", 0), 5);
+    EXPECT_EQ(choice_position(&part, "nothing", 0), -1);
+    KVAL standard = *find_param_value("hardware", "video_standard");
+    EXPECT_EQ(choice_position(&standard, "pal", 0), 5);   // exactly pal, before palvga ...
+    EXPECT_EQ(choice_position(&standard, "pal5", 0), -1); // pal572, pal572_16x9
+    EXPECT_EQ(choice_flag(&standard, 2), 1);               // vga
+    EXPECT_EQ(choice_flag(&standard, 3), 0);               // ntsc
+    EXPECT_EQ(choice_flag(&standard, 99), 0);
+}
+
+// Parameter validators: their ranges, the unsupplied integer where it is allowed, and percentages
+// clamped only while a spline value is evaluated.
+TEST(Library, Validators) {
+    using Validator = int (*)(KVAL*, KPARAM*);
+    struct Case { Validator check; KVAL value; int accepted; } cases[] = {
+        {valid_chroma_gain, LibraryInt(44), 1},       {valid_chroma_gain, LibraryInt(16), 0},
+        {valid_chroma_gain, LibraryInt(15), 1},       {valid_int_m30_m18, LibraryInt(-17), 0},
+        {valid_int_0_63_or_noval, LibraryInt(K_NOVAL_INT), 1}, {valid_int_0_63_or_noval, LibraryInt(64), 0},
+        {valid_nonneg_or_noval, LibraryInt(K_NOVAL_INT), 1},  {valid_nonneg, LibraryInt(-1), 0},
+        {valid_real_1_1000, Real(0.5), 0},            {valid_real_1_1000, Real(1000), 1},
+        {valid_real_nonneg, Real(std::nan("")), 0},   {valid_real_m200_200, Real(std::nan("")), 0},
+        {valid_percent_real, Real(101), 0},           {valid_percent_int, LibraryInt(-1), 0},
+    };
+    for (Case& c : cases)
+        EXPECT_EQ(c.check(&c.value, nullptr) != 0, c.accepted != 0) << kval_chars(&c.value);
+    set_spline_evaluation(1);
+    KVAL high = Real(150), low = LibraryInt(-5), nan = Real(std::nan(""));
+    EXPECT_EQ(valid_percent_real(&high, nullptr), 1);
+    EXPECT_EQ(high.payload.d, 100.0);
+    EXPECT_EQ(valid_percent_int(&low, nullptr), 1);
+    EXPECT_EQ(low.payload.i, 0);
+    EXPECT_EQ(valid_percent_real(&nan, nullptr), 0);
+    set_spline_evaluation(0);
 }
 
 TEST(Library, Arrays) {
@@ -431,6 +476,14 @@ TEST(Records, QuadsAndAffine) {
     p.ToMatrix(matrix);
     EXPECT_EQ(matrix.m22, 1);
     EXPECT_EQ(matrix.m30, 2);
+    // 16.16 fixed point: the upper half is the floor, the lower half the fraction above it.
+    AFFINE2D fixed(1.5f, -0.5f, -1.25f, 2.0f, 0, 0);
+    int32_t words[4];
+    fixed.ToFixedMatrix(words);
+    EXPECT_EQ(words[0], 0x00018000);
+    EXPECT_EQ(static_cast<uint32_t>(words[1]), 0xFFFF8000u);
+    EXPECT_EQ(static_cast<uint32_t>(words[2]), 0xFFFEC000u);
+    EXPECT_EQ(words[3], 0x00020000);
 }
 
 }  // namespace
