@@ -1,6 +1,7 @@
 #include "PcmGain.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -28,15 +29,13 @@ namespace {
 
 #define KAVLO_AVX2 __attribute__((target("avx2")))
 
-// Four products rounded half away from zero: the truncated value, one more away from zero where the
-// part cut off is a half or more. Both steps are exact for products this small.
+// Four products rounded half away from zero: the largest number below a half, with the product's
+// sign, added, and the sum truncated. A product that is a half or more past a whole number reaches
+// the next one, any less stays short of it; exact for products this small (under 2^16).
 KAVLO_AVX2 inline __m128i RoundAway(__m256d x) {
-    const __m256d t = _mm256_round_pd(x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-    const __m256d f = _mm256_sub_pd(x, t);
-    const __m256d one = _mm256_set1_pd(1.0);
-    const __m256d up = _mm256_and_pd(_mm256_cmp_pd(f, _mm256_set1_pd(0.5), _CMP_GE_OQ), one);
-    const __m256d down = _mm256_and_pd(_mm256_cmp_pd(f, _mm256_set1_pd(-0.5), _CMP_LE_OQ), one);
-    return _mm256_cvttpd_epi32(_mm256_sub_pd(_mm256_add_pd(t, up), down));
+    const __m256d sign = _mm256_and_pd(x, _mm256_set1_pd(-0.0));
+    const __m256d half = _mm256_or_pd(sign, _mm256_set1_pd(0.49999999999999994));
+    return _mm256_cvttpd_epi32(_mm256_add_pd(x, half));
 }
 
 // 16-bit samples, sixteen at a time; gains of at most 1 keep every product within 16 bits.
@@ -62,12 +61,10 @@ KAVLO_AVX2 size_t Gain16Vector(uint8_t* pcm, size_t samples, double evenGain, do
 #define KAVLO_AVX512 __attribute__((target("avx2,avx512f")))
 
 KAVLO_AVX512 inline __m256i RoundAway8(__m512d x) {
-    const __m512d t = _mm512_roundscale_pd(x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-    const __m512d f = _mm512_sub_pd(x, t);
-    const __m512d one = _mm512_set1_pd(1.0);
-    __m512d r = _mm512_mask_add_pd(t, _mm512_cmp_pd_mask(f, _mm512_set1_pd(0.5), _CMP_GE_OQ), t, one);
-    r = _mm512_mask_sub_pd(r, _mm512_cmp_pd_mask(f, _mm512_set1_pd(-0.5), _CMP_LE_OQ), r, one);
-    return _mm512_cvttpd_epi32(r);
+    const __m512i bits = _mm512_castpd_si512(x);
+    const __m512i sign = _mm512_and_si512(bits, _mm512_set1_epi64(INT64_MIN));
+    const __m512i half = _mm512_or_si512(sign, _mm512_castpd_si512(_mm512_set1_pd(0.49999999999999994)));
+    return _mm512_cvttpd_epi32(_mm512_add_pd(x, _mm512_castsi512_pd(half)));
 }
 
 // The same with AVX-512, sixteen samples a step in two registers of eight products.
