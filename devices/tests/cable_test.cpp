@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <vector>
 
 #include "DeckCableWire.h"
@@ -353,7 +354,10 @@ TEST_F(VideoPathTest, ARecordRunWritesEveryFrameWhateverItsStartingMoment) {
 
 // A record pause and a new record run: the new run goes on from the frame after the last one the
 // pause let through, as a recorder's record pause joins its runs, wherever the pause and the new
-// run fall against the recorder's frame clock.
+// run fall against the recorder's frame clock. The source deck plays, so that every frame the
+// first run wrote shows whether the second wrote over it. Each run is counted on its own: the
+// clock is held wherever real time stood, so a run of a little under six frames' time takes five
+// frames or six by where it falls against the frame clock, and both runs may take five.
 TEST_F(VideoPathTest, ARunAfterARecordPauseJoinsTheRunBefore) {
     wire.Open(1, deckwire::Protocol::IrRecord);
     auto send = [&](int driverCode) {
@@ -363,6 +367,7 @@ TEST_F(VideoPathTest, ARunAfterARecordPauseJoinsTheRunBefore) {
         wire.Ask(1, Op::IrSend, {code, code + 5});
     };
     auto blank = cable->FindTape("blank");
+    auto sample = cable->FindTape("sample");
     int runs = 0;
     for (int pause = 0; pause < 34; pause += 3)
         for (int resume = 0; resume < 34; resume += 2, ++runs) {
@@ -371,23 +376,39 @@ TEST_F(VideoPathTest, ARunAfterARecordPauseJoinsTheRunBefore) {
             deck.position = 100 * (runs + 1);
             deck.tape = "blank";
             cable->SetDeck(1, deck);
+            {
+                auto guard = cable->Lock();
+                cable->Deck(0)->LoadTape(sample, 0, plat::Clock::PeekMs());
+                cable->Deck(0)->Command(2, plat::Clock::PeekMs());
+            }
             cable->Advance();
+            auto stretch = [&] {
+                std::map<int, devices::Tape::Base> frames;
+                for (int p : blank->RecordedPositions())
+                    if (p >= deck.position && p < deck.position + 100)
+                        blank->RecordedFrame(p, &frames[p], nullptr);
+                return frames;
+            };
             send(20);
             plat::Clock::Advance(1600 + uint64_t(pause));
             send(3);
             plat::Clock::Advance(1000 + uint64_t(resume));
+            cable->Flush();
+            const auto first = stretch();
             send(3);  // the pause button takes this deck out of record pause
             plat::Clock::Advance(1600);
             send(3);
             plat::Clock::Advance(1000);
             cable->Flush();
-            std::vector<int> run;
-            for (int p : blank->RecordedPositions())
-                if (p >= deck.position && p < deck.position + 100)
-                    run.push_back(p);
-            ASSERT_GT(run.size(), 8u);
-            EXPECT_EQ(run.back() - run.front() + 1, int(run.size())) << "a frame left blank where the runs join";
-            EXPECT_NEAR(int(run.size()), 2 * 6, 1) << "a frame written twice where the runs join";
+            const auto both = stretch();
+            ASSERT_FALSE(first.empty());
+            ASSERT_GT(both.size(), first.size()) << "the second run wrote nothing";
+            EXPECT_EQ(both.rbegin()->first - both.begin()->first + 1, int(both.size())) << "a frame left blank where the runs join";
+            for (const auto& [position, base] : first)
+                EXPECT_EQ(both.at(position), base) << "a frame written twice where the runs join, at " << position;
+            // Each run wrote for about six frames' time.
+            EXPECT_NEAR(int(first.size()), 6, 1);
+            EXPECT_NEAR(int(both.size() - first.size()), 6, 1);
         }
 }
 
