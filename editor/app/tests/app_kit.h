@@ -3,7 +3,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -24,6 +26,7 @@
 #include "plat/Dialogs.h"
 #include "plat/Menus.h"
 #include "plat/Clock.h"
+#include "plat/SoundOut.h"
 #include "plat/Display.h"
 #include "plat/DisplayTesting.h"
 #include "plat/User.h"
@@ -289,6 +292,31 @@ inline COLORREF WindowPixel(HWND window, CPoint at) {
     COLORREF colour = ::GetPixel(dc, at.x, at.y);
     ::ReleaseDC(window, dc);
     return colour;
+}
+
+// The loudest sample of each twentieth of a second of what wave out played (16-bit sound, the sound
+// card's own aside), from its first.
+inline std::vector<int> HeardPeaks() {
+    std::vector<int16_t> samples;
+    uint32_t rate = 0;
+    uint16_t channels = 1;
+    for (const plat::PlayedSound& sound : plat::PlayedSounds()) {
+        if (sound.card || sound.bitsPerSample != 16)
+            continue;
+        rate = sound.samplesPerSec;
+        channels = sound.channels;
+        const auto* s = reinterpret_cast<const int16_t*>(sound.data.data());
+        samples.insert(samples.end(), s, s + sound.data.size() / 2);
+    }
+    std::vector<int> peaks;
+    const size_t block = std::max<size_t>(size_t(rate) * channels / 20, 1);
+    for (size_t at = 0; at + block <= samples.size(); at += block) {
+        int peak = 0;
+        for (size_t i = at; i < at + block; i++)
+            peak = std::max(peak, std::abs(int(samples[i])));
+        peaks.push_back(peak);
+    }
+    return peaks;
 }
 
 }  // namespace app_kit

@@ -78,30 +78,6 @@ private:
     bool m_done = false;
 };
 
-// The loudest sample of each twentieth of a second of what the preview played, from its first.
-std::vector<int> HeardPeaks() {
-    std::vector<int16_t> samples;
-    uint32_t rate = 0;
-    uint16_t channels = 1;
-    for (const plat::PlayedSound& sound : plat::PlayedSounds()) {
-        if (sound.card || sound.bitsPerSample != 16)
-            continue;
-        rate = sound.samplesPerSec;
-        channels = sound.channels;
-        const auto* p = reinterpret_cast<const int16_t*>(sound.data.data());
-        samples.insert(samples.end(), p, p + sound.data.size() / 2);
-    }
-    std::vector<int> peaks;
-    const size_t block = std::max<size_t>(size_t(rate) * channels / 20, 1);
-    for (size_t at = 0; at + block <= samples.size(); at += block) {
-        int peak = 0;
-        for (size_t i = at; i < at + block; i++)
-            peak = std::max(peak, std::abs(int(samples[i])));
-        peaks.push_back(peak);
-    }
-    return peaks;
-}
-
 class SoundDropWindowTest : public WindowTest {
 protected:
     void BeforeStart() override {

@@ -94,30 +94,6 @@ protected:
 
 };
 
-// The loudest sample of each twentieth of a second of what the sink heard from wave out.
-std::vector<int> HeardPeaks() {
-    std::vector<int16_t> samples;
-    uint32_t rate = 0;
-    uint16_t channels = 1;
-    for (const plat::PlayedSound& sound : plat::PlayedSounds()) {
-        if (sound.card || sound.bitsPerSample != 16)
-            continue;
-        rate = sound.samplesPerSec;
-        channels = sound.channels;
-        const auto* s = reinterpret_cast<const int16_t*>(sound.data.data());
-        samples.insert(samples.end(), s, s + sound.data.size() / 2);
-    }
-    std::vector<int> peaks;
-    const size_t block = std::max<size_t>(size_t(rate) * channels / 20, 1);
-    for (size_t at = 0; at + block <= samples.size(); at += block) {
-        int peak = 0;
-        for (size_t i = at; i < at + block; i++)
-            peak = std::max(peak, std::abs(int(samples[i])));
-        peaks.push_back(peak);
-    }
-    return peaks;
-}
-
 // A stretch of the preview's sound and the moment the sound renderer played it, in seconds of the
 // movie (the preview plays from its start).
 struct Played {
