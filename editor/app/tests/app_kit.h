@@ -31,6 +31,8 @@
 #include "plat/DisplayTesting.h"
 #include "plat/User.h"
 #include "shell/ZandorApp.h"
+#include "output/FileConformer.h"
+#include "views/MovieMakerWnd.h"
 #include "views/MovieWnd.h"
 #include "views/Timeline.h"
 
@@ -317,6 +319,18 @@ inline std::vector<int> HeardPeaks() {
         peaks.push_back(peak);
     }
     return peaks;
+}
+
+// The make-movie window with its file panel in front; none when the window is not there.
+inline FileConformer* ShowFilePanel(ZandorApp& app) {
+    app.SetMode(ZandorApp::modeMakeMovie);
+    plat::user::PumpUntilIdle();
+    MovieMakerWnd* maker = GetMovieMakerWnd();
+    if (!maker)
+        return nullptr;
+    maker->SetConformerType(1);
+    plat::user::PumpUntilIdle();
+    return maker->GetFileConformer(false);
 }
 
 }  // namespace app_kit

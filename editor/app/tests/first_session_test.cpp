@@ -325,13 +325,7 @@ TEST_F(FirstSessionTest, CaptureEditMakeSaveAndOpenAgain) {
     Shot("first_session_storyboard");
 
     // ---- the movie into a file: what the panel announces is what it writes ----
-    app->SetMode(2);
-    plat::user::PumpUntilIdle();
-    MovieMakerWnd* maker = GetMovieMakerWnd();
-    ASSERT_NE(maker, nullptr);
-    maker->SetConformerType(1);
-    plat::user::PumpUntilIdle();
-    FileConformer* file = maker->GetFileConformer(false);
+    FileConformer* file = ShowFilePanel(*app);
     ASSERT_NE(file, nullptr);
     file->SetOutputFile("Holiday");
     plat::user::PumpUntilIdle();
@@ -374,6 +368,7 @@ TEST_F(FirstSessionTest, CaptureEditMakeSaveAndOpenAgain) {
     EXPECT_EQ(movie_file_kit::ComparePictures(movie_file_kit::ReadPictures(made), movie, capturedPictures), "");
 
     // ---- the movie onto the record deck's tape ----
+    MovieMakerWnd* maker = GetMovieMakerWnd();
     maker->SetConformerType(0);
     plat::user::PumpUntilIdle();
     TapeConformer* tape = maker->GetTapeConformer(false);

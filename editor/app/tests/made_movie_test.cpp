@@ -479,13 +479,7 @@ TEST_F(MadeMovieTest, TheFileAndTheTapeHoldTheMovieTheUserMade) {
     Shot("made_movie_4_timeline");
 
     // ---- into a file: pictures and sound as long as the movie, the size announced ----
-    app->SetMode(2);
-    plat::user::PumpUntilIdle();
-    MovieMakerWnd* maker = GetMovieMakerWnd();
-    ASSERT_NE(maker, nullptr);
-    maker->SetConformerType(1);
-    plat::user::PumpUntilIdle();
-    FileConformer* file = maker->GetFileConformer(false);
+    FileConformer* file = ShowFilePanel(*app);
     ASSERT_NE(file, nullptr);
     ::CreateDirectoryA("C:\\Movies", NULL);
     GetSettings()->SetOutputFile("C:\\Movies\\first.avi");
@@ -547,6 +541,7 @@ TEST_F(MadeMovieTest, TheFileAndTheTapeHoldTheMovieTheUserMade) {
     const int send = TapeMaker::MsToFrames(hardware->m_nIrSendTime - sentBefore);
     GetSettings()->SetRecordDelay(45 + send);
     GetSettings()->SetPauseDelay(3 + send);
+    MovieMakerWnd* maker = GetMovieMakerWnd();
     maker->SetConformerType(0);
     plat::user::PumpUntilIdle();
     TapeConformer* tape = maker->GetTapeConformer(false);

@@ -165,12 +165,7 @@ TEST_F(PointerWindowTest, ThePointerIsTheShapeTheEditorSetsForWhatLiesUnderIt) {
         ::DeleteObject(info.hbmColor);
 
     // The I-beam over the make-file panel's name field.
-    app->SetMode(ZandorApp::modeMakeMovie);
-    MovieMakerWnd* maker = GetMovieMakerWnd();
-    ASSERT_NE(maker, nullptr);
-    maker->SetConformerType(1);
-    plat::user::PumpUntilIdle();
-    FileConformer* file = maker->GetFileConformer(false);
+    FileConformer* file = ShowFilePanel(*app);
     ASSERT_NE(file, nullptr);
     MovePointer(Centre(file->GetDlgItem(FileConformer::idName)));
     const plat::display::PointerShape beam = Shown();
@@ -255,12 +250,7 @@ TEST_F(PointerWindowTest, TheWaitCursorShowsWhileAMakeMovieRunFinishes) {
     cd->SetDuration(150);
     Movie::GetCurrentClipList()->AddTail(cd);
     Movie::GetCurrentClipList()->LinkClips();
-    app->SetMode(ZandorApp::modeMakeMovie);
-    MovieMakerWnd* maker = GetMovieMakerWnd();
-    ASSERT_NE(maker, nullptr);
-    maker->SetConformerType(1);
-    plat::user::PumpUntilIdle();
-    FileConformer* file = maker->GetFileConformer(false);
+    FileConformer* file = ShowFilePanel(*app);
     ASSERT_NE(file, nullptr);
     ::CreateDirectoryA("C:\\Movies", NULL);
     file->SetOutputFile("pointer");
