@@ -73,6 +73,9 @@ KGEN_DOC* CHANNEL_MANAGER::GetChannelDoc(int type, int channel, BOOL create) {
             if ((doc = dynamic_cast<KGEN_DOC*>(frame->GetFrameDoc())) != nullptr)
                 break;
     }
+    // An open title of the role is taken before a new one is made: a new title in its place would
+    // leave the open one without its role, and after the program title closes hand the channel a
+    // preview as its program.
     if (!doc) {
         DOC_ITERATOR titles(type, 0, channel, TRUE, "");
         doc = dynamic_cast<KGEN_DOC*>(titles.Next());

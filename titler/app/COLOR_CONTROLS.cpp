@@ -112,7 +112,8 @@ void WINDOW_COLOR_BUTTON::OnLButtonUp(UINT, CPoint point) {
 
 void COLOR_BUTTON::DrawFace() {
     ::FillRect(m_drawDC, &m_contentRect, TarsoBrush(TB_BTNFACE));
-    if (m_drawState == ODS_DISABLED)
+    // The request's own state: a disabled swatch shows the face only.
+    if (m_itemState == ODS_DISABLED)
         return;
     RECT inner = m_contentRect;
     ::InflateRect(&inner, -1, -1);
@@ -209,6 +210,17 @@ void PALETTE_BUTTON::Reset() {
     m_press = {0, 0};
     m_space = 0;
     m_component = 0;
+}
+
+void PALETTE1D_BUTTON::Reset() {
+    PALETTE_BUTTON::Reset();
+    m_marker = 0;
+}
+
+void PALETTE2D_BUTTON::Reset() {
+    PALETTE_BUTTON::Reset();
+    m_markerX = 0;
+    m_markerY = 0;
 }
 
 void PALETTE_BUTTON::TakeColor(KCOLOR* colour, int component, int space, HSVA& hsva, uint32_t& packed) {

@@ -83,7 +83,8 @@ class PALETTE_BUTTON : public OWNERDRAW_BUTTON {
     DECLARE_DYNAMIC(PALETTE_BUTTON)
 public:
     // Presses on the frame are ignored.
-    void Reset();
+    // Clears the press point, space and component, and the kinds' markers.
+    virtual void Reset();
     KCOLOR* GetColor() const { return m_color; }
     FBUF* GetPicture() const { return m_picture; }
     int GetComponent() const { return m_component; }
@@ -126,6 +127,7 @@ class PALETTE1D_BUTTON : public PALETTE_BUTTON {
 public:
     void SetColor(KCOLOR* colour, int component, int space);
     int GetMarker() const { return m_marker; }
+    void Reset() override;
     KCOLOR* PickAt(POINT point) override;
     void DrawFace() override;
 
@@ -142,6 +144,7 @@ public:
     void SetColor(KCOLOR* colour, int component, int space);
     int GetHorizontalMarker() const { return m_markerX; }
     int GetVerticalMarker() const { return m_markerY; }
+    void Reset() override;
     KCOLOR* PickAt(POINT point) override;
     void DrawFace() override;
     // The picture of the content size for the colour and component (also for benchmarks).

@@ -162,6 +162,10 @@ void CaptionPainter::RepaintButtons() {
     CRgn region;
     CRect both;
     both.UnionRect(&accept, &cancel);
+    // The region of WM_NCPAINT is in screen coordinates.
+    CRect window;
+    GetHookedWindow()->GetWindowRect(&window);
+    both.OffsetRect(window.TopLeft());
     region.CreateRectRgnIndirect(&both);
     GetHookedWindow()->SendMessage(WM_NCPAINT, reinterpret_cast<WPARAM>(region.GetSafeHandle()));
 }
@@ -232,18 +236,57 @@ BOOL CaptionPainter::OnMouse(UINT message, CPoint screen) {
     }
 }
 
+BOOL CaptionPainter::PaintsCaption() {
+    CWnd* frame = GetHookedWindow();
+    return frame && !frame->IsIconic() && IsPaletteReady();
+}
+
+LRESULT CaptionPainter::DefaultWithoutCaption() {
+    // The platform paints no caption for a frame whose visible bit is off.
+    CWnd* frame = GetHookedWindow();
+    const HWND hwnd = frame->m_hWnd;
+    const LONG_PTR style = ::GetWindowLongA(hwnd, GWL_STYLE);
+    if (!PaintsCaption() || !(style & WS_VISIBLE))
+        return Default();
+    ::SetWindowLongA(hwnd, GWL_STYLE, style & ~WS_VISIBLE);
+    const LRESULT result = Default();
+    if (::IsWindow(hwnd))
+        ::SetWindowLongA(hwnd, GWL_STYLE, ::GetWindowLongA(hwnd, GWL_STYLE) | WS_VISIBLE);
+    return result;
+}
+
 void CaptionPainter::OnNcPaint(HRGN region) {
     // The platform paints everything but the caption, which is drawn here once the palette exists.
-    Default();
-    (void)region;
+    if (!PaintsCaption()) {
+        Default();
+        return;
+    }
+    CWnd* frame = GetHookedWindow();
+    CRect window;
+    frame->GetWindowRect(&window);
+    CRect caption = GetCaptionRect();
+    caption.OffsetRect(window.TopLeft());
+    HRGN rest = ::CreateRectRgnIndirect(&window);
+    if (region && region != reinterpret_cast<HRGN>(1))
+        ::CombineRgn(rest, region, nullptr, RGN_COPY);
+    HRGN captionRegion = ::CreateRectRgnIndirect(&caption);
+    ::CombineRgn(rest, rest, captionRegion, RGN_DIFF);
+    CMsgHook::WindowProc(WM_NCPAINT, reinterpret_cast<WPARAM>(rest), 0);
+    ::DeleteObject(captionRegion);
+    ::DeleteObject(rest);
     PaintCaption();
 }
 
 BOOL CaptionPainter::OnNcActivate(BOOL active) {
     CWnd* frame = GetHookedWindow();
+    if (frame->m_nFlags & WF_STAYACTIVE)
+        active = TRUE;
     active = active && frame->IsWindowEnabled();
     if (active != m_activeState) {
-        Default();
+        CWnd* top = frame->GetTopLevelParent();
+        if (top && top != frame)
+            top->SendMessage(WM_NCACTIVATE, active);
+        DefaultWithoutCaption();
         m_activeState = active;
         PaintCaption();
     }
@@ -251,7 +294,7 @@ BOOL CaptionPainter::OnNcActivate(BOOL active) {
 }
 
 void CaptionPainter::OnSetText(LPCTSTR) {
-    Default();
+    DefaultWithoutCaption();
     m_cachedSize = CSize(0, 0);
     PaintCaption();
 }

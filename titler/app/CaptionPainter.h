@@ -32,6 +32,10 @@ protected:
 
 private:
     BOOL ButtonsEnabled() const;
+    // Not minimised and the palette made: the caption is painted here, not by the platform.
+    BOOL PaintsCaption();
+    // The default handling with the frame's visible bit off while the caption is painted here.
+    LRESULT DefaultWithoutCaption();
     void PaintCaption();
     void RepaintButtons();
     // Hot and pressed states from a screen point; TRUE when the message is swallowed.

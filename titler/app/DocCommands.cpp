@@ -29,7 +29,8 @@
 #include "scene/ROOT.h"
 #include "scene/SAVED_LAYERS_CHECKPOINT_ITEM.h"
 
-int32_t g_hiresRecord = 0;
+// On from the start and never cleared: hires_record's lasting effect is the glyph heap's limit.
+int32_t g_hiresRecord = 1;
 
 namespace {
 

@@ -410,8 +410,11 @@ BOOL INSYNC::SetupGraphic(CString& message) {
         m_renderedTitle.clear();
         doc->OnNewDocument();
         // A new title to edit gets its text field with the cursor on it: typed keys need a field.
-        if (edit)
+        if (edit) {
+            if (KGEN_VIEW* view = GetKgenView(doc))
+                view->Refresh();
             doc->CursorFieldStart();
+        }
         m_titleSetUp = TRUE;
     }
     if (edit) {
@@ -450,15 +453,15 @@ BOOL INSYNC::SetupGraphic(CString& message) {
             }
             Unlock();
         }
-        if (!picture) {
-            format_string_id(message, 2396, static_cast<LPCSTR>(AppName()));
-            return FALSE;
+        // A picture that cannot be copied (or read safely) is left out; the title is served
+        // without it.
+        if (picture) {
+            picture->FillAlpha(255);
+            if (edit)
+                ShowHostBackground(picture);
+            else
+                m_renderBackground = picture;
         }
-        picture->FillAlpha(255);
-        if (edit)
-            ShowHostBackground(picture);
-        else
-            m_renderBackground = picture;
     }
     doc->SetModifiedFlag(FALSE);
     // The title kept from the last render was unmodified: its name alone changes what is shown.
@@ -734,16 +737,18 @@ CString FolderOf(const CString& path) {
 }  // namespace
 
 void INSYNC::FileOpen() {
-    if (!Lock())
-        return;
-    PutInt32(m_view, kStatus, kStatusFileDialog);
-    Unlock();
-    WaitForHost(kStatusFileDialog, 5000);
-    // Only the request copy is read from here: the host's block may change under the dialog.
+    // The dialog's fields as the request gave them, before the host answers; only the request
+    // copy is read: the host's block may change under the dialog.
     const CString extension = CopyText(kDefaultExtension, kDefaultExtensionWidth);
     const CString name = NameOf(CopyText(kTitleName, kTitleNameWidth));
-    const CString folder = FolderOf(CopyText(kPath, kPathWidth));
     const std::vector<char> filter = DialogFilter(m_request);
+    // Without the lock the host is not told, and the dialog is still shown.
+    if (Lock()) {
+        PutInt32(m_view, kStatus, kStatusFileDialog);
+        Unlock();
+    }
+    WaitForHost(kStatusFileDialog, 5000);
+    const CString folder = FolderOf(CopyText(kPath, kPathWidth));
     CFileDialog dialog(TRUE, extension, name, OFN_HIDEREADONLY, nullptr, GetMainFrame());
     dialog.m_ofn.lpstrFilter = filter.data();
     dialog.m_ofn.lpstrInitialDir = folder.IsEmpty() ? nullptr : static_cast<LPCSTR>(folder);

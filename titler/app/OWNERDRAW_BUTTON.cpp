@@ -179,6 +179,7 @@ void OWNERDRAW_BUTTON::BeginPaint(LPDRAWITEMSTRUCT item) {
     const int width = m_itemRect.right - m_itemRect.left;
     const int height = m_itemRect.bottom - m_itemRect.top;
     m_pictureSize = {width - m_margins.cx, height - m_margins.cy};
+    m_itemState = item->itemState;
     m_drawState = item->itemState & ~static_cast<UINT>(ODS_CHECKED);
     if (m_style & ODB_CHECK_STATE) {
         const int state = GetState(0, 0);
@@ -304,8 +305,19 @@ void OWNERDRAW_BUTTON::MakeCheckedMask() {
         ::BitBlt(m_maskDC, x + 1, y + 1, m_pictureSize.cx, m_pictureSize.cy, m_pictureDC, 0, 0, SRCAND);
 }
 
+HBRUSH OWNERDRAW_BUTTON::s_ditherBrush = nullptr;
+
+void OWNERDRAW_BUTTON::ReleaseDitherBrush() {
+    if (s_ditherBrush) {
+        ::DeleteObject(s_ditherBrush);
+        s_ditherBrush = nullptr;
+    }
+}
+
 HBRUSH OWNERDRAW_BUTTON::GetDitherBrush() {
-    static HBRUSH brush = [] {
+    if (s_ditherBrush)
+        return s_ditherBrush;
+    s_ditherBrush = [] {
         // An 8 by 8 checkerboard of button face (0) and highlight (1).
         struct {
             BITMAPINFOHEADER header;
@@ -324,7 +336,7 @@ HBRUSH OWNERDRAW_BUTTON::GetDitherBrush() {
             dib.rows[i * 4] = (i % 2) ? 0x55 : 0xAA;
         return ::CreateDIBPatternBrushPt(&dib, DIB_RGB_COLORS);
     }();
-    return brush;
+    return s_ditherBrush;
 }
 
 void OWNERDRAW_BUTTON::EndPaint() {

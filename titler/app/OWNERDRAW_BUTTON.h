@@ -53,6 +53,8 @@ public:
     int GetStyleBits() const { return m_style; }
     int GetControlId() const { return m_controlId; }
     const RECT& GetContentRect() const { return m_contentRect; }
+    // The checked buttons' dither brush lives until the program's exit lets it go.
+    static void ReleaseDitherBrush();
 
 protected:
     // Sizes the window to a picture of that size plus the margins, leaving it where it is.
@@ -62,6 +64,7 @@ protected:
     void MakeCheckedMask();
     static HBRUSH GetDitherBrush();
     void FreeDrawing();
+    static HBRUSH s_ditherBrush;
 
     afx_msg void OnLButtonDown(UINT flags, CPoint point);
     afx_msg void OnLButtonUp(UINT flags, CPoint point);
@@ -96,4 +99,6 @@ protected:
     POINT m_pressOffset = {0, 0};
     SIZE m_margins = {0, 0};
     UINT m_drawState = 0;
+    // The item state of the draw request as it came.
+    UINT m_itemState = 0;
 };

@@ -4,6 +4,7 @@
 #include "app/PRESETS_VIEW.h"
 
 #include <afxdlgs.h>
+#include <afxres.h>
 
 #include <optional>
 
@@ -96,9 +97,52 @@ ON_UPDATE_COMMAND_UI_RANGE(34057, 34081, OnUpdateSelectPreset)
 ON_UPDATE_COMMAND_UI_RANGE(34101, 34125, OnUpdatePresetMenu)
 ON_COMMAND(34149, OnClearPresets)
 ON_COMMAND(34012, OnResetPresetsAndColors)
+ON_UPDATE_COMMAND_UI(ID_FILE_PRINT, OnUpdateDisable)
 END_MESSAGE_MAP()
 
 PRESETS_DOC::PRESETS_DOC() { m_docType = 6; }
+
+CString PRESETS_DOC::GetKeyText(int command) {
+    const std::vector<ACCEL>& table = GetAccelerators();
+    for (const ACCEL& entry : table) {
+        if (entry.cmd != command)
+            continue;
+        CString text, part;
+        const struct {
+            BYTE flag;
+            UINT id;
+        } modifiers[] = {{FALT, 4321}, {FCONTROL, 4322}, {FSHIFT, 4323}};
+        for (const auto& m : modifiers)
+            if (entry.fVirt & m.flag) {
+                load_string(part, m.id);
+                text += part;
+            }
+        if (entry.fVirt & FVIRTKEY) {
+            char name[64] = {};
+            const LONG scan = static_cast<LONG>(::MapVirtualKeyA(entry.key, 0)) << 16;
+            if (::GetKeyNameTextA(scan, name, sizeof name) > 0)
+                text += name;
+        } else {
+            text += static_cast<char>(entry.key);
+        }
+        return text;
+    }
+    return CString();
+}
+
+const std::vector<ACCEL>& PRESETS_DOC::GetAccelerators() {
+    if (!m_acceleratorsCopied) {
+        m_acceleratorsCopied = TRUE;
+        if (HACCEL table = ::LoadAcceleratorsA(AfxGetResourceHandle(), MAKEINTRESOURCE(128))) {
+            const int count = ::CopyAcceleratorTableA(table, nullptr, 0);
+            if (count > 0) {
+                m_accelerators.resize(static_cast<size_t>(count));
+                m_accelerators.resize(static_cast<size_t>(::CopyAcceleratorTableA(table, m_accelerators.data(), count)));
+            }
+        }
+    }
+    return m_accelerators;
+}
 
 PRESETS_DOC::~PRESETS_DOC() = default;
 

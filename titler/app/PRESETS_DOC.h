@@ -3,6 +3,10 @@
 // default (a font text and a look of the built-in look library) when first asked for. The preset
 // commands of the style table and the variables @font, @look, @fontlist and @looklist reach them.
 #pragma once
+#include <windows.h>
+
+#include <vector>
+
 #include "app/TARSO_DOC.h"
 #include "lang/KPTR.h"
 
@@ -71,11 +75,18 @@ public:
 
     int m_selected = 0;
     int m_checked[kPresets] = {};
+    // The application's accelerators (resource 128), copied on first use.
+    const std::vector<ACCEL>& GetAccelerators();
+    // The key of the first accelerator of the command: "Alt+", "Ctrl+", "Shift+" as it has them,
+    // then the key's name or character; empty when no accelerator runs it.
+    CString GetKeyText(int command);
 
 protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    std::vector<ACCEL> m_accelerators;
+    BOOL m_acceleratorsCopied = FALSE;
     KPTR<FONT> m_fonts[kPresets];
     KPTR<LOOK> m_looks[kPresets];
 };

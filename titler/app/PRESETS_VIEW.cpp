@@ -10,6 +10,8 @@
 #include "render/LOOK.h"
 #include "render/LOOK_LIBRARY.h"
 #include "scene/FONT.h"
+#include "scene/SCRIPT_MAPPER.h"
+#include "scene/TYPEFACE.h"
 
 namespace {
 int g_renderIndex = 0;
@@ -170,8 +172,16 @@ void PRESETS_VIEW::SetSample(int i) {
         return;
     FONT* font = PRESETS_DOC::GetPresetFont(doc, i + 1);
     LOOK* look = PRESETS_DOC::GetPresetLook(doc, i + 1);
-    // Latin faces show "A" and "a".
-    m_buttons[i].SetLetter('A', 'a', font, look, GetPreference()->GetWindowColor(), m_sampleScale);
+    // The script's own two letters ("A" and "a" for Latin faces).
+    unsigned int first = 'A', second = 'a';
+    if (font) {
+        font->RefreshTypeface();
+        TYPEFACE* face = font->GetFace();
+        if (SCRIPT_MAPPER* keys = font->GetKeyboardLayout())
+            keys->GetSampleChars(&first, &second, face ? face->m_charset : 0);
+    }
+    m_buttons[i].SetLetter(static_cast<int>(first & 0xFFFF), static_cast<int>(second & 0xFFFF), font, look,
+                           GetPreference()->GetWindowColor(), m_sampleScale);
 }
 
 int PRESETS_VIEW::RenderSamples(int a) {
@@ -188,9 +198,16 @@ int PRESETS_VIEW::RenderSamples(int a) {
         }
         g_renderIndex = 0;
     }
+    CRect mine;
+    GetWindowRect(&mine);
     for (int pass = 0; pass < 24; pass++) {
         const int i = (g_renderIndex + pass) % 24;
-        if (m_buttons[i].GetSafeHwnd() && m_buttons[i].NeedsRender()) {
+        if (!m_buttons[i].GetSafeHwnd())
+            continue;
+        // A sample scrolled out of sight waits until it is shown again.
+        CRect r, both;
+        m_buttons[i].GetWindowRect(&r);
+        if (both.IntersectRect(&r, &mine) && m_buttons[i].NeedsRender()) {
             m_buttons[i].RenderSlice(a);
             g_renderIndex = (i + 1) % 24;
             return 1;
@@ -269,6 +286,16 @@ void PRESETS_VIEW::OnPresetMenu(UINT id) {
     CMenu* popup = menu.GetSubMenu(0);
     if (!popup)
         return;
+    PRESETS_DOC* doc = GetPresetsDocument();
+    const CString key = doc ? doc->GetKeyText(button) : CString();
+    if (!key.IsEmpty()) {
+        CString item;
+        popup->GetMenuString(34049, item, MF_BYCOMMAND);
+        // The key stands in the item's accelerator column.
+        if (item.Find('\t') < 0)
+            item += '\t';
+        popup->ModifyMenu(34049, MF_BYCOMMAND | MF_STRING, 34049, item + key);
+    }
     CRect r;
     control->GetWindowRect(&r);
     popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, r.CenterPoint().x, r.CenterPoint().y, GetParentFrame());

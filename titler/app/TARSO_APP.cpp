@@ -5,6 +5,7 @@
 #include <afxdlgs.h>
 #include <afxres.h>
 #include <windows.h>
+#include <wincrt.h>
 
 #include "app/ABOUT_DLG.h"
 #include "app/CHANNEL_MANAGER.h"
@@ -17,6 +18,7 @@
 #include "app/FFONT.h"
 #include "app/INSYNC.h"
 #include "app/LAYOUT_LIST.h"
+#include "app/OWNERDRAW_BUTTON.h"
 #include "app/PREFERENCE.h"
 #include "app/PRESETS_DOC.h"
 #include "app/PRESETS_VIEW.h"
@@ -25,6 +27,7 @@
 #include "app/TARSO_DOC.h"
 #include "app/TARSO_EXCEPTION.h"
 #include "app/TARSO_FRAME.h"
+#include "app/TarsoGdi.h"
 #include "app/TarsoStatus.h"
 #include "imaging/ImagingStartup.h"
 #include "lang/KBindings.h"
@@ -130,15 +133,22 @@ int TARSO_APP::GetPriorityClass() { return g_priorityClass; }
 CString TARSO_APP::ReadLanguage() {
     CString language = "US";
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kInstallKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+    DWORD disposition = 0;
+    // Made when missing; a machine key the user may not write is still read.
+    const bool writable = RegCreateKeyExA(HKEY_LOCAL_MACHINE, kInstallKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                          &key, &disposition) == ERROR_SUCCESS;
+    if (!writable && RegOpenKeyExA(HKEY_LOCAL_MACHINE, kInstallKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
         return language;
     char value[16] = {};
     DWORD size = sizeof value - 1, type = 0;
-    if (RegQueryValueExA(key, "Language", nullptr, &type, reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS &&
-        type == REG_SZ) {
+    const LONG status = RegQueryValueExA(key, "Language", nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+    if ((status == ERROR_SUCCESS || status == ERROR_MORE_DATA) && type == REG_SZ) {
         value[sizeof value - 1] = '\0';
-        if (IsLanguageCode(value))
+        if (status == ERROR_SUCCESS && IsLanguageCode(value))
             language = value;
+    } else if (writable) {
+        // Missing or not a string: the default goes back, so the next start finds it.
+        RegSetValueExA(key, "Language", 0, REG_SZ, reinterpret_cast<const BYTE*>("US"), 3);
     }
     RegCloseKey(key);
     return language;
@@ -212,6 +222,8 @@ BOOL TARSO_APP::InitInstance() {
     g_mainThread = GetCurrentThreadId();
     SetClosing(FALSE);
     UNDOER::SetFrameClosing(0);
+    // The shared pens and brushes, with the system colours of this start.
+    CreateSharedGdiObjects();
     // 1. One designer at a time: a second start brings the first one forward.
     if (HWND first = ::FindWindowA("VexaMainClass", nullptr)) {
         HWND popup = ::GetLastActivePopup(first);
@@ -312,6 +324,7 @@ BOOL TARSO_APP::InitInstance() {
     get_undoer();
     if (GetTarsoSettings()->IsUndoEnabled() && !get_undoer()->IsEnabled())
         get_undoer()->Enable();
+    _heapmin();
     m_link->SetReady(TRUE);
     frame->StartHostWatch();
     // 42.
@@ -347,6 +360,9 @@ int TARSO_APP::ExitInstance() {
         undoer->Disable();
     DestroyKeyboard();
     ReleaseTarsoSettings();
+    free_command_registry();
+    OWNERDRAW_BUTTON::ReleaseDitherBrush();
+    DeleteSharedGdiObjects();
     if (m_noCursorClass) {
         ::UnregisterClassA("VexaNoCursor", AfxGetInstanceHandle());
         m_noCursorClass = FALSE;
@@ -445,6 +461,7 @@ BOOL TARSO_APP::OnIdle(LONG count) {
         return IdleBody(count, answer);
     } catch (CMemoryException* e) {
         RecoverFromMemoryError(nullptr);
+        HandleCommandException(e);
         e->Delete();
     } catch (CException* e) {
         HandleCommandException(e);
@@ -583,8 +600,9 @@ LRESULT TARSO_APP::ProcessWndProcException(CException* e, const MSG* msg) {
 void TARSO_APP::RecoverFromMemoryError(TARSO_DOC* doc) {
     if (!doc)
         doc = FindCurrentKgenDoc();
+    // The document that ran out starts anew by its own new-document operation.
     if (doc)
-        doc->OnFileNew();
+        doc->OnNewDocument();
     GetGlyphMgr()->Flush();
     AfxMessageBox(LoadText(2190), MB_OK);
 }

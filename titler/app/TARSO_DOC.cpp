@@ -476,10 +476,13 @@ void TARSO_DOC::KeepObject(TARSO_DOC* doc, KOBJ* object) {
 void TARSO_DOC::ReportSaveLoadException(LPCTSTR path, CException* e, BOOL saving, UINT prompt) {
     if (e && e->IsKindOf(RUNTIME_CLASS(CMemoryException)) && !GetDocTemplate())
         return;
+    if (MISSING_OBJECTS* missing = GetMissingObjects(this))
+        missing->m_errorShown = 1;
     if (auto* own = dynamic_cast<TARSO_EXCEPTION*>(e)) {
         CString text;
         format_string(text, "File '%s': %s", path ? path : "", static_cast<LPCSTR>(own->m_text));
         AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION, prompt);
+        own->m_reported = TRUE;
         return;
     }
     auto* archiveError = dynamic_cast<CArchiveException*>(e);

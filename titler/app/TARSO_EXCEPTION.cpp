@@ -10,7 +10,7 @@ IMPLEMENT_DYNAMIC(TARSO_EXCEPTION, CUserException)
 TARSO_EXCEPTION::TARSO_EXCEPTION(LPCTSTR text, int code) : m_text(text ? text : ""), m_code(code) {}
 
 TARSO_EXCEPTION::TARSO_EXCEPTION(const TARSO_EXCEPTION& other)
-    : CUserException(), m_text(other.m_text), m_code(other.m_code) {}
+    : CUserException(), m_text(other.m_text), m_code(other.m_code), m_reported(other.m_reported) {}
 
 BOOL TARSO_EXCEPTION::GetErrorMessage(LPTSTR lpszError, UINT nMaxError, UINT* pnHelpContext) {
     if (pnHelpContext)

@@ -19,4 +19,6 @@ public:
 
     CString m_text;
     int m_code;
+    // Set once a document's report has shown the text to the user.
+    BOOL m_reported = FALSE;
 };

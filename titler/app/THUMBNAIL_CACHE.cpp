@@ -247,7 +247,8 @@ int THUMBNAIL_CACHE::RenderNextIdle(int kind, int firstVisible, int lastVisible,
     SetSample(kind, chosen);
     StorePicture(kind, chosen, RenderSample(kind), TRUE);
     AfterTypefaceSample(kind);
-    list.next = chosen + 1 >= total ? 0 : chosen + 1;
+    // The order outside the visible rows walks on by one, whatever item was chosen.
+    list.next = list.next + 1 >= total ? 0 : list.next + 1;
     *index = chosen;
     return 1;
 }

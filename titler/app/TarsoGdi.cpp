@@ -162,24 +162,65 @@ HBRUSH MonoPatternBrush(int width, int height, const BYTE* rows) {
 
 }  // namespace
 
+namespace {
+
+// The pens and brushes every window shares; the system colours are the ones in force when they
+// are made.
+struct SHARED_GDI {
+    std::array<HPEN, TP_COUNT> pens{};
+    std::array<HBRUSH, TB_COUNT> brushes{};
+    HBRUSH checker = nullptr;
+    HBRUSH bkColor = nullptr;
+    bool made = false;
+};
+
+SHARED_GDI& SharedGdi() {
+    static SHARED_GDI shared;
+    return shared;
+}
+
+}  // namespace
+
+void CreateSharedGdiObjects() {
+    SHARED_GDI& shared = SharedGdi();
+    if (shared.made)
+        return;
+    for (int i = 0; i < TP_COUNT; i++)
+        shared.pens[i] = MakePen(static_cast<TARSO_PEN>(i));
+    for (int i = 0; i < TB_COUNT; i++)
+        shared.brushes[i] = MakeBrush(static_cast<TARSO_BRUSH>(i));
+    shared.made = true;
+}
+
+void DeleteSharedGdiObjects() {
+    SHARED_GDI& shared = SharedGdi();
+    for (HPEN& pen : shared.pens)
+        if (pen) {
+            DeleteObject(pen);
+            pen = nullptr;
+        }
+    for (HBRUSH& brush : shared.brushes)
+        if (brush) {
+            DeleteObject(brush);
+            brush = nullptr;
+        }
+    for (HBRUSH* brush : {&shared.checker, &shared.bkColor})
+        if (*brush) {
+            DeleteObject(*brush);
+            *brush = nullptr;
+        }
+    shared.made = false;
+}
+
 HPEN TarsoPen(TARSO_PEN which) {
-    static std::array<HPEN, TP_COUNT> pens = [] {
-        std::array<HPEN, TP_COUNT> made{};
-        for (int i = 0; i < TP_COUNT; i++)
-            made[i] = MakePen(static_cast<TARSO_PEN>(i));
-        return made;
-    }();
-    return which >= 0 && which < TP_COUNT ? pens[which] : nullptr;
+    // Before start-up (and in programs without it) they are made on first use.
+    CreateSharedGdiObjects();
+    return which >= 0 && which < TP_COUNT ? SharedGdi().pens[which] : nullptr;
 }
 
 HBRUSH TarsoBrush(TARSO_BRUSH which) {
-    static std::array<HBRUSH, TB_COUNT> brushes = [] {
-        std::array<HBRUSH, TB_COUNT> made{};
-        for (int i = 0; i < TB_COUNT; i++)
-            made[i] = MakeBrush(static_cast<TARSO_BRUSH>(i));
-        return made;
-    }();
-    return which >= 0 && which < TB_COUNT ? brushes[which] : nullptr;
+    CreateSharedGdiObjects();
+    return which >= 0 && which < TB_COUNT ? SharedGdi().brushes[which] : nullptr;
 }
 
 HPEN GetWhitePen() { return static_cast<HPEN>(GetStockObject(WHITE_PEN)); }
@@ -189,13 +230,17 @@ HBRUSH GetBlackBrush() { return static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))
 
 HBRUSH GetCheckerBrush() {
     static const BYTE kRows[8] = {0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA};
-    static HBRUSH brush = MonoPatternBrush(8, 8, kRows);
+    HBRUSH& brush = SharedGdi().checker;
+    if (!brush)
+        brush = MonoPatternBrush(8, 8, kRows);
     return brush;
 }
 
 HBRUSH GetBkColorBrush() {
     static const BYTE kRow[1] = {0x80};
-    static HBRUSH brush = MonoPatternBrush(1, 1, kRow);
+    HBRUSH& brush = SharedGdi().bkColor;
+    if (!brush)
+        brush = MonoPatternBrush(1, 1, kRow);
     return brush;
 }
 

@@ -71,6 +71,10 @@ enum TARSO_BRUSH {
     TB_BTNHIGHLIGHT,
     TB_COUNT
 };
+// The shared pens and brushes: made at start-up (with the system colours of that moment) and
+// deleted at exit; a getter used outside those makes them.
+void CreateSharedGdiObjects();
+void DeleteSharedGdiObjects();
 HPEN TarsoPen(TARSO_PEN which);
 HBRUSH TarsoBrush(TARSO_BRUSH which);
 HPEN GetWhitePen();

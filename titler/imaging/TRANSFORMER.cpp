@@ -149,6 +149,7 @@ void TRANSFORMER::Setup() {
     if ((mode == 2 || mode == 3) && !SameRect(rect, destination->Bounds())) {
         temp_destination = new FBUF(rect.right - rect.left, rect.bottom - rect.top);
         if (!temp_destination->HasPixels()) {
+            failed = 1;
             state = kIdle;
             return;
         }
@@ -165,6 +166,7 @@ void TRANSFORMER::Setup() {
         const int h = state == kRowPass ? source->Height() : source->Width();
         intermediate = new FBUF(destination->Width(), h);
         if (!intermediate->HasPixels()) {
+            failed = 1;
             state = kIdle;
             return;
         }

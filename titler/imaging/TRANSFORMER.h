@@ -64,6 +64,9 @@ public:
     void BuildPyramid(const int16_t* input, int input_length);
 
     int State() const { return state; }
+    // Set when the warp could not be done (a work buffer could not be made); kept after the
+    // transformer finished.
+    int Failed() const { return failed; }
     int Mode() const { return mode; }
     const D4MATRIX& Matrix() const { return matrix; }
     const RECT& Rect() const { return rect; }
@@ -112,6 +115,7 @@ private:
     RGBA background = rgba_clear;
     int state = kIdle;
     int line = 0;
+    int failed = 0;
     int mode = 0;
 
     int length = 0;  // L: the largest width or height of both buffers

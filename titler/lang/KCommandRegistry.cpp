@@ -470,18 +470,19 @@ const PARAM_DESC kp_shadow[] = {
     PS("shader", "black"), PBLUR, PCHOICE("type", kc_shadow_type, 1, 0), PD("direction", 0x801, LIT(135)),
     PD("distance", 0x801, LIT(10)), PD("hide", 0x800, LIT(0)), PPRIO(40),
     PCHOICE("import", kc_detail_import, 0, 0), PCHOICE("export", kc_detail_export, 2, 1)};
-// The colour commands' parameters.
-const PARAM_DESC kp_rgb[] = {P("red", 0x001), P("green", 0x001), P("blue", 0x001),
+// The colour commands' parameters. A value left out is the no-value real, which the bodies clamp
+// (or refuse without clip) like any other number.
+const PARAM_DESC kp_rgb[] = {PN("red"), PN("green"), PN("blue"),
                              PD("opacity", 0x801, LIT(100)), PD("clip", 0xD00, LIT(0))};
 const CHOICE_DESC kc_hsv_space[] = {{"hsv", 2, "Hue/saturation/value", 0},
                                     {"hsl", 3, "Hue/saturation/luminance", 0},
                                     {"yuv", 4, "YUV (D-1)", 0},
                                     {"ntsc", 5, "NTSC", CHOICE_LAST}};
 const PARAM_DESC kp_hsv[] = {
-    P("hue", 0x001), P("saturation", 0x001), P("value", 0x001), PD("opacity", 0x801, LIT(100)),
+    PN("hue"), PN("saturation"), PN("value"), PD("opacity", 0x801, LIT(100)),
     {"space", nullptr, 0x1003, nullptr, kc_hsv_space, nullptr, "colorspace", 0, nullptr, nullptr},
     PD("clip", 0xD00, LIT(0))};
-const PARAM_DESC kp_yuv[] = {P("y", 0x001), P("u", 0x001), P("v", 0x001), PD("opacity", 0x801, LIT(100)),
+const PARAM_DESC kp_yuv[] = {PN("y"), PN("u"), PN("v"), PD("opacity", 0x801, LIT(100)),
                              PD("clip", 0xD00, LIT(0))};
 const CHOICE_DESC kc_component[] = {{"y", 0, "Luminance (Y)", 0},
                                     {"u", 1, "Blue colour difference (U)", 0},

@@ -125,10 +125,11 @@ BOOL NudgeGraphic(KGEN_DOC* doc, UINT arrow, int scope, BOOL heightOnly) {
             k_perform(PA_USER, &cmd_rotate, sign * amount, scope, 0);
         return TRUE;
     }
-    // Kern along the row, leading across it (the other way round in a vertical field).
+    // Kern along the row, leading across it (the other way round in a vertical field). Only right
+    // in a horizontal field adds: up takes the rows closer and the letters back.
     const bool vertical = VerticalField(doc);
     const bool kern = vertical ? !horizontal : horizontal;
-    const double amount = vertical && horizontal ? -sign * step : sign * step;
+    const double amount = !vertical && horizontal ? sign * step : -sign * step;
     if (kern)
         k_perform(PA_USER, &cmd_kern, amount, 4, scope, pixel);
     else

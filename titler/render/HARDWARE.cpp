@@ -425,6 +425,67 @@ void HARDWARE::SetKeyDelay(int value) {
 int HARDWARE::GetHorizPosition() const { return this->*PositionField(Is50Field(), false, input_source); }
 int HARDWARE::GetVertPosition() const { return this->*PositionField(Is50Field(), true, input_source); }
 
+namespace {
+// The three gains of the inputs that have them: rgb, yuv, beta and mii.
+int32_t HARDWARE::* InputGainField(int source, int which) {
+    using H = HARDWARE;
+    static int32_t H::* const fields[4][3] = {
+        {&H::in_red_gain, &H::in_green_gain, &H::in_blue_gain},
+        {&H::in_y_gain, &H::in_u_gain, &H::in_v_gain},
+        {&H::in_beta_y_gain, &H::in_beta_rmy_gain, &H::in_beta_bmy_gain},
+        {&H::in_mii_y_gain, &H::in_mii_rmy_gain, &H::in_mii_bmy_gain}};
+    if (which < 0 || which > 2)
+        return nullptr;
+    switch (source) {
+    case 2: return fields[0][which];
+    case 3: return fields[1][which];
+    case 5: return fields[2][which];
+    case 6: return fields[3][which];
+    default: return nullptr;
+    }
+}
+}  // namespace
+
+int HARDWARE::GetInputGain(int which) const {
+    int32_t HARDWARE::* field = InputGainField(input_source, which);
+    return field ? this->*field : K_NOVAL_INT;
+}
+void HARDWARE::SetInputGain(int which, int value) {
+    if (int32_t HARDWARE::* field = InputGainField(input_source, which))
+        this->*field = value;
+}
+
+int HARDWARE::GetProcessorLevel() {
+    SYSTEM_INFO info{};
+    GetSystemInfo(&info);
+    switch (info.dwProcessorType) {
+    case PROCESSOR_INTEL_386: return 3;
+    case PROCESSOR_INTEL_486: return 4;
+    case PROCESSOR_INTEL_PENTIUM: break;
+    default: return 0;
+    }
+    // The Windows 95 family names no later level than the Pentium.
+    OSVERSIONINFOA version{};
+    version.dwOSVersionInfoSize = sizeof version;
+    if (GetVersionExA(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS)
+        return 5;
+    char level[8] = {};
+    if (GetEnvironmentVariableA("PROCESSOR_LEVEL", level, sizeof level) == 1 && level[0] >= '5' && level[0] <= '9')
+        return level[0] - '0';
+    return 5;
+}
+
+KPTR<HARDWARE> HARDWARE::MakeDefault(BOOL likeApplied) {
+    KPTR<HARDWARE> made;
+    if (KVAL* result = eval_command_text("hardware"))
+        made = dynamic_cast<HARDWARE*>(result->Object());
+    if (made && likeApplied && g_applied) {
+        made->video_standard = g_applied->video_standard;
+        made->input_source = g_applied->input_source;
+    }
+    return made;
+}
+
 // ---- selection -------------------------------------------------------------------------------------
 
 void HARDWARE::Select() {
@@ -537,7 +598,8 @@ int HARDWARE::ReadRegistryStandard() {
     RegCloseKey(key);
     if (status == ERROR_FILE_NOT_FOUND)
         return 0;
-    if (status == ERROR_SUCCESS && type != REG_SZ) {
+    // A value longer than the buffer still tells its type.
+    if ((status == ERROR_SUCCESS || status == ERROR_MORE_DATA) && type != REG_SZ) {
         debug_output("Unexpected registry value type for video standard\n");
         return 0;
     }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "lang/KOBJ.h"
+#include "lang/KPTR.h"
 
 class RASTER;
 
@@ -109,6 +110,16 @@ public:
     BOOL Is50Field() const;
     // 2 for even dominance, else 1.
     int GetFirstField() const { return field_dominance == 1 ? 2 : 1; }
+    // Gain 0, 1 or 2 of an rgb, yuv, beta or mii input (red green blue, y u v, y r-y b-y); other
+    // sources have none: unset, and setting changes nothing.
+    int GetInputGain(int which) const;
+    void SetInputGain(int which, int value);
+    // 3 for a 386, 4 for a 486, 5 to 9 for the Pentium family, 0 for others.
+    static int GetProcessorLevel();
+    static int IsPresent() { return 1; }
+    // A new object of the command's defaults; likeApplied takes the standard and source of the
+    // settings last sent to the board, when there are any.
+    static KPTR<HARDWARE> MakeDefault(BOOL likeApplied);
 
     // The value in the object's order.
     int32_t& Value(int index);

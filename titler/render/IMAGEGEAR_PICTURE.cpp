@@ -18,6 +18,7 @@ using ReleaseProc = int (*)(DWORD);
 using ErrorCountProc = int (*)();
 using ErrorEntryProc = int (*)(int, char*, int, int*, int*, void*, void*);
 using ClearErrorsProc = int (*)();
+using PathProc = int (*)(char*, int, int, int);
 
 struct ImageLibrary {
     HMODULE module = nullptr;
@@ -98,6 +99,23 @@ void IMAGEGEAR_PICTURE::Release() {
     const ImageLibrary* lib = PictureLibrary();
     if (lib && lib->release(image) != 0)
         ReportErrors();
+}
+
+int IMAGEGEAR_PICTURE::PathCall(const CString& path, int first, int second, int third) {
+    const ImageLibrary* lib = PictureLibrary();
+    if (!lib)
+        return 0;
+    // Not among the calls every load needs: a library without it only fails this call.
+    PathProc proc = nullptr;
+    if (!Import(lib->module, proc, 6000))
+        return 0;
+    char buffer[260] = {};
+    std::strncpy(buffer, path, sizeof buffer - 1);
+    if (proc(buffer, first, second, third) != 0) {
+        ReportErrors();
+        return 0;
+    }
+    return 1;
 }
 
 void IMAGEGEAR_PICTURE::ReportErrors() {

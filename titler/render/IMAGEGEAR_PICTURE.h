@@ -33,6 +33,9 @@ public:
     void ReportErrors();
     // Lets go of the picture without destroying the object.
     void Release();
+    // The library's call 6000 with the path (at most 259 characters) and three values; 1 on
+    // success, 0 when it fails (reported as a load failure is) or the library lacks it.
+    int PathCall(const CString& path, int first, int second, int third);
 
     // The bitmap header as the library gives it, null before a successful load.
     const BITMAPINFO* GetHeader() const { return m_header; }

@@ -191,16 +191,12 @@ ACTION* KCOLOR::MakeAction() {
     const int echo = k_text_flags();
     const int clip = (echo & (kRecorderText | kChannelText)) ? 1 : 0;
     double opacity = m_opacity != 0 ? m_opacity : GetRgba().alpha * 100.0 / 255;
-    int form = m_form;
-    double first = m_first, second = m_second, third = m_third;
+    const int form = m_form;
+    const double first = m_first, second = m_second, third = m_third;
     if ((echo & kRecorderText) && form != KCOLOR_RGB) {
-        // The recorder's text: the colour as it looks, in rgb.
-        RGBA c = GetRgba();
-        c.Unpremultiply();
-        form = KCOLOR_RGB;
-        first = c.red / 255.0;
-        second = c.green / 255.0;
-        third = c.blue / 255.0;
+        // The recorder's text: rgb of the packed colour's channels.
+        const RGBA c = GetRgba();
+        return action_rgb(c.red * 100.0 / 255, c.green * 100.0 / 255, c.blue * 100.0 / 255, opacity, clip);
     }
     switch (form) {
     case KCOLOR_RGB:
@@ -248,7 +244,9 @@ KCOLOR* cmd_hsv(double hue, double saturation, double value, double opacity, int
     saturation = ColorInRange(self, 1, saturation, 0, 100, clip, range);
     value = ColorInRange(self, 2, value, 0, 100, clip, range);
     opacity = ColorInRange(self, 3, opacity, 0, 100, clip, range);
-    return new KCOLOR(space == KCOLOR_HSL ? KCOLOR_HSL : KCOLOR_HSV, hue, saturation, value, opacity);
+    // The video spaces take the three numbers as their own Y, U and V.
+    const int form = space == KCOLOR_HSL || space == KCOLOR_YUV || space == KCOLOR_NTSC ? space : KCOLOR_HSV;
+    return new KCOLOR(form, hue, saturation, value, opacity);
 }
 
 KCOLOR* cmd_yuv(double y, double u, double v, double opacity, int clip) {

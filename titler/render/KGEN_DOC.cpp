@@ -108,6 +108,8 @@ void KGEN_DOC::DeleteContents() {
     SetRedrawLevel(3);
     m_storedOptions = 1;
     m_pictureFlag = 0;
+    m_pictureNames.clear();
+    m_picturesToStore.clear();
     m_optionByte1 = 1;
     m_ready = 0;
     m_layersModified = m_backgroundModified = 0;
@@ -152,6 +154,8 @@ void KGEN_DOC::Renew() {
 void KGEN_DOC::CopyDocument(KGEN_DOC* target, KGEN_DOC* source, BOOL updateViews) {
     if (!target || !source || target == source)
         return;
+    // Two titles of one unchanged file need no copy; two new titles without a name are two
+    // different titles, and the copy goes ahead.
     if (!target->IsModified() && !source->IsModified() && !source->GetPathName().IsEmpty() &&
         source->GetPathName() == target->GetPathName())
         return;
@@ -170,7 +174,8 @@ void KGEN_DOC::CopyDocument(KGEN_DOC* target, KGEN_DOC* source, BOOL updateViews
     try {
         ThroughDocArchive(target, &memory, CArchive::load, [&](CArchive& ar) { target->Serialize(ar); });
     } catch (CException* e) {
-        // The target keeps what it held: a copy that cannot be read replaces nothing.
+        // The target keeps what it held: a copy that cannot be read replaces nothing, and an
+        // emptied target would lose the user's title for a failure that was not theirs.
         target->m_ready = 1;
         target->ReportSaveLoadException(source->GetPathName(), e, FALSE, 61697);
         e->Delete();
@@ -197,8 +202,9 @@ void KGEN_DOC::CopyDocument(KGEN_DOC* target, KGEN_DOC* source, BOOL updateViews
 }
 
 void KGEN_DOC::LearnToMacro(BOOL clearFirst) {
-    if (clearFirst && get_macro_doc(0))
-        eval_command_text("clear");
+    if (clearFirst)
+        if (KEDIT_DOC* macro = get_macro_doc(0); macro && macro->GetTextLength() > 0)
+            eval_command_text("clear");
     if (m_backgroundMode == 1 || !m_backgroundShader) {
         RecordCommandText("clear", FALSE, TRUE);
     } else {
@@ -227,6 +233,7 @@ int KGEN_DOC::SetCurrentObject(KNODE* node) {
         old->OnDeselect();
     if (auto* now = dynamic_cast<DNODE*>(node))
         now->OnSelect();
+    SetRedrawLevel(1);
     return 1;
 }
 

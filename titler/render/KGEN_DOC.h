@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/TARSO_DOC.h"
 #include "lang/KNODE.h"
@@ -256,6 +257,12 @@ public:
     // The whole title at a raster, by the view's renderer when it matches, else by the one kept
     // for the last size asked.
     KPTR<FBUF> RenderAtSize(const RASTER& raster);
+    // The file pictures of the title's textures: those read with it and those written with it,
+    // each path once (letter case aside). Emptied with the contents.
+    void AddPictureName(const CString& path);
+    void AddPictureToStore(const CString& path);
+    const std::vector<CString>& GetPictureNames() const { return m_pictureNames; }
+    const std::vector<CString>& GetPicturesToStore() const { return m_picturesToStore; }
     // ---- background operations (render/KgenDocBackground.cpp) ----
     void MakeColorBars();
     void BackgroundToLayer();
@@ -389,6 +396,8 @@ public:
     uint32_t m_redrawStamp = 0;
     int32_t m_storedOptions = 1;
     BYTE m_pictureFlag = 0;
+    std::vector<CString> m_pictureNames;
+    std::vector<CString> m_picturesToStore;
     BYTE m_optionByte1 = 1;
     BYTE m_optionByte2 = 0;
 

@@ -323,6 +323,8 @@ FBUF* KGEN_VIEW::ViewFbuf() {
         m_displayFbuf = new FBUF(m_clientRect.right - m_clientRect.left, m_clientRect.bottom - m_clientRect.top);
         auto conversion = MakeConversion(4, m_clientRect);
         conversion->Finish(0);
+        if (conversion->Failed())
+            MakeConversion(0, m_displayPending)->Finish(0);
         if (ViewRectEmpty(m_renderPending))
             m_displayPending = kNoRect;
     }
@@ -443,11 +445,18 @@ int KGEN_VIEW::IdleStep(int argument) {
             m_displayFbuf =
                 new FBUF(m_clientRect.right - m_clientRect.left, m_clientRect.bottom - m_clientRect.top);
         m_conversion = MakeConversion(0, m_displayPending);
+        m_conversionRetries = 0;
         m_idleState = 4;
         break;
     case 4:
         if (m_conversion && m_conversion->Run())
             break;
+        // A failed conversion starts again; a few tries, so that one that can never be done
+        // does not hold the view in this state for good.
+        if (m_conversion && m_conversion->Failed() && ++m_conversionRetries <= kConversionRetries) {
+            m_conversion = MakeConversion(0, m_displayPending);
+            break;
+        }
         m_conversion.reset();
         m_idleState = m_dragging ? 5 : 6;
         break;

@@ -249,6 +249,8 @@ private:
     int m_idleState = 0;
     DWORD m_idleDeadline = 0;
     std::unique_ptr<TRANSFORMER> m_conversion;
+    int m_conversionRetries = 0;
+    static constexpr int kConversionRetries = 3;
     std::unique_ptr<MARKER_SET> m_markers;
     DWORD m_updateTimerTick = 0;
     POINT m_scrollPosition = {-1, -1};

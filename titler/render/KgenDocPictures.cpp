@@ -175,3 +175,17 @@ KPTR<FBUF> KGEN_DOC::RenderAtResolution(const RECT& rect, CString& message) {
         message = "Couldn't create frame buffer";
     return result;
 }
+
+namespace {
+void AddPathOnce(std::vector<CString>& list, const CString& path) {
+    if (path.IsEmpty())
+        return;
+    for (const CString& held : list)
+        if (held.CompareNoCase(path) == 0)
+            return;
+    list.push_back(path);
+}
+}  // namespace
+
+void KGEN_DOC::AddPictureName(const CString& path) { AddPathOnce(m_pictureNames, path); }
+void KGEN_DOC::AddPictureToStore(const CString& path) { AddPathOnce(m_picturesToStore, path); }

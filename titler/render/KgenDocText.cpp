@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/DEBUG_OPTIONS.h"
 #include "app/DOC_MANAGER.h"
 #include "app/DOC_TEMPLATE.h"
 #include "app/STYLE_DOC.h"
@@ -64,12 +65,14 @@ void DeleteSelection(KGEN_DOC* doc) {
     doc->RecountSelected();
 }
 
-BOOL FieldHasSelection(FIELD* field) {
+LETTER* FirstSelectedLetter(FIELD* field) {
     for (LETTER* l = field ? field->GetFirstLetter(FALSE) : nullptr; l; l = l->Next())
         if (l->IsSelected())
-            return TRUE;
-    return FALSE;
+            return l;
+    return nullptr;
 }
+
+BOOL FieldHasSelection(FIELD* field) { return FirstSelectedLetter(field) != nullptr; }
 
 }  // namespace
 
@@ -177,7 +180,7 @@ BOOL KGEN_DOC::ReplaceBackground(const char* path, int nonnativeAspect, int unkn
                                       nonnativeAspect, unknownResolution, 0, 0, 0));
     if (!(m_backgroundMode == 0 && kobj_equal(texture, m_backgroundShader)))
         SetBackgroundShader(this, texture, m_backgroundMode);
-    m_holdOffTick = GetTickCount() + 1000;
+    m_holdOffTick = GetTickCount() + static_cast<DWORD>(GetDebugOptions()->read_timeout);
     SetRedrawLevel(3);
     if (templ) {
         const int slash = resolved.ReverseFind('\\');
@@ -373,8 +376,13 @@ BOOL KGEN_DOC::PasteText(const char* text) {
     FIELD* field = GetCurrentField(FALSE);
     if (!field)
         return TRUE;
-    if (FieldHasSelection(field))
+    // The pasted letters take the place of the first one they replace.
+    double tx = 0, ty = 0;
+    if (LETTER* first = FirstSelectedLetter(field)) {
+        tx = first->m_tx;
+        ty = first->m_ty;
         DeleteSelection(this);
+    }
     LETTER* cursor = field->LtrCursor(TRUE);
     if (!cursor) {
         cursor = field->GetFirstLetter(TRUE);
@@ -386,7 +394,7 @@ BOOL KGEN_DOC::PasteText(const char* text) {
     for (wchar_t c : wide) {
         if (c == L'\r')
             continue;
-        KPTR<LETTER> letter(new LETTER(static_cast<unsigned>(c) & 0xFFFF, nullptr, nullptr, 0, 0, 1));
+        KPTR<LETTER> letter(new LETTER(static_cast<unsigned>(c) & 0xFFFF, nullptr, nullptr, tx, ty, 1));
         cursor->AttachChild(letter, 'l');
     }
     cursor->Changed();

@@ -155,7 +155,13 @@ void LETTER_BUTTON::FinishRender() {
         // A render of another size is scaled into the picture by the graphic client's proportion.
         m_picture = new FBUF(m_pictureSize.cx, m_pictureSize.cy);
         LAYOUT_LIST* layouts = GetLayoutList();
+        // A view that renders at another size than it shows (the output raster) is the reference.
         RECT reference = layouts->m_graphicClientRect;
+        if (KGEN_VIEW* view = GetKgenView(GetCurrentKgenDoc())) {
+            const RECT render = view->GetRenderRect(), client = view->GetClientRect();
+            if (!EqualRect(&render, &client))
+                reference = render;
+        }
         double sx = m_scale, sy = m_scale;
         if (reference.right > reference.left && reference.bottom > reference.top) {
             sx *= double(layouts->m_graphicClientRect.Width()) / (reference.right - reference.left);

@@ -114,11 +114,10 @@ void LOOKEDIT_PAGE::DoDataExchange(CDataExchange* exchange) {
         DDX_Radio(exchange, static_cast<int>(m_ids.directionFirst), m_direction);
     if (m_ids.hide)
         DDX_Check(exchange, static_cast<int>(m_ids.hide), m_hide);
-    if (exchange->m_bSaveAndValidate) {
+    if (exchange->m_bSaveAndValidate)
         CapValues();
-        if (LOOKEDIT_PROP_SHEET* sheet = GetLookEditSheet())
-            sheet->Refresh();
-    }
+    if (LOOKEDIT_PROP_SHEET* sheet = GetLookEditSheet())
+        sheet->Refresh();
 }
 
 void LOOKEDIT_PAGE::EnableColourButtons() {
@@ -268,7 +267,7 @@ KPTR<SHADER> LOOKEDIT_PAGE::BuildShader() const {
                                          m_ramp->m_hilightHoffset, m_ramp->m_hilightVoffset,
                                          m_ramp->m_hilightDirection, m_ramp->m_hilightThickness,
                                          m_ramp->m_hilightColor ? new KCOLOR(*m_ramp->m_hilightColor) : nullptr,
-                                         21));
+                                         m_ramp->GetGroup()));
         return KPTR<SHADER>(new RAMP(corner(0), corner(1), corner(2), corner(3), 100, 100, 100, 0, 0, 0, 0, 0,
                                      nullptr, 21));
     }

@@ -1,11 +1,11 @@
 #include "render/LTR_GLYPH_DESC.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "app/TarsoSerializeSchema.h"
 #include "lang/KStrings.h"
 #include "render/LOOK.h"
+#include "scene/CharacterClasses.h"
 #include "scene/FONT.h"
 #include "scene/TFCHAR.h"
 #include "scene/TYPEFACE.h"
@@ -35,7 +35,7 @@ TFCHAR* LETTER_RENDER::GetTfchar() {
     TYPEFACE* face = GetTypeface();
     if (!face)
         return nullptr;
-    const bool smallCap = m_font->m_smallCap && m_charCode < 256 && std::islower(m_charCode);
+    const bool smallCap = m_font->m_smallCap && IsLowerCaseChar(m_charCode);
     return face->GetTfchar(static_cast<uint16_t>(m_glyphCode), smallCap ? 1 : 0);
 }
 

@@ -48,6 +48,13 @@ void RASTER::SetFromStandard(int n) {
             double(GetStandardAspectX(n)) / double(GetStandardAspectY(n)));
 }
 
+BOOL RASTER::IsStandard(int n) const {
+    if (n < 1 || n > 10)
+        return FALSE;
+    return Width() == GetStandardWidth(n) && Height() == GetStandardHeight(n) &&
+           aspect == static_cast<double>(GetStandardAspectX(n)) / GetStandardAspectY(n);
+}
+
 int RASTER::GetVideoStandard() const {
     if (IsEmpty())
         return -1;

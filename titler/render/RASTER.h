@@ -27,6 +27,18 @@ public:
     int GetVideoStandard() const;
     // One of the standards 1..10.
     BOOL IsStandard() const { return GetVideoStandard() > 0; }
+    // Whether the raster is standard n (1..10): its width, height and exact aspect.
+    BOOL IsStandard(int n) const;
+    BOOL IsVga() const { return IsStandard(1); }
+    BOOL IsNtsc() const { return IsStandard(2); }
+    BOOL IsPal() const { return IsStandard(3); }
+    BOOL IsPalVga() const { return IsStandard(4); }
+    BOOL IsNtsc16x9() const { return IsStandard(5); }
+    BOOL IsPal16x9() const { return IsStandard(6); }
+    BOOL IsNtsc480() const { return IsStandard(7); }
+    BOOL IsPal572() const { return IsStandard(8); }
+    BOOL IsPal572_16x9() const { return IsStandard(9); }
+    BOOL IsNtsc480_16x9() const { return IsStandard(10); }
 
     RECT rect = {0, 0, 0, 0};
     double aspect = 0;

@@ -198,9 +198,13 @@ void TEXTURE::LoadName(CArchive& ar) {
         path_prepend_dir(name, folder);
     }
     m_name = name;
+    auto* title = dynamic_cast<KGEN_DOC*>(doc);
     CFileStatus status;
-    if (CFile::GetStatus(m_name, status))
+    if (CFile::GetStatus(m_name, status)) {
+        if (title)
+            title->AddPictureName(m_name);
         return;
+    }
     // Not where the document says: the title template's file finder looks for it by name.
     MISSING_OBJECTS* missing = TARSO_DOC::GetMissingObjects(doc);
     DOC_TEMPLATE* finder = GetDocManager() ? GetDocManager()->GetTemplate(1) : nullptr;
@@ -210,6 +214,8 @@ void TEXTURE::LoadName(CArchive& ar) {
             missing->AddSubstitution(m_name, found);
         m_name = found;
         doc->SetModifiedFlag(TRUE);
+        if (title)
+            title->AddPictureName(m_name);
         return;
     }
     if (missing)
@@ -261,6 +267,9 @@ void TEXTURE::Serialize(CArchive& ar) {
             }
         }
         desc.Serialize(ar);
+        if (documentFile && !IsLiteral() && !m_name.IsEmpty())
+            if (auto* title = dynamic_cast<KGEN_DOC*>(doc))
+                title->AddPictureToStore(m_name);
         return;
     }
     const int schema = TarsoSerializeSchema(ar, this, 4);

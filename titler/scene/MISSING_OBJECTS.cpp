@@ -15,6 +15,7 @@ void MISSING_OBJECTS::Clear() {
     m_replacementNames.clear();
     for (int32_t& counter : m_counters)
         counter = 0;
+    m_errorShown = 0;
 }
 
 void MISSING_OBJECTS::AddTypeface(const char* name, int bold, int italic) {

@@ -48,4 +48,6 @@ public:
     NAME_LIST m_replacedNames;
     std::vector<CString> m_replacementNames;  // parallel to m_replacedNames
     int32_t m_counters[5] = {0, 0, 0, 0, 0};
+    // Set when a load or save of the document showed an error.
+    int32_t m_errorShown = 0;
 };

@@ -394,3 +394,40 @@ TEST_F(Colours, WindowColourSwatchIsNeverCheckedAndReportsToItsWindow) {
 }
 
 }  // namespace
+
+// A disabled swatch shows only the face whatever its check state: the draw request's own state
+// decides, not the state the check style makes of it.
+TEST_F(Colours, ADisabledCheckedSwatchShowsTheFace) {
+    AddButton(1001, "", 30, 20);
+    COLOR_BUTTON swatch;
+    ASSERT_TRUE(swatch.Create(1001, &host, OWNERDRAW_BUTTON::ODB_CHECK_STATE, nullptr));
+    swatch.SetColorRef(0x0000FF);
+    for (int state : {1, 2}) {
+        swatch.SetState(state, 0);
+        const Drawn drawn = Draw(swatch, ODS_DISABLED);
+        EXPECT_EQ(drawn.At(drawn.width / 2, drawn.height / 2), kFace) << "check state " << state;
+    }
+    swatch.SetState(0, 0);
+    const Drawn shown = Draw(swatch, 0);
+    EXPECT_EQ(shown.At(shown.width / 2, shown.height / 2), RGB(255, 0, 0));
+}
+
+// Reset clears the markers with the press point, space and component.
+TEST_F(Colours, ResetClearsThePalettesMarkers) {
+    KPTR<KCOLOR> colour(cmd_rgb(40, 50, 100, 100, 0));
+    AddButton(1001, "", 27, 60);
+    PALETTE1D_BUTTON bar;
+    ASSERT_TRUE(bar.Create(1001, &host, 0, nullptr));
+    bar.SetColor(colour, KC_BLUE, KCOLOR_RGB);
+    EXPECT_EQ(bar.GetMarker(), 255);
+    bar.Reset();
+    EXPECT_EQ(bar.GetMarker(), 0);
+    AddButton(1002, "", 47, 47);
+    PALETTE2D_BUTTON square;
+    ASSERT_TRUE(square.Create(1002, &host, 0, nullptr));
+    square.SetColor(colour, KC_RED, KCOLOR_RGB);
+    EXPECT_NE(square.GetHorizontalMarker() | square.GetVerticalMarker(), 0);
+    static_cast<PALETTE_BUTTON&>(square).Reset();
+    EXPECT_EQ(square.GetHorizontalMarker(), 0);
+    EXPECT_EQ(square.GetVerticalMarker(), 0);
+}

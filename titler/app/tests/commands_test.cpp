@@ -218,13 +218,12 @@ TEST_F(Commands, DeviceUtilOfADriveThatDoesNotAnswer) {
     EXPECT_LE(percent, 100);
 }
 
-TEST_F(Commands, HighResolutionRecordingStartsOffAndOnlyItsCommandSetsIt) {
-    EXPECT_EQ(g_hiresRecord, 0);
+TEST_F(Commands, HighResolutionRecordingStartsOnAndItsCommandLiftsTheHeapLimit) {
+    EXPECT_EQ(g_hiresRecord, 1);
     GetGlyphMgr()->EnableHeapLimit(1);
     Run("hires_record");
     EXPECT_EQ(g_hiresRecord, 1);
-    EXPECT_EQ(GetGlyphMgr()->GetHeapLimit(), 0);  // and the glyph heap has no limit
-    g_hiresRecord = 0;
+    EXPECT_EQ(GetGlyphMgr()->GetHeapLimit(), 0);  // the glyph heap has no limit
 }
 
 TEST_F(Commands, DirectoriesAndTheVersionAsSystemVariables) {

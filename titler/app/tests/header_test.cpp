@@ -210,10 +210,16 @@ TEST_F(Header, LoadErrorsNameTheKindAndReachTheUserAsFileAndText) {
     TARSO_DOC* doc = NewDoc(1, 0, 0);
     Boxes().clear();
     TARSO_EXCEPTION error("Not a Title document", 0);
+    EXPECT_EQ(TARSO_DOC::GetMissingObjects(doc)->m_errorShown, 0);
     doc->ReportSaveLoadException("C:\\a.vxt", &error, FALSE, 61697);
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].text, "File 'C:\\a.vxt': Not a Title document");
     EXPECT_EQ(Boxes()[0].help, 61697u);
+    // The exception and the document's report both know an error was shown.
+    EXPECT_TRUE(error.m_reported);
+    EXPECT_EQ(TARSO_DOC::GetMissingObjects(doc)->m_errorShown, 1);
+    TARSO_DOC::GetMissingObjects(doc)->Clear();
+    EXPECT_EQ(TARSO_DOC::GetMissingObjects(doc)->m_errorShown, 0);
 }
 
 TEST_F(Header, RedrawRequestsNeverLowerAPendingPartialOrFullRedraw) {

@@ -225,4 +225,14 @@ TEST_F(Presets, MenuItemsNameThePresetsAndSelectThem) {
     EXPECT_NE(PRESETS_DOC::GetPresetFont(presets, 3), third) << "the presets are their defaults again";
 }
 
+// The key a preset button's menu shows: the first accelerator of the button's command, with its
+// modifiers, from the application's table.
+TEST_F(Presets, AButtonsMenuNamesItsKey) {
+    EXPECT_EQ(std::string(presets->GetKeyText(34057)), "Shift+F1");
+    EXPECT_EQ(std::string(presets->GetKeyText(34064)), "Shift+F8");
+    EXPECT_EQ(std::string(presets->GetKeyText(57600)), "Ctrl+N");
+    EXPECT_EQ(std::string(presets->GetKeyText(34070)), "") << "a preset without a key";
+    EXPECT_FALSE(presets->GetAccelerators().empty());
+}
+
 }  // namespace

@@ -99,6 +99,20 @@ TEST(Rasters, StandardsTheirLookupsAndFieldRates) {
     EXPECT_EQ(r.GetVideoStandard(), 0);
     EXPECT_EQ(FieldRateForLines(500), 60);
     EXPECT_EQ(FieldRateForLines(501), 50);
+    // The single-standard tests: width, height and the exact aspect.
+    using Test = BOOL (RASTER::*)() const;
+    const Test tests[10] = {&RASTER::IsVga,       &RASTER::IsNtsc,     &RASTER::IsPal,
+                            &RASTER::IsPalVga,    &RASTER::IsNtsc16x9, &RASTER::IsPal16x9,
+                            &RASTER::IsNtsc480,   &RASTER::IsPal572,   &RASTER::IsPal572_16x9,
+                            &RASTER::IsNtsc480_16x9};
+    for (int n = 1; n <= 10; n++) {
+        r.SetFromStandard(n);
+        for (int t = 0; t < 10; t++)
+            EXPECT_EQ((r.*tests[t])(), t + 1 == n) << "standard " << n << " test " << t + 1;
+    }
+    r.SetSize(720, 576, 1.34);
+    EXPECT_FALSE(r.IsPal());
+    EXPECT_FALSE(RASTER().IsStandard(0));
 }
 
 class Listener : public RESOLUTION_LISTENER {
@@ -195,6 +209,47 @@ TEST_F(BoardSettings, TheCommandsDefaultsAndStoredValues) {
     // A 50-field standard in force turns the comb filter's default off.
     Select("hardware video_standard=pal in_comb_filter=1");
     EXPECT_EQ(EvalAs<HARDWARE>("hardware")->in_comb_filter, 0);
+}
+
+TEST_F(BoardSettings, TheAccessorsWithoutACaller) {
+    KPTR<HARDWARE> h = EvalAs<HARDWARE>("hardware input_source=yuv in_y_gain=10 in_u_gain=11 in_v_gain=12 "
+                                        "in_red_gain=20 in_mii_bmy_gain=30");
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->GetInputGain(0), 10);
+    EXPECT_EQ(h->GetInputGain(2), 12);
+    h->SetInputGain(1, 7);
+    EXPECT_EQ(h->in_u_gain, 7);
+    h->input_source = 2;  // rgb
+    EXPECT_EQ(h->GetInputGain(0), 20);
+    h->input_source = 6;  // mii
+    EXPECT_EQ(h->GetInputGain(2), 30);
+    // Composite, svideo and d1 have no such gains.
+    h->input_source = 4;
+    EXPECT_EQ(h->GetInputGain(0), static_cast<int>(K_NOVAL_INT));
+    h->SetInputGain(0, 5);
+    EXPECT_EQ(h->in_red_gain, 20);
+    EXPECT_EQ(h->GetInputGain(3), static_cast<int>(K_NOVAL_INT));
+    // A Pentium-class processor: the level from the environment, else 5.
+    SetEnvironmentVariableA("PROCESSOR_LEVEL", "6");
+    EXPECT_EQ(HARDWARE::GetProcessorLevel(), 6);
+    SetEnvironmentVariableA("PROCESSOR_LEVEL", "x");
+    EXPECT_EQ(HARDWARE::GetProcessorLevel(), 5);
+    SetEnvironmentVariableA("PROCESSOR_LEVEL", nullptr);
+    EXPECT_EQ(HARDWARE::GetProcessorLevel(), 5);
+    EXPECT_EQ(HARDWARE::IsPresent(), 1);
+    // A default object, alone or with the standard and source last sent to the board.
+    Select("hardware video_standard=pal input_source=rgb");
+    KPTR<HARDWARE> current = EvalAs<HARDWARE>("hardware video_standard=ntsc input_source=svideo");
+    ASSERT_TRUE(current);
+    current->MakeCurrent();  // the board keeps what it was sent
+    KPTR<HARDWARE> plain = HARDWARE::MakeDefault(FALSE);
+    KPTR<HARDWARE> like = HARDWARE::MakeDefault(TRUE);
+    ASSERT_TRUE(plain && like);
+    EXPECT_EQ(plain->video_standard, 2);
+    EXPECT_EQ(plain->input_source, 1);
+    EXPECT_EQ(like->video_standard, 3);
+    EXPECT_EQ(like->input_source, 2);
+    EXPECT_EQ(like->in_chrominance_gain, 3);
 }
 
 TEST_F(BoardSettings, EveryRangedParameterTakesItsEndsAndRefusesBeyond) {
@@ -313,21 +368,34 @@ TEST_F(BoardSettings, TheRegistryCanNameTheFirstStandard) {
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, keyName, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
               ERROR_SUCCESS);
+    const std::string other = "Unexpected registry value for video standard\n";
+    const std::string otherType = "Unexpected registry value type for video standard\n";
     struct Case {
         DWORD type;
         const char* value;
+        DWORD size;  // 0: the string's own
         int standard;
-    } cases[] = {{REG_SZ, "1", 8}, {REG_SZ, "0", 7}, {REG_SZ, "2", 7}, {REG_SZ, "11", 7}, {REG_DWORD, "1", 7}};
+        std::string trace;
+    } cases[] = {{REG_SZ, "1", 0, 8, ""},
+                 {REG_SZ, "0", 0, 7, ""},
+                 {REG_SZ, "2", 0, 7, other},
+                 {REG_SZ, "11", 0, 7, other},
+                 {REG_DWORD, "\1\0\0\0", 4, 7, otherType},
+                 {REG_BINARY, "1", 1, 7, otherType},
+                 {REG_BINARY, "1234", 4, 7, otherType}};
+    std::string traced;
+    set_debug_sink([&](const char* text) { traced += text; });
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.value) + " " + std::to_string(c.type));
-        const DWORD size = c.type == REG_SZ ? static_cast<DWORD>(strlen(c.value) + 1) : 4;
-        const DWORD number = 1;
-        RegSetValueExA(key, valueName, 0, c.type,
-                       c.type == REG_SZ ? reinterpret_cast<const BYTE*>(c.value) : reinterpret_cast<const BYTE*>(&number),
-                       size);
+        const DWORD size = c.size ? c.size : static_cast<DWORD>(strlen(c.value) + 1);
+        RegSetValueExA(key, valueName, 0, c.type, reinterpret_cast<const BYTE*>(c.value), size);
         ResetHardware();
+        traced.clear();
         EXPECT_EQ(GetHardware()->video_standard, c.standard);
+        // A value longer than the two bytes read still tells its type.
+        EXPECT_EQ(traced, c.trace);
     }
+    set_debug_sink(nullptr);
     RegDeleteValueA(key, valueName);
     RegCloseKey(key);
     ResetHardware();

@@ -55,8 +55,15 @@ TEST(Colours, CommandsWithAndWithoutClip) {
         {"hsv 120 100 100", "", ColourArgb(255, 0, 255, 0), 2},
         {"hsv 400 100 100 -clip", "", ColourArgb(255, 255, 0, 0), 2},
         {"hsv 0 0 50 space=hsl", "", 0, 3},
-        {"hsv 120 100 100 space=yuv", "", ColourArgb(255, 0, 255, 0), 2},
-        {"hsv 120 100 100 space=ntsc", "", ColourArgb(255, 0, 255, 0), 2},
+        // The video spaces keep their own forms, the three numbers read as Y, U and V.
+        {"hsv 120 100 100 space=yuv", "", 0, 4},
+        {"hsv 120 100 100 space=ntsc", "", 0, 5},
+        // A value left out is the no-value number: over the top of every range.
+        {"rgb 50", "[rgb:green]  must be between 0 and 100", 0, 0},
+        {"rgb 50 -clip", "", 0, 1},
+        {"hsv 10 -clip", "", 0, 2},
+        {"yuv 100", "[yuv:u]  must be between -112 and +112", 0, 0},
+        {"yuv 100 -clip", "", 0, 4},
         {"yuv 10 0 0", "[yuv:y]  Y must be in the range 16-235", 0, 0},
         {"yuv 16 113 0", "[yuv:u]  must be between -112 and +112", 0, 0},
         {"yuv 16 0 -113", "[yuv:v]  must be between -112 and +112", 0, 0},
@@ -78,6 +85,11 @@ TEST(Colours, CommandsWithAndWithoutClip) {
     }
     // The clipped values are the range's ends.
     EXPECT_DOUBLE_EQ(Colour("hsv 400 50 50 -clip")->m_first, 1.0);
+    EXPECT_DOUBLE_EQ(Colour("hsv 10 -clip")->m_third, 1.0);
+    EXPECT_DOUBLE_EQ(Colour("rgb 50 -clip")->m_second, 1.0);
+    EXPECT_DOUBLE_EQ(Colour("rgb 50 -clip")->m_first, 0.5);
+    EXPECT_DOUBLE_EQ(Colour("yuv 100 -clip")->m_third, 112);
+    EXPECT_DOUBLE_EQ(Colour("hsv 120 50 25 space=yuv")->m_first, 120);
     EXPECT_DOUBLE_EQ(Colour("yuv 10 200 -200 -clip")->m_second, 112);
     // The hsl form goes through YCbCr: a grey of value 50 is a mid grey.
     EXPECT_NEAR(Colour("hsv 0 0 50 space=hsl")->GetRgba().red, 128, 3);
@@ -231,6 +243,17 @@ TEST(Colours, TextsThatRecreateThem) {
     EXPECT_NE(plain.find("(hsv 120. 100. 100.)"), std::string::npos) << plain;
     EXPECT_NE(channel.find("(hsv 120. 100. 100. -clip)"), std::string::npos) << channel;
     EXPECT_NE(recorder.find("(rgb 0. 100. 0. -clip)"), std::string::npos) << recorder;
+    // The recorder's rgb is the packed colour's channels as they are: premultiplied under shaped
+    // video, so a half-transparent green echoes its halved channel.
+    ASSERT_TRUE(GetPreference()->m_shapedVideo);
+    KPTR<KCOLOR> half = Colour("hsv 120 100 100 opacity=50");
+    const double green = half->GetRgba().green * 100.0 / 255;
+    EXPECT_LT(green, 51);
+    KPTR<KCOLOR> echoed = Colour(kobj_action_text(half, 0x08));
+    ASSERT_TRUE(echoed);
+    EXPECT_EQ(echoed->m_form, KCOLOR_RGB);
+    EXPECT_NEAR(echoed->m_second * 100, green, 0.01);
+    EXPECT_NEAR(echoed->m_opacity, 50, 0.01);
     // Each text makes an equal colour again.
     for (const Case& c : cases) {
         KPTR<KCOLOR> made = Colour(c.made);

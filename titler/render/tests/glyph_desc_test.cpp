@@ -16,7 +16,11 @@
 #include "lang/KStrings.h"
 #include "lang/MEMFILE.h"
 #include "render/CANVAS.h"
+#include "eval_kit.h"
 #include "render/KGEN_DOC.h"
+#include "render/LTR_GLYPH_DESC.h"
+#include "scene/FONT.h"
+#include "scene/TFCHAR.h"
 
 namespace {
 
@@ -478,6 +482,36 @@ TEST_F(GlyphDescs, GraphicsAreMadeByNameAndStored) {
     KPTR<KOBJ> back = static_cast<KOBJ*>(ar.ReadObject(RUNTIME_CLASS(KOBJ)));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->GetTag(), ktag("grph"));
+}
+
+}  // namespace
+
+namespace {
+
+// A letter of a small-cap font draws the small-cap form of every lower-case letter of the code
+// page, accented ones included; capitals, digits and signs keep their own.
+TEST(LetterRenders, SmallCapsForEveryLowerCaseLetter) {
+    KPTR<KOBJ> made = Eval("font typeface=\"DejaVu Sans\"");
+    KPTR<FONT> font(dynamic_cast<FONT*>(made.Get()));
+    ASSERT_TRUE(font && font->GetFace());
+    font->m_smallCap = 1;
+    D4MATRIX m;
+    m.SetScale(50, -50, 1);
+    struct Case {
+        uint16_t code, glyph;
+        int variant;
+    } cases[] = {{'a', 'A', 1}, {0xE9, 0xC9, 1}, {0xFF, 0x178, 1}, {'A', 'A', 0}, {0xC9, 0xC9, 0}, {'1', '1', 0},
+                 {'?', '?', 0}};
+    for (const Case& c : cases) {
+        LETTER_RENDER render(nullptr, m, font, c.code, static_cast<int16_t>(c.glyph));
+        TFCHAR* character = render.GetTfchar();
+        ASSERT_TRUE(character) << c.code;
+        EXPECT_EQ(character->m_variant, c.variant) << c.code;
+    }
+    font->m_smallCap = 0;
+    LETTER_RENDER plain(nullptr, m, font, 0xE9, static_cast<int16_t>(0xC9));
+    ASSERT_TRUE(plain.GetTfchar());
+    EXPECT_EQ(plain.GetTfchar()->m_variant, 0);
 }
 
 }  // namespace

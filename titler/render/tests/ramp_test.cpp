@@ -281,7 +281,7 @@ TEST_F(RampFrames, TexturesAnchorOnTheSameStretches) {
 
 class RampGlyphs : public ::testing::Test {
 protected:
-    void TearDown() override { g_hiresRecord = 0; }
+    void TearDown() override { g_hiresRecord = 1; }
     // The ramp's frame set to the rectangle (canvas units), its glyph obtained and rendered.
     GLYPH_DESC* Render(RAMP* ramp, const WRECT& frame) {
         DQUAD q;
@@ -356,6 +356,9 @@ TEST_F(RampGlyphs, AFlushedGlyphServesTheSameFrameAgainUnpainted) {
 }
 
 TEST_F(RampGlyphs, ARampFarLargerThanThePictureIsRefused) {
+    // The flag starts on and nothing in the program clears it; the refusal is its off state.
+    EXPECT_EQ(g_hiresRecord, 1);
+    g_hiresRecord = 0;
     KPTR<RAMP> ramp = Ramp("ramp");
     WRECT huge;
     huge.Set(-10, 3, 10, -3);  // 2.5 times the raster's width

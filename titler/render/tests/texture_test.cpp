@@ -19,6 +19,7 @@
 #include "imaging/FBUF.h"
 #include "imaging/PIXARR.h"
 #include "lang/ARCHIVE.h"
+#include "lang/MEMFILE.h"
 #include "render/CANVAS.h"
 #include "render/KGEN_DOC.h"
 #include "render/KGEN_RENDERER.h"
@@ -316,6 +317,56 @@ TEST_F(Textures, TheFixedDescriptorStaysWhileOthersShareItsOwner) {
     mgr->EnforceLimit();
     EXPECT_TRUE(fixed->m_managed);
     GetDebugOptions()->cache_size = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// A title keeps the names of the file pictures it wrote and of those it read (each once), not of
+// pictures held in itself.
+TEST_F(Textures, ATitleListsTheFilePicturesItStoresAndReads) {
+    ::CreateDirectoryA("C:\\titles", nullptr);
+    ::CreateDirectoryA("C:\\pictures", nullptr);
+    TextureWriteTarga("C:\\pictures\\logo.tga", 4, 4, 0xFF000000u);
+    doc.SetPathName("C:\\titles\\show.vxa", FALSE);
+    KPTR<TEXTURE> picture = Texture("texture C:\\pictures\\logo.tga");
+    KPTR<TEXTURE> again = Texture("texture C:\\PICTURES\\LOGO.TGA");
+    KPTR<FBUF> pixels(new FBUF(4, 4));
+    KPTR<TEXTURE> literal = cmd_fbuf_to_texture(pixels);
+    ASSERT_TRUE(literal);
+    {
+        CFile file("C:\\titles\\show.bin", CFile::modeCreate | CFile::modeWrite);
+        ARCHIVE ar(&doc, &file, CArchive::store);
+        picture.Serialize(ar);
+        again.Serialize(ar);
+        literal.Serialize(ar);
+        ar.Close();
+    }
+    ASSERT_EQ(doc.GetPicturesToStore().size(), 1u);
+    EXPECT_EQ(std::string(doc.GetPicturesToStore()[0]), "C:\\pictures\\logo.tga");
+    EXPECT_TRUE(doc.GetPictureNames().empty());
+    {
+        CFile file("C:\\titles\\show.bin", CFile::modeRead);
+        ARCHIVE ar(&doc, &file, CArchive::load);
+        KPTR<TEXTURE> back, backAgain;
+        back.Serialize(ar);
+        backAgain.Serialize(ar);
+        ASSERT_TRUE(back && backAgain);
+    }
+    ASSERT_EQ(doc.GetPictureNames().size(), 1u);
+    EXPECT_EQ(doc.GetPictureNames()[0].CompareNoCase("C:\\pictures\\logo.tga"), 0);
+    // A memory copy of the title enters nothing.
+    doc.DeleteContents();
+    EXPECT_TRUE(doc.GetPictureNames().empty());
+    EXPECT_TRUE(doc.GetPicturesToStore().empty());
+    MEMFILE memory;
+    {
+        ARCHIVE ar(&doc, &memory, CArchive::store);
+        picture.Serialize(ar);
+        ar.Close();
+    }
+    EXPECT_TRUE(doc.GetPicturesToStore().empty());
 }
 
 }  // namespace

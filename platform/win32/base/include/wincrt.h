@@ -50,6 +50,9 @@ int _vsnprintf(char* buffer, size_t count, const char* format, va_list args);
 int _scprintf(const char* format, ...);
 int _vscprintf(const char* format, va_list args);
 
+// Gives the heap's free memory back to the system; 0.
+int _heapmin(void);
+
 // ---- WCHAR strings
 // ----------------------------------------------------------------------------------
 size_t wcslen(const WCHAR* string);

@@ -175,6 +175,40 @@ TEST_F(Startup, TheLanguageIsTwoOrThreeLettersElseUs) {
         RegCloseKey(key);
         EXPECT_EQ(std::string(TARSO_APP::ReadLanguage()), c.language) << c.value;
     }
+    // A missing key is made, and a missing value or one that is not a string becomes "US" in it.
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Velmora Systems\\Kavlo 400\\Install");
+    const auto stored = [](DWORD* type) {
+        HKEY key = nullptr;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Velmora Systems\\Kavlo 400\\Install", 0, KEY_READ,
+                          &key) != ERROR_SUCCESS)
+            return std::string("(no key)");
+        char value[16] = {};
+        DWORD size = sizeof value - 1;
+        const LONG status = RegQueryValueExA(key, "Language", nullptr, type, reinterpret_cast<BYTE*>(value), &size);
+        RegCloseKey(key);
+        return status == ERROR_SUCCESS ? std::string(value) : std::string("(none)");
+    };
+    DWORD type = 0;
+    EXPECT_EQ(std::string(TARSO_APP::ReadLanguage()), "US");
+    EXPECT_EQ(stored(&type), "US");
+    EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Velmora Systems\\Kavlo 400\\Install", 0,
+                            KEY_ALL_ACCESS, &key),
+              ERROR_SUCCESS);
+    const DWORD number = 7;
+    RegSetValueExA(key, "Language", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+    RegCloseKey(key);
+    EXPECT_EQ(std::string(TARSO_APP::ReadLanguage()), "US");
+    EXPECT_EQ(stored(&type), "US");
+    // A string that names no library is not taken, and stays as the user wrote it.
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Velmora Systems\\Kavlo 400\\Install", 0,
+                            KEY_ALL_ACCESS, &key),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, "Language", 0, REG_SZ, reinterpret_cast<const BYTE*>("..\\x"), 5);
+    RegCloseKey(key);
+    EXPECT_EQ(std::string(TARSO_APP::ReadLanguage()), "US");
+    EXPECT_EQ(stored(&type), "..\\x");
 }
 
 TEST_F(Startup, CloseSavesTheSettingsAndARestartRestoresThePlacement) {

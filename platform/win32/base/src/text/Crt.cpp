@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include <malloc.h>
+
 #include "plat/CodePage.h"
 #include "text/Text.h"
 #include "wincrt.h"
@@ -382,4 +384,9 @@ WCHAR* _wcslwr(WCHAR* s) {
     for (WCHAR* p = s; p && *p; ++p)
         *p = static_cast<WCHAR>(Lower(*p));
     return s;
+}
+
+int _heapmin(void) {
+    malloc_trim(0);
+    return 0;
 }
