@@ -472,18 +472,20 @@ const PARAM_DESC kp_shadow[] = {
     PCHOICE("import", kc_detail_import, 0, 0), PCHOICE("export", kc_detail_export, 2, 1)};
 // The colour commands' parameters. A value left out is the no-value real, which the bodies clamp
 // (or refuse without clip) like any other number.
-const PARAM_DESC kp_rgb[] = {PN("red"), PN("green"), PN("blue"),
+#define PNV(name) {name, nullptr, 0x001, nullptr, nullptr, noval_real_default, nullptr, 0, nullptr, nullptr}
+const PARAM_DESC kp_rgb[] = {PNV("red"), PNV("green"), PNV("blue"),
                              PD("opacity", 0x801, LIT(100)), PD("clip", 0xD00, LIT(0))};
 const CHOICE_DESC kc_hsv_space[] = {{"hsv", 2, "Hue/saturation/value", 0},
                                     {"hsl", 3, "Hue/saturation/luminance", 0},
                                     {"yuv", 4, "YUV (D-1)", 0},
                                     {"ntsc", 5, "NTSC", CHOICE_LAST}};
 const PARAM_DESC kp_hsv[] = {
-    PN("hue"), PN("saturation"), PN("value"), PD("opacity", 0x801, LIT(100)),
+    PNV("hue"), PNV("saturation"), PNV("value"), PD("opacity", 0x801, LIT(100)),
     {"space", nullptr, 0x1003, nullptr, kc_hsv_space, nullptr, "colorspace", 0, nullptr, nullptr},
     PD("clip", 0xD00, LIT(0))};
-const PARAM_DESC kp_yuv[] = {PN("y"), PN("u"), PN("v"), PD("opacity", 0x801, LIT(100)),
+const PARAM_DESC kp_yuv[] = {PNV("y"), PNV("u"), PNV("v"), PD("opacity", 0x801, LIT(100)),
                              PD("clip", 0xD00, LIT(0))};
+#undef PNV
 const CHOICE_DESC kc_component[] = {{"y", 0, "Luminance (Y)", 0},
                                     {"u", 1, "Blue colour difference (U)", 0},
                                     {"v", 2, "Red colour difference (V)", 0},

@@ -20,6 +20,7 @@
 #include "scene/FONT.h"
 #include "render/LOOK.h"
 #include "render/LOOKEDIT_PROP_SHEET.h"
+#include "render/RAMP.h"
 #include "scene/EDGE.h"
 #include "scene/FACE.h"
 #include "scene/SHADOW.h"
@@ -127,6 +128,34 @@ TEST_F(LookEditorUi, APageThatCannotEditShowsItsText) {
     sheet.GetWindowRect(&placed);
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("titler_look_editor_edge_disabled"),
                                               &placed));
+    sheet.DestroyWindow();
+}
+
+// The sheet's look follows the pages after every exchange, also when the controls are loaded; a
+// ramp the page kept keeps its own values, its group among them.
+TEST_F(LookEditorUi, ThePagesRebuildTheLookAndKeepTheRampsValues) {
+    KPTR<LOOK> look = LookOf(1);
+    auto corner = [] { return new KCOLOR(KCOLOR_RGB, 100, 0, 0, 100); };
+    KPTR<RAMP> ramp(new RAMP(corner(), corner(), corner(), corner(), 80, 100, 100, 0, 0, 0, 0, 0, nullptr, 23));
+    look->RemoveDetailAt(0);
+    look->InsertDetail(new FACE(ramp, 0, 0, 10, 1), 0);
+    KPTR<FONT> font(new FONT("DejaVu Sans", 1, 100, 0, 0, 0, 0, 0, 1, 1, 1, "", 0, "", 3, 50, 0, 0, 0, 0, "", 1));
+    LOOKEDIT_PROP_SHEET sheet(2517, font, look, 0, &host);
+    ASSERT_TRUE(sheet.Create(&host, WS_POPUP | WS_CAPTION | WS_VISIBLE));
+    plat::user::PumpUntilIdle();
+    sheet.ApplyPages();
+    auto* face = dynamic_cast<FACE*>(sheet.GetLook()->GetDetail(0));
+    ASSERT_TRUE(face);
+    auto* kept = dynamic_cast<RAMP*>(face->GetShader());
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->GetGroup(), 23);
+    EXPECT_DOUBLE_EQ(kept->m_opacity, 80);
+    // Values put into the controls reach the look at once.
+    sheet.m_facePage.m_blur = 7;
+    sheet.m_facePage.UpdateData(FALSE);
+    face = dynamic_cast<FACE*>(sheet.GetLook()->GetDetail(0));
+    ASSERT_TRUE(face);
+    EXPECT_DOUBLE_EQ(face->m_blur, 7);
     sheet.DestroyWindow();
 }
 

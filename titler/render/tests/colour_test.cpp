@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -246,14 +247,20 @@ TEST(Colours, TextsThatRecreateThem) {
     // The recorder's rgb is the packed colour's channels as they are: premultiplied under shaped
     // video, so a half-transparent green echoes its halved channel.
     ASSERT_TRUE(GetPreference()->m_shapedVideo);
+    KPTR<KOBJ> halfFace = Eval("face (hsv 120 100 100 opacity=50)");
+    ASSERT_TRUE(halfFace);
     KPTR<KCOLOR> half = Colour("hsv 120 100 100 opacity=50");
     const double green = half->GetRgba().green * 100.0 / 255;
     EXPECT_LT(green, 51);
-    KPTR<KCOLOR> echoed = Colour(kobj_action_text(half, 0x08));
-    ASSERT_TRUE(echoed);
-    EXPECT_EQ(echoed->m_form, KCOLOR_RGB);
-    EXPECT_NEAR(echoed->m_second * 100, green, 0.01);
-    EXPECT_NEAR(echoed->m_opacity, 50, 0.01);
+    const std::string echo = static_cast<LPCSTR>(kobj_action_text(halfFace, 0x08));
+    const size_t at = echo.find("(rgb ");
+    ASSERT_NE(at, std::string::npos) << echo;
+    double r = -1, g = -1, b = -1, opacity = -1;
+    ASSERT_EQ(std::sscanf(echo.c_str() + at, "(rgb %lf %lf %lf %lf", &r, &g, &b, &opacity), 4) << echo;
+    EXPECT_EQ(r, 0);
+    EXPECT_NEAR(g, green, 0.01) << echo;
+    EXPECT_EQ(b, 0);
+    EXPECT_NEAR(opacity, 50, 0.01) << echo;
     // Each text makes an equal colour again.
     for (const Case& c : cases) {
         KPTR<KCOLOR> made = Colour(c.made);

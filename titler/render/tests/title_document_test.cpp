@@ -9,6 +9,7 @@
 
 #include "app/DEBUG_OPTIONS.h"
 #include "app/TARSO_APP.h"
+#include "app/TARSO_EXCEPTION.h"
 #include "lang/KEDIT_DOC.h"
 #include "scene/DNODE.h"
 #include "scene/ROOT.h"
@@ -81,8 +82,12 @@ TEST_F(TitleDocument, ANewBackgroundHoldsTheWireFrameOffForTheReadTimeout) {
     const int32_t saved = options->read_timeout;
     for (int32_t timeout : {1000, 2500, 0}) {
         options->read_timeout = timeout;
+        // Reading the held clock moves it on by a tick.
+        const DWORD before = GetTickCount();
         ASSERT_TRUE(doc->ReplaceBackground("C:\\pictures\\sky.tga"));
-        EXPECT_EQ(doc->m_holdOffTick, GetTickCount() + static_cast<DWORD>(timeout));
+        const DWORD after = GetTickCount();
+        EXPECT_GE(doc->m_holdOffTick, before + static_cast<DWORD>(timeout));
+        EXPECT_LE(doc->m_holdOffTick, after + static_cast<DWORD>(timeout));
     }
     options->read_timeout = saved;
 }
@@ -91,14 +96,22 @@ TEST_F(TitleDocument, LearningClearsFirstOnlyWhenTheMacroEditorHoldsText) {
     KEDIT_DOC* macro = static_cast<KEDIT_DOC*>(GetDocManager()->CreateDoc(2, 0, CHANNEL_A, TRUE));
     ASSERT_TRUE(macro);
     ASSERT_EQ(macro->GetTextLength(), 0);
-    Field();
+    eval_command_text("rectangle (fbox 2 -1 -3 1) (look)");
     const int before = doc->GetRoot()->ChildCount();
     ASSERT_GT(before, 0);
     std::vector<std::string> lines;
     static std::vector<std::string>* sink = nullptr;
     sink = &lines;
     set_macro_recorder(TRUE, [](const char* text) { sink->push_back(text); });
-    doc->LearnToMacro(TRUE);
+    try {
+        doc->LearnToMacro(TRUE);
+    } catch (TARSO_EXCEPTION* e) {
+        ADD_FAILURE() << static_cast<LPCSTR>(e->m_text);
+        e->Delete();
+    } catch (CException* e) {
+        ADD_FAILURE() << "exception " << e->GetRuntimeClass()->m_lpszClassName;
+        e->Delete();
+    }
     set_macro_recorder(FALSE, nullptr);
     // The empty editor is not cleared: the title keeps its layers and its commands are learned.
     EXPECT_EQ(doc->GetRoot()->ChildCount(), before);

@@ -244,10 +244,12 @@ TEST_F(HostSimulator, RefusalsAndAHostileBlock) {
     EXPECT_EQ(Render(), kStatusFailed);
     EXPECT_FALSE(Text(kFailureMessage, kFailureMessageWidth).empty());
 
+    // A background reaching past the mapping is not read: the title is edited without it.
     Fill();
     PutInt32(block_, kBackgroundOffset, static_cast<int32_t>(kBlock - 16));
     PutInt32(block_, kBackgroundSize, 1 << 20);
-    EXPECT_EQ(RefusedEdit(), kStatusFailed);
+    ASSERT_EQ(BeginEdit(), kStatusTaken);
+    ASSERT_EQ(Command(kReturnTitle), kStatusDone);
 
     // The designer is still there and serves the next request.
     Fill();

@@ -343,21 +343,6 @@ TEST_F(Link, RefusalsEndWithStatusOneAndTheirMessage) {
          },
          "TitleVexa"},
         {"damaged record", [](Host& h) { h.PutRecord(std::string(200, '\x7f')); }, "TitleVexa"},
-        {"background larger than its bytes",
-         [](Host& h) {
-             PutInt32(h.B(), kBackgroundOffset, 65536);
-             PutInt32(h.B(), kBackgroundSize, 100);
-             PutInt32(h.B(), 65536, 40);
-             PutInt32(h.B(), 65536 + 4, 5000);
-             PutInt32(h.B(), 65536 + 8, 5000);
-         },
-         "TitleVexa"},
-        {"background past the mapping",
-         [](Host& h) {
-             PutInt32(h.B(), kBackgroundOffset, static_cast<int32_t>(h.Size() - 8));
-             PutInt32(h.B(), kBackgroundSize, 4096);
-         },
-         "TitleVexa"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -369,6 +354,41 @@ TEST_F(Link, RefusalsEndWithStatusOneAndTheirMessage) {
         EXPECT_NE(host.Text(kFailureMessage, kFailureMessageWidth).find(c.message), std::string::npos)
             << host.Text(kFailureMessage, kFailureMessageWidth);
         EXPECT_FALSE(GetInsync()->IsEditLinked());
+    }
+}
+
+// A background picture that cannot be read safely is left out; the title is served without it.
+TEST_F(Link, ABackgroundThatCannotBeCopiedIsLeftOut) {
+    struct Case {
+        const char* name;
+        void (*damage)(Host&);
+    };
+    const Case cases[] = {
+        {"larger than its bytes",
+         [](Host& h) {
+             PutInt32(h.B(), kBackgroundOffset, 65536);
+             PutInt32(h.B(), kBackgroundSize, 100);
+             PutInt32(h.B(), 65536, 40);
+             PutInt32(h.B(), 65536 + 4, 5000);
+             PutInt32(h.B(), 65536 + 8, 5000);
+         }},
+        {"past the mapping",
+         [](Host& h) {
+             PutInt32(h.B(), kBackgroundOffset, static_cast<int32_t>(h.Size() - 8));
+             PutInt32(h.B(), kBackgroundSize, 4096);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Host host(1 << 20);
+        c.damage(host);
+        host.Ready();
+        ASSERT_TRUE(Request(kRequestEdit));
+        EXPECT_EQ(host.Int(kStatus), kStatusTaken);
+        EXPECT_TRUE(GetInsync()->IsEditLinked());
+        EXPECT_EQ(Program()->GetSubBackground(), nullptr) << "no picture shown";
+        Request(kRequestContinue, -3);
+        EXPECT_EQ(host.Int(kStatus), kStatusFailed);
     }
 }
 
