@@ -273,6 +273,8 @@ BOOL TARSO_APP::InitInstance() {
         board->StartOutput();
     GetGlyphMgr()->EnableHeapLimit(1);
     TarsoRegisterKClasses();
+    // Made again when an earlier run of the program in this process freed it at its exit.
+    build_command_registry();
     SetDocManager(new DOC_MANAGER);
     RegisterDocTemplates(TRUE);
     // 17, 18.

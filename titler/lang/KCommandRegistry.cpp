@@ -959,8 +959,10 @@ int k_command_not_available(KVAL*) {
 }
 
 void build_command_registry() {
-    if (g_registryBuilt)
+    if (g_registryBuilt && !g_registry.empty())
         return;
+    // After free_command_registry only the sorted index is made again: the commands stay.
+    const bool again = g_registryBuilt;
     MakeTables();
     g_registryBuilt = true;
     g_registry.clear();
@@ -971,6 +973,8 @@ void build_command_registry() {
         g_registry.push_back(row);
     std::stable_sort(g_registry.begin(), g_registry.end(),
                      [](CMD_DESC* a, CMD_DESC* b) { return Cmp(a->name, b->name) < 0; });
+    if (again)
+        return;
     const char* previous = nullptr;
     for (CMD_DESC* row : g_registry) {
         row->list = 5;

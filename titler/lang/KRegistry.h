@@ -37,7 +37,8 @@ int k_plug_param_routines(const char* command, const char* parameter, PARAM_ROUT
 // A row's own routine, else the plugged one.
 PARAM_ROUTINE param_validator(const PARAM_DESC* row);
 PARAM_ROUTINE param_default_routine(const PARAM_DESC* row);
-// Builds (once) and frees the sorted registry.
+// Builds (once) and frees the sorted registry; a freed registry is sorted again on the next build
+// or look-up, its commands kept.
 void build_command_registry();
 void free_command_registry();
 int command_registry_count();

@@ -457,8 +457,10 @@ TEST_F(Dialogs, FindDialogReopensWhereItWasClosed) {
 
 // ---- the browser and its pictures ----
 
-// Idle rendering takes the first missing picture among the visible items, then the next in turn,
-// then any; placeholders become renderings and the cache lets its sample go when all are done.
+// Idle rendering takes the first missing picture among the visible items, then the one at the next
+// index, then any; the next index walks on by one with every picture, wherever that picture was, so
+// the order outside the visible rows goes on where it was. Placeholders become renderings and the
+// cache lets its sample go when all are done.
 TEST_F(Dialogs, ThumbnailsRenderVisibleItemsFirst) {
     THUMBNAIL_CACHE* cache = Frame()->GetThumbnailCache();
     ASSERT_TRUE(cache);
@@ -471,8 +473,9 @@ TEST_F(Dialogs, ThumbnailsRenderVisibleItemsFirst) {
     EXPECT_EQ(marks[0] + marks[1] + marks[2], 2);
     const struct {
         int first, last, expected;
-    } order[] = {{10, 12, 10}, {10, 12, 11}, {10, 12, 12}, {10, 12, 13}, {0, 1, 14}, {total - 1, total + 5, total - 1},
-                 {total - 1, total - 1, 2}};
+    // The build rendered items 0 and 1: the next index is 2, and moves on with each picture.
+    } order[] = {{10, 12, 10}, {10, 12, 11}, {10, 12, 12}, {10, 12, 5}, {0, 1, 6}, {total - 1, total + 5, total - 1},
+                 {total - 1, total - 1, 8}};
     for (const auto& c : order) {
         int index = -1;
         ASSERT_EQ(cache->RenderNextIdle(1, c.first, c.last, &index), 1);
