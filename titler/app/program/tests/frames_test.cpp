@@ -198,6 +198,22 @@ TEST_F(Frames, PresetButtonsShowTheirPresetsAndNameThemInTips) {
     CRect shown;
     view->GetWindowRect(&shown);
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("titler_preset_buttons"), &shown));
+    // Latin faces sample "A" and "a".
+    EXPECT_EQ(view->m_buttons[0].m_first, 'A');
+    EXPECT_EQ(view->m_buttons[0].m_second, 'a');
+    // A sample scrolled out of sight before it finished takes no idle slices until it is seen again.
+    LETTER_BUTTON& first = view->m_buttons[0];
+    ASSERT_TRUE(first.SetLetter('B', 'b', PRESETS_DOC::GetPresetFont(GetPresetsDoc(0), 1),
+                                PRESETS_DOC::GetPresetLook(GetPresetsDoc(0), 1), 0, 0.5));
+    ASSERT_TRUE(first.NeedsRender());
+    CRect place;
+    first.GetWindowRect(&place);
+    view->ScreenToClient(&place);
+    first.SetWindowPos(nullptr, place.left, -4 * shown.Height(), 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    EXPECT_EQ(view->RenderSamples(1), 0);
+    EXPECT_TRUE(first.NeedsRender());
+    first.SetWindowPos(nullptr, place.left, place.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    EXPECT_EQ(view->RenderSamples(1), 1);
     EXPECT_EQ(PRESETS_VIEW::SampleScaleFor(1024), 0.4);
     EXPECT_EQ(PRESETS_VIEW::SampleScaleFor(1280), 0.2);
 }

@@ -310,4 +310,51 @@ TEST_F(Windows, TheCaptionIsPaintedFromBitmapsOnceThePaletteExists) {
     ExpectBitmapAt("DIALOG_CANCEL_X", cancel);
 }
 
+// Activation paints the caption's own bitmaps: a frame that keeps its caption active (the
+// framework's stay-active flag) shows the active one while it loses activation; a new text keeps
+// the frame shown.
+TEST_F(Windows, TheCaptionFollowsActivationUnlessTheFrameStaysActive) {
+    ASSERT_TRUE(CaptionPainter::IsPaletteReady());
+    CaptionPainter* painter = Frame()->GetCaptionPainter();
+    ASSERT_TRUE(painter);
+    const CRect caption = painter->GetCaptionRect();
+    // The caption's left edge, a few pixels in, against the same place of each bitmap.
+    const auto edgeOf = [&](UINT id) {
+        CBitmap bitmap;
+        EXPECT_TRUE(bitmap.LoadBitmap(id));
+        CWindowDC window(Frame());
+        CDC source;
+        source.CreateCompatibleDC(&window);
+        CBitmap* old = source.SelectObject(&bitmap);
+        const COLORREF c = source.GetPixel(1, caption.Height() / 2);
+        source.SelectObject(old);
+        return c;
+    };
+    const COLORREF active = edgeOf(216), inactive = edgeOf(215);
+    ASSERT_NE(active, inactive);
+    const auto shown = [&] {
+        CWindowDC window(Frame());
+        return window.GetPixel(caption.left + 1, caption.top + caption.Height() / 2);
+    };
+    Frame()->SendMessage(WM_NCACTIVATE, TRUE);
+    Pump();
+    EXPECT_EQ(shown(), active);
+    Frame()->SendMessage(WM_NCACTIVATE, FALSE);
+    Pump();
+    EXPECT_EQ(shown(), inactive);
+    Frame()->SendMessage(WM_NCACTIVATE, TRUE);
+    Frame()->m_nFlags |= WF_STAYACTIVE;
+    Frame()->SendMessage(WM_NCACTIVATE, FALSE);
+    Pump();
+    EXPECT_EQ(shown(), active) << "a frame that stays active keeps the active caption";
+    Frame()->m_nFlags &= ~WF_STAYACTIVE;
+    Frame()->SetWindowText("TitleVexa - Another");
+    Pump();
+    EXPECT_TRUE(Frame()->GetStyle() & WS_VISIBLE);
+    CString text;
+    Frame()->GetWindowText(text);
+    EXPECT_EQ(text, "TitleVexa - Another");
+    Shot("titler_caption_text_changed");
+}
+
 }  // namespace
