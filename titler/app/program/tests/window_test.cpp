@@ -9,6 +9,8 @@
 
 #include <afxres.h>
 
+#include "app/PRESETS_DOC.h"
+#include "app/PRESETS_VIEW.h"
 #include "app/DOC_MANAGER.h"
 #include "app/CHILD_FRAME.h"
 #include "app/CaptionPainter.h"
@@ -355,6 +357,36 @@ TEST_F(Windows, TheCaptionFollowsActivationUnlessTheFrameStaysActive) {
     Frame()->GetWindowText(text);
     EXPECT_EQ(text, "TitleVexa - Another");
     Shot("titler_caption_text_changed");
+}
+
+// A preset button's menu names the key that applies the preset (seen on its screenshot; the text
+// itself is the presets document's, tested there).
+TEST_F(Windows, APresetButtonsMenuOnScreen) {
+    Frame()->SendMessage(WM_COMMAND, 34006);
+    Pump();
+    auto* view = dynamic_cast<PRESETS_VIEW*>(GetPresetsDoc(0)->GetView());
+    ASSERT_TRUE(view);
+    CRect button;
+    view->m_buttons[0].GetWindowRect(&button);
+    const CPoint at = button.CenterPoint();
+    // The menu reaches past the frame: the shot takes the screen around the button.
+    bool shot = false;
+    plat::user::SetModalIdleHook([&](plat::user::ModalKind kind, HWND) {
+        if (kind != plat::user::ModalKind::Menu)
+            return;
+        if (!shot) {
+            shot = true;
+            RECT around{button.left - 40, button.top - 20, button.right + 300, button.bottom + 120};
+            EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("titler_preset_menu"), &around));
+        }
+        plat::user::InjectKeyPress(VK_ESCAPE);
+    });
+    plat::user::InjectMouseMove(at.x, at.y);
+    plat::user::InjectMouseButton(1, true, at.x, at.y);
+    plat::user::InjectMouseButton(1, false, at.x, at.y);
+    PumpAsTheProgram();
+    plat::user::SetModalIdleHook(nullptr);
+    EXPECT_TRUE(shot);
 }
 
 }  // namespace
