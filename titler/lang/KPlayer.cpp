@@ -144,7 +144,8 @@ void k_branch(ACTION* action) {
         next = zero;
     } else {
         KVAL& r = frame->m_result;
-        bool truth = r.type == KV_DOUBLE ? r.payload.d != 0.0 : (r.type == KV_UNDEF ? false : kval_int(&r) != 0);
+        // A real counts by its integer value: 0.5 is false.
+        bool truth = r.type != KV_UNDEF && kval_int(&r) != 0;
         next = truth ? nonzero : zero;
     }
     if (next)
@@ -299,6 +300,15 @@ int k_frame_ready() {
 void read_k_program(PGM* program) {
     if (program->m_textLoaded || program->m_path.IsEmpty())
         return;
+    // An open macro document of that path runs as it stands in its window, unsaved edits and all.
+    if (KEDIT_DOC* open = find_open_macro_doc(program->m_path)) {
+        CString text;
+        if (open->GetText(text)) {
+            program->m_text = text;
+            program->m_textLoaded = 1;
+            return;
+        }
+    }
     CFile file;
     if (!file.Open(program->m_path, CFile::modeRead | CFile::shareDenyNone))
         k_error("Could not read K program '%s'", static_cast<LPCSTR>(program->m_path));
@@ -358,6 +368,8 @@ bool InFolder(CString (*folder)(), const CString& name, CString& path) {
 }  // namespace
 
 void k_set_macro_folders(const K_MACRO_FOLDERS& folders) { g_macroFolders = folders; }
+
+CString k_macro_folder() { return (g_macroFolders.macroFolder ? g_macroFolders.macroFolder : AppMacroFolder)(); }
 
 CString find_macro_file(const char* name, BOOL forProgram, void** document, BOOL report) {
     if (document)

@@ -312,8 +312,4 @@ KVAL_TEMP& KVAL_TEMP::operator=(const char* text) {
     return *this;
 }
 
-KOBJ* KVAL_TEMP::Object() const {
-    if (m_value->type == KV_OBJ)
-        return m_value->payload.object;
-    return nullptr;
-}
+KOBJ* KVAL_TEMP::Object() const { return k_object(m_value); }

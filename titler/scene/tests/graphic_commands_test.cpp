@@ -97,12 +97,12 @@ TEST_F(GraphicCommands, DetailShadersNeedAShaderOrHideNotBoth) {
                  {"background_shader shader=@identity", "Shader required"}};
     for (const auto& c : cases)
         EXPECT_NE(RunFailure(c.text).find(c.error), std::string::npos) << c.text << ": " << RunFailure(c.text);
-    // Hide alone is accepted and takes nothing from the style.
+    // Hide alone passes the null shader on: the style's face goes.
     STYLE_DOC* style = GetStyleDoc();
     ASSERT_TRUE(style);
-    const int details = LOOK::GetDetailCount(style->GetLook());
+    ASSERT_TRUE(style->GetLook()->FindDetail(ktag("face")));
     EXPECT_EQ(RunFailure("face_shader hide=1"), "");
-    EXPECT_EQ(LOOK::GetDetailCount(style->GetLook()), details);
+    EXPECT_FALSE(style->GetLook()->FindDetail(ktag("face")));
 }
 
 TEST_F(GraphicCommands, ShaderGoesToTheSelectionAndTheStyle) {
@@ -126,6 +126,12 @@ TEST_F(GraphicCommands, ShaderGoesToTheSelectionAndTheStyle) {
     for (LETTER* l : Letters(field))
         if (DETAIL* d = l->GetLook()->FindDetail(face))
             EXPECT_FALSE(d->GetShader()->IsEqual(Eval("@green").Get()));
+    // Hide takes the face from the selected letters' looks.
+    Exec("select what=letters");
+    Exec("face_shader hide=1");
+    for (LETTER* l : Letters(field))
+        if (l->IsSelected())
+            EXPECT_FALSE(l->GetLook() && l->GetLook()->FindDetail(face));
 }
 
 TEST_F(GraphicCommands, BackgroundShaderAndHideMode) {
@@ -296,6 +302,19 @@ TEST_F(GraphicCommands, KernSharesTheAmountOverARun) {
     Exec("kern kern=1 what=cursor");
     EXPECT_GT(Letters(field)[0]->GetFont()->m_kerning, 0);
     EXPECT_FALSE(doc->HasSelection());
+    // A tab in the row does not split the share: a, b and c take a third each, d nothing.
+    FIELD* tabbed = TypedFieldOf("ab^cd");
+    Exec("kern kern=30 what=field");
+    auto kerning = [&](int code) {
+        for (LETTER* letter : Letters(tabbed))
+            if (letter->GetCode() == code)
+                return letter->GetFont()->m_kerning;
+        return -1.0;
+    };
+    EXPECT_GT(kerning('a'), 0);
+    EXPECT_DOUBLE_EQ(kerning('b'), kerning('a'));
+    EXPECT_DOUBLE_EQ(kerning('c'), kerning('a'));
+    EXPECT_EQ(kerning('d'), 0);
 }
 
 }  // namespace

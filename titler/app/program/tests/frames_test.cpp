@@ -22,6 +22,8 @@
 #include "app/TARSO_DOC.h"
 #include "lang/KEDIT_DOC.h"
 #include "lang/KEDIT_VIEW.h"
+#include "lang/KPlayer.h"
+#include "lang/KVAL.h"
 #include "lang/UNDOER.h"
 #include "render/KGEN_DOC.h"
 
@@ -255,6 +257,25 @@ TEST_F(MacroEditor, RecordedNotesGoInFront) {
     RecordText("note");
     EXPECT_EQ(Text().rfind("note", 0), 0u) << Text();
     EXPECT_NE(Text().find("typed"), std::string::npos);
+}
+
+// A macro run by name while it is open in the editor runs the editor's text, unsaved edits and
+// all, not the file as last saved.
+TEST_F(MacroEditor, AnOpenMacroRunsAsItStandsInTheEditor) {
+    ASSERT_NE(Macro(), nullptr);
+    {
+        CFile file("opened.mcr", CFile::modeCreate | CFile::modeWrite);
+        file.Write("$opened = 1", 11);
+    }
+    const CString path = Macro()->m_strPathName;
+    Macro()->m_strPathName = "opened.mcr";
+    Put("$opened = 2", 0, 0);
+    EXPECT_EQ(Run("opened.mcr"), "");
+    KVAL* value = eval_command_text("$opened");
+    EXPECT_EQ(value->type, KV_INT);
+    EXPECT_EQ(value->payload.i, 2);
+    Macro()->m_strPathName = path;
+    CFile::Remove("opened.mcr");
 }
 
 TEST_F(MacroEditor, FilesOfBytesAndOfUtf16AndTooLargeOnes) {
