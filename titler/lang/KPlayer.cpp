@@ -494,7 +494,7 @@ void compile_elseif(ACTION* condition) {
         return;
     CPLFRAME* f = cplframe_current();
     if (f->m_kind != CPL_CONDITIONAL || !f->m_pendingBranch)
-        k_error("Misplaced elseif");
+        k_error_at(k_error_position(), "Misplaced elseif");
     Jump(f->m_blockEnd);
     append_cframe_action(condition);
     SetTarget(condition, &f->m_pendingBranch->GetValues()[0]);
@@ -506,7 +506,7 @@ void compile_else(ACTION* action) {
         return;
     CPLFRAME* f = cplframe_current();
     if (f->m_kind != CPL_CONDITIONAL || !f->m_pendingBranch)
-        k_error("Misplaced else");
+        k_error_at(k_error_position(), "Misplaced else");
     Jump(f->m_blockEnd);
     ACTION* start = new_cframe_action(ACTION_NOP, 0);
     SetTarget(start, &f->m_pendingBranch->GetValues()[0]);
@@ -591,7 +591,7 @@ void compile_break() {
         return;
     CPLFRAME* loop = LoopFrame();
     if (!loop)
-        k_error("Misplaced break");
+        k_error_at(k_error_position(), "Misplaced break");
     Jump(loop->m_endLabel);
 }
 
@@ -601,7 +601,7 @@ void compile_continue() {
     CPLFRAME* loop = LoopFrame();
     // Outside a loop it is the same mistake as a misplaced break, and the same message.
     if (!loop)
-        k_error("Misplaced break");
+        k_error_at(k_error_position(), "Misplaced break");
     Jump(loop->m_loopStart);
 }
 
@@ -627,6 +627,6 @@ void compile_end() {
         number_local_symbols(f->m_program);
         cplframe_pop();
     } else {
-        k_error("Misplaced end");
+        k_error_at(k_error_position(), "Misplaced end");
     }
 }
