@@ -237,7 +237,7 @@ KFRAME* kval_pool_mark() {
         frame = kframe_push();
     auto* mark = static_cast<BYTE*>(temp_alloc(kPoolSize, TEMP_REPORT, ktag("mark")));
     for (int i = 0; i < kPoolSize; i++)
-        mark[i] = g_pool ? g_pool->values[i].type : 0;
+        mark[i] = g_pool ? g_pool->values[i].type : KV_UNALLOC;  // no pool yet: every value free
     frame->m_poolMark = mark;
     return frame;
 }

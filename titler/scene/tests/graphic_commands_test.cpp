@@ -614,3 +614,32 @@ TEST_F(GraphicCommands, ScrollIsUndoneThroughItsItemAloneAndInAProgram) {
 }
 
 }  // namespace
+
+// edit changes a node in place: a letter or a shape made again inside edit is attached nowhere,
+// and the document's focus object is the same afterwards.
+TEST_F(GraphicCommands, EditChangesNodesInPlace) {
+    FIELD* field = TypedFieldOf("ab");
+    Exec("$lt = letter \"c\"");
+    const size_t letters = Letters(field).size();
+    KPTR<KOBJ> letter = Eval("$lt");
+    ASSERT_TRUE(dynamic_cast<LETTER*>(letter.Get()));
+    Exec("edit $lt tx=0.5");
+    EXPECT_EQ(Letters(field).size(), letters);
+    EXPECT_DOUBLE_EQ(static_cast<LETTER*>(letter.Get())->m_tx, 0.5);
+    EXPECT_EQ(static_cast<LETTER*>(letter.Get())->GetParent(), field);
+
+    Exec("$r = rectangle");
+    const int layers = CountLayers(doc);
+    KPTR<KOBJ> shape = Eval("$r");
+    doc->SetFocusObject(field);
+    Exec("edit $r show=0");
+    Exec("$r:lock = 1");
+    EXPECT_EQ(static_cast<DNODE*>(shape.Get())->GetShow(), 0);
+    EXPECT_TRUE(static_cast<LAYER*>(shape.Get())->IsLocked());
+    EXPECT_EQ(CountLayers(doc), layers);
+    EXPECT_EQ(doc->GetFocusObject(), field);
+    // One undo puts the shape's show flag back.
+    Exec("edit $r show=1");
+    cmd_undo();
+    EXPECT_EQ(static_cast<DNODE*>(shape.Get())->GetShow(), 0);
+}
