@@ -182,6 +182,12 @@ TEST(Settings, SavedAndRestored) {
     EXPECT_EQ(kobj_registry_read(untouched, "@nosuchsettings", HKEY_CURRENT_USER), 1);
     EXPECT_EQ(untouched->m_left, 1);
     EXPECT_EQ(kframe_current(), kframe_base());
+    // A variable that holds a number or a text holds no object to store or load.
+    EXPECT_EQ(find_sysvar("@epsilon"), nullptr);
+    EXPECT_EQ(find_sysvar("@version"), nullptr);
+    EXPECT_EQ(kobj_registry_save_by_name("@epsilon", HKEY_CURRENT_USER), 0);
+    EXPECT_EQ(kobj_registry_save_var("@version", "", HKEY_CURRENT_USER), 0);
+    EXPECT_EQ(kobj_registry_load("@epsilon", HKEY_CURRENT_USER), 0);
 }
 
 TEST(Settings, TamperedValueRefused) {
