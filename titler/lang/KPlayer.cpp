@@ -216,6 +216,11 @@ int k_play() {
         case KFK_TRIG:
             frame->m_kind = KFK_USER;
             continue;
+        case KFK_RENDER:
+            if (!k_render_done())
+                return -1;
+            frame->m_kind = KFK_USER;
+            continue;
         case KFK_INPUT:
             frame->m_kind = KFK_MACRO;
             return 0;
@@ -281,6 +286,10 @@ int k_frame_ready() {
         return 0;
     case KFK_TRIG:
         return 1;
+    case KFK_INPUT:
+        if (frame->m_kindData == 0)
+            return 2;
+        [[fallthrough]];
     case KFK_WAIT: {
         int left = static_cast<int>(static_cast<DWORD>(frame->m_kindData) - GetTickCount());
         return left > 1 ? left : 1;

@@ -18,6 +18,10 @@
 #include "lang/KVAL.h"
 #include "lang_kit.h"
 #include "scene/MacroRecording.h"
+#include "app/DOC_MANAGER.h"
+#include "app/TARSO_APP.h"
+#include "app/TARSO_DOC.h"
+#include <kavlo/HeldClock.h>
 
 namespace {
 
@@ -144,6 +148,38 @@ TEST_F(Executor, ANestedRunGivesBackWhatItTook) {
     EXPECT_EQ(message, "taken and failed");
     EXPECT_EQ(kval_pool_count(), before);
     EXPECT_EQ(kframe_current(), kframe_base());
+}
+
+// The waiting frame kinds: a render frame waits for the documents' rendering, then becomes a user
+// frame; an input frame without a wake-up time is not yet ready, with one it counts down as WAIT.
+TEST_F(Executor, RenderAndInputFramesWait) {
+    kavlo::test::HeldClock clock;
+    SetDocManager(new DOC_MANAGER);
+    TARSO_APP::RegisterDocTemplates();
+    TARSO_DOC* doc = GetDocManager()->CreateDoc(1, 0, CHANNEL_A, FALSE);
+    ASSERT_TRUE(doc);
+    KFRAME* frame = kframe_push();
+    frame->m_kind = KFK_RENDER;
+    frame->m_kindData = -1;
+    doc->m_renderingFinished = 0;
+    EXPECT_EQ(k_frame_ready(), 2);
+    EXPECT_EQ(k_play(), -1);
+    EXPECT_EQ(frame->m_kind, KFK_RENDER);
+    doc->m_renderingFinished = 1;
+    EXPECT_EQ(k_frame_ready(), 1);
+    EXPECT_EQ(k_play(), -1);
+    EXPECT_EQ(frame->m_kind, KFK_USER);
+    frame->m_kind = KFK_INPUT;
+    frame->m_kindData = 0;
+    EXPECT_EQ(k_frame_ready(), 2);
+    frame->m_kindData = static_cast<int32_t>(GetTickCount() + 250);
+    const int left = k_frame_ready();  // reading the held clock may move it a step
+    EXPECT_LE(left, 250);
+    EXPECT_GT(left, 200);
+    frame->m_kindData = static_cast<int32_t>(GetTickCount() - 5);
+    EXPECT_EQ(k_frame_ready(), 1);
+    k_unwind_frames(3);
+    SetDocManager(nullptr);
 }
 
 }  // namespace
