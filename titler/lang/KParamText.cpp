@@ -195,10 +195,13 @@ KOBJ* cmd_edit(KOBJ* object, int delete_, int thru, int insert, int relative, KO
     // priorities as given); it goes however the edit ends.
     struct EditMark {
         KFRAME* frame;
-        explicit EditMark(KFRAME* f) : frame(f) { frame->m_flags |= KF_MAKING_ACTION; }
+        uint32_t before;
+        explicit EditMark(KFRAME* f) : frame(f), before(f->m_flags & KF_MAKING_ACTION) {
+            frame->m_flags |= KF_MAKING_ACTION;
+        }
         ~EditMark() {
             if (kframe_is_active(frame))
-                frame->m_flags &= ~KF_MAKING_ACTION;
+                frame->m_flags = (frame->m_flags & ~KF_MAKING_ACTION) | before;
         }
     };
     // A new object that nobody holds yet goes back on the list of new objects afterwards.
