@@ -39,6 +39,7 @@
 #include "lang/KPlayer.h"
 #include "lang/KRegistry.h"
 #include "lang/KStrings.h"
+#include "lang/KSysvars.h"
 #include "lang/KTemp.h"
 #include "lang/KVAL.h"
 #include "lang/TextDelete.h"
@@ -362,6 +363,9 @@ int TARSO_APP::ExitInstance() {
         undoer->Disable();
     DestroyKeyboard();
     ReleaseTarsoSettings();
+    // The objects the system variables hold and the temporary blocks still recorded.
+    sysvar_reset_indexes();
+    temp_free_all();
     free_command_registry();
     OWNERDRAW_BUTTON::ReleaseDitherBrush();
     DeleteSharedGdiObjects();

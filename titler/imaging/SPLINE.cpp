@@ -571,6 +571,15 @@ void SPLINE::Prepare() {
         PrepareNumbers(this);
 }
 
+void SPLINE::TakeContents(KOBJ* source) {
+    auto* o = static_cast<SPLINE*>(source);
+    Release();
+    dynamic = o->dynamic;
+    current = o->current;
+    knots.swap(o->knots);
+    Prepare();
+}
+
 ACTION* SPLINE::MakeAction() {
     static const char* const kKindNames[] = {nullptr, "moveto", "lineto", "bezier", "mspline", nullptr,
                                              nullptr, nullptr,  nullptr,  nullptr,  nullptr,   "tcb"};

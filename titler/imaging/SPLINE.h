@@ -42,6 +42,8 @@ public:
     // The spline command that re-creates the knots, writing keywords only where a knot's kind,
     // time, tension, continuity or bias differs from the running ones.
     ACTION* MakeAction() override;
+    // edit: the knots of the spline that was made, prepared again here.
+    void TakeContents(KOBJ* source) override;
     // Control values, templates and sub-splines from the knots (after they are all in).
     void Prepare();
     // Drops what Prepare built.

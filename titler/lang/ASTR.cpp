@@ -4,6 +4,8 @@
 
 #include "lang/WSTR.h"
 
+const ASTR g_emptyAstr;
+
 ASTR::ASTR() { m_buf.InitEmpty(); }
 
 ASTR::ASTR(const ASTR& other) {

@@ -59,3 +59,6 @@ private:
     void AssignWide(const WCHAR* text, int n);
     kstr::Buffer<char> m_buf;
 };
+
+// An empty string that lives as long as the program.
+extern const ASTR g_emptyAstr;

@@ -1,5 +1,6 @@
 #include "lang/CHECKPOINT_ITEMS.h"
 
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -18,6 +19,8 @@
 #include "render/SHADER.h"
 #include "scene/DNODE.h"
 #include "scene/FIELD.h"
+#include "scene/LETTER.h"
+#include "scene/TABLIST.h"
 
 #define ITEM(kind, tag)                                            \
     IMPLEMENT_SERIAL(kind, CHECKPOINT_ITEM, 1)                     \
@@ -146,9 +149,22 @@ void CLOSED_DOC_CHECKPOINT_ITEM::Serialize(CArchive& ar) {
     }
 }
 
+static_assert(sizeof(WINDOWPLACEMENT) == sizeof(CLOSED_DOC_CHECKPOINT_ITEM::m_placement));
+
 // The document comes back with its number on its channel (m_channel holds the number, m_mode the
-// channel); its frame, and with it the placement, comes with the windows.
-void CLOSED_DOC_CHECKPOINT_ITEM::Undo() { GetDocManager()->CreateDoc(m_type, m_channel, m_mode, TRUE); }
+// channel), and its frame where it stood.
+void CLOSED_DOC_CHECKPOINT_ITEM::Undo() {
+    TARSO_DOC* doc = GetDocManager()->CreateDoc(m_type, m_channel, m_mode, TRUE);
+    CFrameWnd* frame = doc ? doc->GetFrame() : nullptr;
+    if (!frame)
+        return;
+    WINDOWPLACEMENT placement;
+    memcpy(&placement, m_placement, sizeof placement);
+    placement.length = sizeof placement;
+    // A document closed without a frame kept no placement.
+    if (placement.rcNormalPosition.right > placement.rcNormalPosition.left)
+        frame->SetWindowPlacement(&placement);
+}
 
 void CURSOR_CHECKPOINT_ITEM::Serialize(CArchive& ar) {
     if (ar.IsStoring())
@@ -161,7 +177,11 @@ void CURSOR_CHECKPOINT_ITEM::Undo() {
     KGEN_DOC* doc = GetCurrentKgenDoc();
     if (!doc || m_index < 0)
         return;
-    doc->SetCurrentObject(doc->GetRoot()->NthInOrder(m_index));
+    KNODE* node = doc->GetRoot()->NthInOrder(m_index);
+    doc->SetCurrentObject(node);
+    if (auto* letter = dynamic_cast<LETTER*>(node))
+        if (FIELD* field = letter->GetField())
+            field->MoveCursorBy(m_x, m_y);
 }
 
 void DELETE_NODES_CHECKPOINT_ITEM::Serialize(CArchive& ar) { m_indices.Serialize(ar); }
@@ -434,14 +454,20 @@ void record_active_doc(TARSO_DOC* doc) {
     item->Record();
 }
 
-// Without a frame the document still comes back on undo, with the placement it had by default.
+// A document without a frame is recorded too (it comes back, at its default place), so that
+// undoing its close never loses it.
 void record_closed_doc(TARSO_DOC* doc, int number) {
     if (!checkpoint_recording() || !doc)
         return;
+    CFrameWnd* frame = doc->GetFrame();
     auto item = NewItem<CLOSED_DOC_CHECKPOINT_ITEM>();
     item->m_type = doc->m_docType;
     item->m_channel = number;
     item->m_mode = doc->m_channel;
+    WINDOWPLACEMENT placement = {};
+    placement.length = sizeof placement;
+    if (frame && frame->GetWindowPlacement(&placement))
+        memcpy(item->m_placement, &placement, sizeof placement);
     item->Record();
 }
 
@@ -452,6 +478,11 @@ void record_cursor() {
     auto item = NewItem<CURSOR_CHECKPOINT_ITEM>();
     auto* current = dynamic_cast<DNODE*>(doc->GetCurrentObject());
     item->m_index = current ? current->GetTreeIndex() : -1;  // none: undo leaves the cursor
+    if (auto* letter = dynamic_cast<LETTER*>(current))
+        if (FIELD* field = letter->GetField()) {
+            item->m_x = field->m_cursorOffset[0];
+            item->m_y = field->m_cursorOffset[1];
+        }
     item->Record();
 }
 
@@ -542,9 +573,7 @@ void record_tablist() {
     if (!checkpoint_recording())
         return;
     auto item = NewItem<TABLIST_CHECKPOINT_ITEM>();
-    KGEN_DOC* doc = GetCurrentKgenDoc();
-    FIELD* field = doc ? doc->GetCurrentField(FALSE) : nullptr;
-    StoreInFile(item->m_file, field ? field->GetTablist() : nullptr);
+    StoreInFile(item->m_file, GetCurrentTablist());
     item->Record();
 }
 

@@ -12,6 +12,7 @@ public:
     KBOX(const KBOX& other);
 
     KOBJ* Dup() const override;
+    static KBOX* Clone(const KBOX* box) { return static_cast<KBOX*>(KOBJ::CallDup(box)); }
     void Serialize(CArchive& ar) override;
     // The box command with top, bottom, left, right.
     ACTION* MakeAction() override;

@@ -411,10 +411,10 @@ ACTION* compile_command_call(std::vector<KVAL>& tokens, size_t start) {
     switch (f->m_state) {
     case CPL_SCAN_ONLY:
     case CPL_IN_DEFINITION:
-        if (!compileTime && !cplframe_in_definition()) {
-            f->m_state = CPL_FINISHED;
+        // Scanning compiles declarations only, and commands nested in a scanning frame; at the
+        // scanned program's own level a command ends the scan (the check marks it finished).
+        if (!compileTime && cplframe_in_definition())
             return nullptr;
-        }
         break;
     case CPL_FINISHED:
         return nullptr;

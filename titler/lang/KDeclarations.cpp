@@ -128,14 +128,19 @@ namespace {
 
 bool IsTextKind(int type) { return type == 0x80000 || type == 0x100000 || type == 0x200000; }
 
-// The default action is a lone reference to a system variable.
-const char* LoneSysvar(ACTION* action) {
+// The name, with its @, when the default action is a lone reference to a system variable; empty
+// otherwise.
+CString LoneSysvar(ACTION* action) {
     if (!action || action->GetKind() != ACTION_EXPRESSION || action->GetCount() != 1)
-        return nullptr;
+        return CString();
     const KVAL& v = action->GetValues()[0];
-    if (v.type == KV_SYSVAR || (v.type == KV_STRING && v.StringChars() && v.StringChars()[0] == '@'))
-        return v.type == KV_STRING ? v.StringChars() : nullptr;
-    return nullptr;
+    if (v.type == KV_SYSVAR) {
+        SYSVAR_DESC* row = sysvar_from_ref(static_cast<uint32_t>(v.payload.word));
+        return row ? sysvar_name_text(row) : CString();
+    }
+    if (v.type == KV_STRING && v.StringChars() && v.StringChars()[0] == '@')
+        return v.StringChars();
+    return CString();
 }
 
 }  // namespace
@@ -187,9 +192,10 @@ void declare_param(const char* nameText, ACTION* defaultAction, const char* decl
     }
     row->flags = flags;
     KVAL value;
-    if (const char* named = LoneSysvar(defaultAction)) {
+    CString named = LoneSysvar(defaultAction);
+    if (!named.IsEmpty()) {
         row->flags = (row->flags | PARAM_NAMED_DEFAULT) & ~PARAM_CURRENT_DEFAULT;
-        p->m_ownDefaultName = named + 1;
+        p->m_ownDefaultName = named.Mid(1);
         row->defaultValue = static_cast<LPCSTR>(p->m_ownDefaultName);
         kval_clear(&p->m_value);
     } else {
@@ -396,8 +402,10 @@ KCOMMAND* autoload_command(const char* name) {
         throw;
     }
     frame->m_kind = KFK_MACRO;
-    // The caller takes the command from the thread's list of new objects.
-    KOBJ::AddToReferenceList(command);
+    // The caller takes the command from the thread's list of new objects. It goes there once the
+    // frame is popped: a holder taking it from the list meanwhile would be its only one.
+    KPTR<KCOMMAND> hold(command);
     kframe_pop();
+    KOBJ::AddToReferenceList(command);
     return command;
 }

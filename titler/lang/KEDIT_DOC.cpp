@@ -211,15 +211,16 @@ KEDIT_DOC* find_open_macro_doc(const char* path) {
     return nullptr;
 }
 
+int32_t g_macroRecording = 0;
+
 namespace {
-BOOL g_recording = FALSE;
 void (*g_sink)(const char*) = nullptr;
 }  // namespace
 
-BOOL macro_recorder_on() { return g_recording; }
+BOOL macro_recorder_on() { return g_macroRecording != 0; }
 
 void set_macro_recorder(BOOL on, void (*sink)(const char* text)) {
-    g_recording = on;
+    g_macroRecording = on ? 1 : 0;
     g_sink = sink;
 }
 

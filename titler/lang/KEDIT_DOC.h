@@ -52,6 +52,8 @@ KEDIT_DOC* find_open_macro_doc(const char* path);
 
 // The macro recorder: on while recording and not paused. Off until the macro editor exists.
 BOOL macro_recorder_on();
+// The recorder's switch, non-zero while it is on; also the store of @recording.
+extern int32_t g_macroRecording;
 // Puts the text on a new line at the macro document's caret (when_recording: only while the
 // recorder is on). A hook lets tests and the editor see the texts.
 void RecordCommandText(const char* text, BOOL whenRecording, BOOL scroll);

@@ -50,13 +50,20 @@ void Report(const char* text) {
 [[noreturn]] void ThrowBuffer(int code) { THROW(new TARSO_EXCEPTION(StatusBuffer(), code)); }
 
 [[noreturn]] void Sink(KPARAM* parameter, const CString& message) {
-    g_errorParam = parameter;
+    if (parameter)
+        g_errorParam = parameter;
     k_error_sink(message);
 }
 
 }  // namespace
 
 const char* k_message_buffer() { return StatusBuffer(); }
+
+KPARAM* k_set_error_param(KPARAM* parameter) {
+    KPARAM* before = g_errorParam;
+    g_errorParam = parameter;
+    return before;
+}
 
 const K_LAST_ERROR& k_last_error() { return g_lastError; }
 

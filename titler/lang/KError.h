@@ -70,6 +70,10 @@ const K_LAST_ERROR& k_last_error();
 // The thread's message buffer (2048 bytes, the status text).
 const char* k_message_buffer();
 
+// The parameter that the next error names when its raiser names none (a value being converted for
+// it); the error forgets it. Answers the one before.
+KPARAM* k_set_error_param(KPARAM* parameter);
+
 // Frames: pops while the current frame is not the base and its level is not above the level.
 void k_unwind_frames(int level);
 void k_unwind_to_level(int level);

@@ -242,35 +242,47 @@ CString action_text(int flags, ACTION* action) {
             params.push_back(p);
     KPARAM* listParam = kcommand_list_param(command);
     bool afterList = false;
+    // The list values go last, so that the positional values before them bind as written; the
+    // first of them is named when anything before the list parameter was left out.
+    CString listText;
     for (KPARAM* p : params) {
         int index = p->GetIndex();
-        bool isList = p == listParam;
-        bool first = true;
+        if (p == listParam) {
+            bool first = true;
+            for (int i = 0; i < action->GetCount(); i++) {
+                const KVAL& v = action->GetValues()[i];
+                if (v.paramIndex != index)
+                    continue;
+                bool keyword = first && (keywords || index != expected) &&
+                               !(param_flags(p) & PARAM_SWITCH);
+                listText += '\x04';
+                listText += param_value_to_text(p, &v, keyword ? 1 : 0);
+                first = false;
+            }
+            afterList = true;
+            continue;
+        }
         bool wrote = false;
         for (int i = 0; i < action->GetCount(); i++) {
             const KVAL& v = action->GetValues()[i];
             if (v.paramIndex != index)
                 continue;
-            if (!isList && !(param_flags(p) & PARAM_ALWAYS_WRITTEN) && !LearnKeeps(p, v) &&
-                EqualsDefault(p, v))
+            if (!(param_flags(p) & PARAM_ALWAYS_WRITTEN) && !LearnKeeps(p, v) && EqualsDefault(p, v))
                 break;
-            bool keyword = keywords || afterList || (index != expected && first);
+            bool keyword = keywords || afterList || index != expected;
             if (param_flags(p) & PARAM_SWITCH)
                 keyword = false;
             text += '\x04';
-            text += param_value_to_text(p, &v, keyword && first ? 1 : 0);
+            text += param_value_to_text(p, &v, keyword ? 1 : 0);
             wrote = true;
-            first = false;
-            if (!isList)
-                break;
+            break;
         }
         if (wrote && index == expected)
             expected++;
-        else if (!wrote && !isList)
+        else if (!wrote)
             keywords = true;
-        if (isList)
-            afterList = true;
     }
+    text += listText;
     if (!(flags & PA_KEEP_MARKS))
         str_unmark_breaks(text);
     return text;
@@ -309,12 +321,13 @@ intptr_t perform_argaction(int flags, char* textOut, int size, const void* first
     if ((flags & (PA_CHECKPOINT | PA_TEXT_OUT | PA_TEXT_TO_RECORDER)) ||
         ((flags & PA_USER) && !replay && recorder && !(flags & PA_NO_ECHO))) {
         text = action_text(flags | PA_KEEP_MARKS, action);
+        // 0x8 records whatever the recorder's state; 0x2 past a hold-back or a running program.
         if ((flags & PA_TEXT_TO_RECORDER) ||
-            ((flags & PA_USER) && recorder && !(flags & PA_NO_ECHO) &&
-             ((flags & PA_RECORD_ALWAYS) || kframe_kind() == 0))) {
+            ((flags & PA_USER) && recorder && !(flags & PA_NO_ECHO))) {
             CString shown = text;
             str_unmark_breaks(shown);
-            RecordCommandText(shown, 1, 1);
+            BOOL onlyWhenRecording = !(flags & (PA_TEXT_TO_RECORDER | PA_RECORD_ALWAYS));
+            RecordCommandText(shown, onlyWhenRecording, 1);
         }
         if ((flags & PA_TEXT_OUT) && textOut && size > 0) {
             CString shown = text;
@@ -458,25 +471,28 @@ ACTION* kobj_creating_action(KOBJ* object) {
 
 // ---- running text ---------------------------------------------------------------------------------------
 
-namespace {
-KVAL* RunCompiled(KFRAME* entry) {
-    KFRAME* frame = kframe_current();
-    frame->m_flags = (frame->m_flags & ~KF_NESTED_STATEMENT) | KF_STATEMENT;
-    ACTION* first = frame->m_nextAction;
-    frame->m_nextAction = nullptr;
+KVAL* run_frame_program(KFRAME* frame) {
+    KFRAME* current = kframe_current();
+    current->m_flags = (current->m_flags & ~KF_NESTED_STATEMENT) | KF_STATEMENT;
+    ACTION* first = current->m_nextAction;
+    current->m_nextAction = nullptr;
     if (first)
         k_execute_action(first);
-    if (kframe_is_active(entry))
-        kframe_pop_to(entry);
+    if (!kframe_is_active(frame))
+        return nullptr;
+    kframe_pop_to(frame);
     return &kframe_current()->m_result;
 }
-}  // namespace
 
 KVAL* eval_command_text(const char* text) {
     KFRAME* entry = kframe_current();
+    CString line(text ? text : "");
+    str_unmark_breaks(line);
     try {
-        compile_command_text(text, PGM_MENU_TEXT);
-        return RunCompiled(entry);
+        compile_command_text(line, PGM_MENU_TEXT);
+        if (KVAL* result = run_frame_program(entry))
+            return result;
+        return &kframe_current()->m_result;
     } catch (...) {
         if (kframe_is_active(entry))
             kframe_pop_to(entry);
@@ -520,24 +536,31 @@ KVAL* execute_command_text(const char* text) {
 }
 
 KVAL* try_command_text(const char* text, CString* message) {
-    KFRAME* entry = kframe_current();
     KFRAME* frame = kframe_push();
     frame->m_flags |= KF_STATUS_OUTPUT;
     frame->m_kind = KFK_USER;
+    // The temporary values the text takes go back when it is done, whatever happened.
+    kval_pool_mark();
+    auto release = [frame] {
+        if (kframe_is_active(frame)) {
+            kval_pool_release_frame(frame, TRUE);
+            kframe_pop_to(frame);
+            kframe_pop();
+        }
+    };
     try {
         eval_command_text(text);
     } catch (TARSO_EXCEPTION* e) {
+        if (e->m_code == 5)
+            e->HandleFatal();
         if (message)
             *message = e->m_text;
         e->Delete();
-        if (kframe_is_active(frame))
-            kframe_pop_to(frame);
+    } catch (...) {
+        release();
+        throw;
     }
-    if (kframe_is_active(frame)) {
-        kframe_pop_to(frame);
-        kframe_pop();
-    }
-    (void)entry;
+    release();
     return &kframe_current()->m_result;
 }
 
@@ -579,7 +602,12 @@ void k_execute_action(ACTION* action) {
     try {
         for (;;) {
             KFRAME* current = kframe_current();
-            if (current == base || (current->m_flags & KF_STOPPED))
+            if (current == base)
+                break;
+            // A user's interrupt breaks into a named K file, unless the frame is exempt.
+            if (k_interrupt_pending() && !(current->m_flags & KF_QUIET_LEVEL) && kframe_innermost_kfile())
+                k_handle_interrupt();
+            if (current->m_flags & KF_STOPPED)
                 break;
             ACTION* next = current->m_nextAction;
             if (!next) {
@@ -592,8 +620,7 @@ void k_execute_action(ACTION* action) {
             }
             if (current->m_kind == KFK_FUNC)
                 current->m_kind = KFK_MACRO;
-            if (current->m_kind != KFK_MACRO && current->m_kind != KFK_KFUNC &&
-                current->m_kind != KFK_PLAY)
+            if (current->m_kind != KFK_MACRO && current->m_kind != KFK_KFUNC)
                 k_error("Inappropriate interactive command");
             if (k_run_quiet_actions(current, next))
                 continue;

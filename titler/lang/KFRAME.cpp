@@ -96,6 +96,7 @@ namespace {
 void ReturnedToBase() {
     cpl_pop_to_base();
     KNODE::DetachChildren(knode_anchor(4));
+    KNODE::DetachChildren(knode_anchor(7));
     KNODE::DetachChildren(generated_symbol_list());
     clear_running_command();
     k_clear_error_position();

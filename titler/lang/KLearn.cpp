@@ -58,6 +58,11 @@ void ClearState() {
     g_topName.Empty();
 }
 
+void CollapseMacroSelection() {
+    if (KEDIT_DOC* doc = get_macro_doc(2))
+        doc->CollapseSelection();
+}
+
 }  // namespace
 
 // An equal shareable object written already stands for the object.
@@ -266,8 +271,9 @@ void learn_variables(int count, int vars, const char* string, int declare) {
     if (string && *string)
         Line(string);
     if (declare) {
-        // The macro editor's text is what this run wrote (the editor keeps no text of its own yet).
-        bool text = g_lines > 0;
+        // The macro editor's text; without the editor, what this run wrote to the recorder's hook.
+        KEDIT_DOC* doc = get_macro_doc(2);
+        bool text = doc ? doc->GetTextLength() > 0 : g_lines > 0;
         CString line = "global";
         for (KNODE* n = global_symbol_list()->GetFirstChild(); n; n = n->GetNext())
             if (auto* symbol = dynamic_cast<KSYM*>(n))
@@ -294,9 +300,11 @@ int cmd_learn(int count, int commands, int vars, const char* string, int clear, 
     } catch (...) {
         frame->m_flags &= ~KF_LEARN;
         ClearState();
+        CollapseMacroSelection();
         throw;
     }
     frame->m_flags &= ~KF_LEARN;
     ClearState();
+    CollapseMacroSelection();
     return 1;
 }

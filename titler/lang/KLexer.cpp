@@ -177,10 +177,9 @@ const char* k_scan_number(const char* text, const char* start, KVAL* token) {
         return nullptr;
     if (is_name_char(next) || next == ':')
         return nullptr;
-    if (overflow) {
-        k_token_error(token, "number out of range", pos);
-        return SourceAt(copy, static_cast<size_t>(after - s));
-    }
+    // Beyond 32 bits the literal stands for the smallest integer, as strtol's overflow did.
+    if (overflow)
+        value = INT32_MIN;
     kval_clear(token);
     kval_set_int(static_cast<int32_t>(value), token);
     token->position = pos;

@@ -18,6 +18,7 @@
 #include "lang/KNODE.h"
 #include "lang/KPARAM.h"
 #include "lang/KPTR.h"
+#include "lang/KPaths.h"
 #include "lang/KPlayer.h"
 #include "lang/KRegistry.h"
 #include "lang/KSYM.h"
@@ -520,8 +521,9 @@ int read_table_file(const char* result, const char* file, const char* startMark,
         k_error("Array not found");
     EmptyArray(out);
     CString path = file ? file : "";
-    if (folder && *folder)
-        path = CString(folder) + "/" + path;
+    CString directory = folder && *folder ? CString(folder) : k_macro_folder();
+    if (!directory.IsEmpty())
+        path_prepend_dir(path, directory);
     CString text;
     if (!TarsoFileReadAscii(path, text))
         return 0;

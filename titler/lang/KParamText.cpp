@@ -17,6 +17,8 @@
 #include "lang/KStrings.h"
 #include "lang/KValues.h"
 #include "lang/VAR.h"
+#include "render/KGEN_DOC.h"
+#include "scene/DNODE.h"
 
 BOOL needs_quotes(const char* text) {
     if (!text || !*text)
@@ -179,6 +181,7 @@ void kobj_become(KOBJ* object, KOBJ* other) {
         k_fatal("edit changed object type");
     object->Apply(other);
     object->TakeContents(other);
+    KOBJ::AssignId(object, other->GetSerial());
 }
 
 KOBJ* cmd_edit(KOBJ* object, int delete_, int thru, int insert, int relative, KOBJ* all,
@@ -188,27 +191,41 @@ KOBJ* cmd_edit(KOBJ* object, int delete_, int thru, int insert, int relative, KO
     if (object->GetFlags() & KOBJ_CONSTANT)
         object->Edit();
     KFRAME* frame = kframe_current();
+    // The edit mark stays on the frame while the object is made again (a look then keeps its
+    // priorities as given); it goes however the edit ends.
+    struct EditMark {
+        KFRAME* frame;
+        uint32_t before;
+        explicit EditMark(KFRAME* f) : frame(f), before(f->m_flags & KF_MAKING_ACTION) {
+            frame->m_flags |= KF_MAKING_ACTION;
+        }
+        ~EditMark() {
+            if (kframe_is_active(frame))
+                frame->m_flags = (frame->m_flags & ~KF_MAKING_ACTION) | before;
+        }
+    };
+    // A new object that nobody holds yet goes back on the list of new objects afterwards.
+    const BOOL floating = object->IsOnReferenceList();
     if (all) {
         // The whole object comes from `all`: values of its own would be dropped unseen.
         if (list_count() > 0)
             k_param_error(nullptr, 0, "Too many parameters with 'all' option");
         if (all->GetRuntimeClass() != object->GetRuntimeClass())
             k_param_error(nullptr, 6, "Must be same type as original object");
-        frame->m_flags |= KF_MAKING_ACTION;
+        EditMark mark(frame);
         KPTR<KOBJ> copy(all->Dup());
         kobj_become(object, copy);
-        frame->m_flags &= ~KF_MAKING_ACTION;
         return object;
     }
     if (!list_count() && !delete_ && !thru && !insert && !relative) {
         kframe_set_result_object(object);
         return object;
     }
-    frame->m_flags |= KF_MAKING_ACTION;
+    EditMark mark(frame);
     KPTR<ACTION> old(object->MakeAction());
-    frame->m_flags &= ~KF_MAKING_ACTION;
     if (!old)
         k_error("Can't edit object");
+    frame->m_builtAction = nullptr;
     rebind_action(old);
     KCOMMAND* command = old->GetCommand();
     // The new values: keyword pairs and positional values for the creating command.
@@ -316,10 +333,32 @@ KOBJ* cmd_edit(KOBJ* object, int delete_, int thru, int insert, int relative, KO
                 kval_copy(&v, &rebuilt->GetValues()[at++]);
         merged = rebuilt;
     }
-    KOBJ* made = run_creating_action(merged);
-    KPTR<KOBJ> hold(made);
-    kframe_clear_result(made);
-    kobj_become(object, made);
+    // The object is made without a focus object, so that a node made on the way is attached
+    // nowhere; the focus comes back however the edit ends.
+    KPTR<KOBJ> keep(object);
+    KGEN_DOC* doc = GetCurrentKgenDoc();
+    struct Focus {
+        KGEN_DOC* doc;
+        KPTR<DNODE> saved;
+        explicit Focus(KGEN_DOC* d) : doc(d), saved(d ? d->GetFocusObject() : nullptr) {
+            if (doc)
+                doc->SetFocusObject(nullptr);
+        }
+        ~Focus() {
+            if (doc)
+                doc->SetFocusObject(saved);
+        }
+    };
+    KPTR<KOBJ> hold;
+    {
+        Focus focus(doc);
+        KOBJ* made = run_creating_action(merged);
+        hold = made;
+        kframe_clear_result(made);
+        kobj_become(object, made);
+    }
+    if (floating && !object->IsOnReferenceList() && object->GetCount() == 1)
+        KOBJ::AddToReferenceList(object);
     kframe_set_result_object(object);
     return object;
 }

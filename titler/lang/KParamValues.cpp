@@ -9,6 +9,7 @@
 #include "lang/KError.h"
 #include "lang/KFRAME.h"
 #include "lang/KENUM.h"
+#include "lang/KKinds.h"
 #include "render/CANVAS.h"
 #include "lang/KPARAM.h"
 #include "lang/KStrings.h"
@@ -17,6 +18,8 @@
 #include "lang/KBinding.h"
 #include "lang/KCompiler.h"
 #include "lang/KSysvars.h"
+#include "lang/KSYM.h"
+#include "lang/KTemp.h"
 #include "lang/KValues.h"
 #include "lang/KPlayer.h"
 
@@ -156,7 +159,27 @@ void kparam_value_or_default(KPARAM* parameter, KVAL* value) {
     kparam_default_value(parameter, value);
 }
 
+namespace {
+// While a value is converted its errors name the parameter; a command run to give the value
+// names its own.
+struct ErrorParam {
+    KPARAM* before;
+    explicit ErrorParam(KPARAM* parameter) : before(k_set_error_param(parameter)) {}
+    ~ErrorParam() { k_set_error_param(before); }
+};
+
+void Evaluate(KVAL* value) {
+    if (value->type == KV_OBJ && kobj_as_action(value->payload.object)) {
+        ErrorParam none(nullptr);
+        k_evaluate_value(value);
+    } else {
+        k_evaluate_value(value);
+    }
+}
+}  // namespace
+
 void kparam_convert(KPARAM* parameter, const KVAL* supplied, KVAL* value) {
+    ErrorParam named(parameter);
     uint32_t flags = param_flags(parameter);
     int type = kparam_value_type(flags);
     BYTE index = supplied->paramIndex;
@@ -165,7 +188,7 @@ void kparam_convert(KPARAM* parameter, const KVAL* supplied, KVAL* value) {
     if (value->type == KV_UNDEF && (flags & PARAM_OPTIONAL))
         kval_set_int(0, value);
     if (type == KV_ENUM) {
-        k_evaluate_value(value);
+        Evaluate(value);
         if (value->type != KV_UNDEF)
             kval_set_int(kparam_enum_value(param_choices(parameter), value), value);
     } else if (flags & PARAM_ARRAY) {
@@ -175,21 +198,36 @@ void kparam_convert(KPARAM* parameter, const KVAL* supplied, KVAL* value) {
         kval_set_object(variable, value);
     } else if (!(flags & PARAM_UNCHECKED)) {
         if (flags & PARAM_OPTIONAL) {
+            // A failing value is taken as empty; what it left behind (temporary values, frames)
+            // goes back with it.
+            KFRAME* entry = kframe_current();
+            KFRAME* marked = kval_pool_mark();
+            auto release = [entry, marked] {
+                kval_pool_release_frame(marked, TRUE);
+                if (kframe_is_active(entry))
+                    kframe_pop_to(entry);
+            };
             try {
-                k_evaluate_value(value);
+                Evaluate(value);
             } catch (TARSO_EXCEPTION* e) {
-                if (e->m_code == 5)
+                if (e->m_code == 5) {
+                    release();
                     throw;
+                }
                 e->Delete();
                 kval_clear(value);
+            } catch (...) {
+                release();
+                throw;
             }
+            release();
             if (value->type == KV_UNDEF)
                 kval_set_int(0, value);
         } else {
-            k_evaluate_value(value);
+            Evaluate(value);
         }
-        bool keep = value->type == KV_OBJ && type == KV_OBJ;
-        if (!keep && value->type != KV_UNDEF && type != KV_ANY && type != KV_OBJ)
+        // An object stays an object: where a number or a text is wanted, validation refuses it.
+        if (value->type != KV_OBJ && value->type != KV_UNDEF && type != KV_ANY && type != KV_OBJ)
             kval_convert(value, type);
     }
     if (type == KV_ANY)
@@ -316,10 +354,18 @@ int sysvar_listnext_get(KVAL* value, SYSVAR_DESC*) {
 
 // ---- K function calls ---------------------------------------------------------------------------------
 
-void kframe_alloc_vars(VAR*& block, int count, KNODE*) {
+void kframe_alloc_vars(VAR*& block, int count, KNODE* first) {
     if (block)
         k_runtime_error("Frame variables already allocated!!");
     block = new_var_block(count);
+    // Each variable is tied, in order, to the next symbol or parameter from the first one on (a
+    // program's symbol list stands for its first symbol).
+    auto ties = [](KNODE* n) { return dynamic_cast<KSYM*>(n) || dynamic_cast<KPARAM*>(n); };
+    KNODE* n = first && !ties(first) ? first->GetFirstChild() : first;
+    for (int i = 0; i < count && n; n = n->GetNext()) {
+        if (ties(n))
+            block[i++].m_symbol = n;
+    }
 }
 
 void kframe_free_vars(VAR*& block, int count) {

@@ -144,7 +144,8 @@ void k_branch(ACTION* action) {
         next = zero;
     } else {
         KVAL& r = frame->m_result;
-        bool truth = r.type == KV_DOUBLE ? r.payload.d != 0.0 : (r.type == KV_UNDEF ? false : kval_int(&r) != 0);
+        // A real counts by its integer value: 0.5 is false.
+        bool truth = r.type != KV_UNDEF && kval_int(&r) != 0;
         next = truth ? nonzero : zero;
     }
     if (next)
@@ -215,6 +216,11 @@ int k_play() {
         case KFK_TRIG:
             frame->m_kind = KFK_USER;
             continue;
+        case KFK_RENDER:
+            if (!k_render_done())
+                return -1;
+            frame->m_kind = KFK_USER;
+            continue;
         case KFK_INPUT:
             frame->m_kind = KFK_MACRO;
             return 0;
@@ -280,6 +286,10 @@ int k_frame_ready() {
         return 0;
     case KFK_TRIG:
         return 1;
+    case KFK_INPUT:
+        if (frame->m_kindData == 0)
+            return 2;
+        [[fallthrough]];
     case KFK_WAIT: {
         int left = static_cast<int>(static_cast<DWORD>(frame->m_kindData) - GetTickCount());
         return left > 1 ? left : 1;
@@ -299,6 +309,15 @@ int k_frame_ready() {
 void read_k_program(PGM* program) {
     if (program->m_textLoaded || program->m_path.IsEmpty())
         return;
+    // An open macro document of that path runs as it stands in its window, unsaved edits and all.
+    if (KEDIT_DOC* open = find_open_macro_doc(program->m_path)) {
+        CString text;
+        if (open->GetText(text)) {
+            program->m_text = text;
+            program->m_textLoaded = 1;
+            return;
+        }
+    }
     CFile file;
     if (!file.Open(program->m_path, CFile::modeRead | CFile::shareDenyNone))
         k_error("Could not read K program '%s'", static_cast<LPCSTR>(program->m_path));
@@ -358,6 +377,8 @@ bool InFolder(CString (*folder)(), const CString& name, CString& path) {
 }  // namespace
 
 void k_set_macro_folders(const K_MACRO_FOLDERS& folders) { g_macroFolders = folders; }
+
+CString k_macro_folder() { return (g_macroFolders.macroFolder ? g_macroFolders.macroFolder : AppMacroFolder)(); }
 
 CString find_macro_file(const char* name, BOOL forProgram, void** document, BOOL report) {
     if (document)
@@ -482,7 +503,7 @@ void compile_elseif(ACTION* condition) {
         return;
     CPLFRAME* f = cplframe_current();
     if (f->m_kind != CPL_CONDITIONAL || !f->m_pendingBranch)
-        k_error("Misplaced elseif");
+        k_error_at(k_error_position(), "Misplaced elseif");
     Jump(f->m_blockEnd);
     append_cframe_action(condition);
     SetTarget(condition, &f->m_pendingBranch->GetValues()[0]);
@@ -494,7 +515,7 @@ void compile_else(ACTION* action) {
         return;
     CPLFRAME* f = cplframe_current();
     if (f->m_kind != CPL_CONDITIONAL || !f->m_pendingBranch)
-        k_error("Misplaced else");
+        k_error_at(k_error_position(), "Misplaced else");
     Jump(f->m_blockEnd);
     ACTION* start = new_cframe_action(ACTION_NOP, 0);
     SetTarget(start, &f->m_pendingBranch->GetValues()[0]);
@@ -579,7 +600,7 @@ void compile_break() {
         return;
     CPLFRAME* loop = LoopFrame();
     if (!loop)
-        k_error("Misplaced break");
+        k_error_at(k_error_position(), "Misplaced break");
     Jump(loop->m_endLabel);
 }
 
@@ -589,7 +610,7 @@ void compile_continue() {
     CPLFRAME* loop = LoopFrame();
     // Outside a loop it is the same mistake as a misplaced break, and the same message.
     if (!loop)
-        k_error("Misplaced break");
+        k_error_at(k_error_position(), "Misplaced break");
     Jump(loop->m_loopStart);
 }
 
@@ -615,6 +636,6 @@ void compile_end() {
         number_local_symbols(f->m_program);
         cplframe_pop();
     } else {
-        k_error("Misplaced end");
+        k_error_at(k_error_position(), "Misplaced end");
     }
 }

@@ -7,6 +7,7 @@
 
 class ACTION;
 class KCOMMAND;
+class KFRAME;
 class KOBJ;
 class KVAL;
 class PGM;
@@ -52,6 +53,9 @@ KVAL* execute_command_text(const char* text);
 KVAL* eval_command_text(const char* text);
 KVAL* try_command_text(const char* text, CString* message);
 KVAL* run_command_text(const char* text, int mode);
+// Runs the current frame from its next action and pops back to the frame; null when the frame is
+// gone meanwhile.
+KVAL* run_frame_program(KFRAME* frame);
 void k_execute_action(ACTION* action);
 // The recorder of K text: the macro editor's hook.
 BOOL k_recorder_on();  // the macro recorder is on (KEDIT_DOC)
@@ -86,6 +90,8 @@ struct K_MACRO_FOLDERS {
     CString (*macroFolder)();     // the macro-directory preference
 };
 void k_set_macro_folders(const K_MACRO_FOLDERS& folders);
+// The macro-directory preference (the folder of document kind 2); empty while there is none.
+CString k_macro_folder();
 void read_k_program(PGM* program);
 void k_stop_program();
 // The interactive step state: 0 none, 1 waiting to be run, 2 being run.

@@ -78,4 +78,15 @@ CString quote_if_needed(KPARAM* parameter, const char* text);
 BOOL needs_quotes(const char* text);
 CString sysvar_name_text(const SYSVAR_DESC* row);
 CString var_name_text(const VAR* variable);
+// Difference texts: "name=value" and a soft space appended to text when the value is not its base.
+// Reals differ by more than 1e-6; a colour is three components from 0 to 1, written as rgb.
+void param_diff_double(CString& text, const char* name, double value, double base);
+void param_diff_int(CString& text, const char* name, int value, int base);
+void param_diff_choice(CString& text, KPARAM* parameter, int value, int base);
+void param_diff_string(CString& text, const char* name, const char* value, const char* base);
+void param_diff_object(CString& text, const char* name, KOBJ* value, KOBJ* base);
+void param_diff_rgb(CString& text, const char* name, const double rgb[3], const double base[3]);
+// A non-empty text (after the command's name) added to the macro text.
+void macro_append_text(const char* text);
+void macro_append_command(const char* command, const char* text);
 uint32_t param_flags(const KPARAM* parameter);

@@ -12,6 +12,7 @@
 #include "lang/ARCHIVE.h"
 #include "lang/KBinding.h"
 #include "lang/KCompiler.h"
+#include "lang/KEDIT_DOC.h"
 #include "lang/KError.h"
 #include "lang/KFRAME.h"
 #include "lang/KOBJ.h"
@@ -48,13 +49,14 @@ int ClockGet(KVAL* v, SYSVAR_DESC*) {
     kval_set_int(static_cast<int32_t>(GetTickCount() / 100), v);
     return 1;
 }
-int DateGet(KVAL* v, SYSVAR_DESC*) {
+int DateText(KVAL* v, DWORD format) {
     char text[91] = {0};
-    if (!GetDateFormatA(LOCALE_USER_DEFAULT, DATE_LONGDATE, nullptr, nullptr, text, 90))
+    if (!GetDateFormatA(LOCALE_USER_DEFAULT, format, nullptr, nullptr, text, 90))
         text[0] = 0;
     kval_set_string(text, v);
     return 1;
 }
+int DateGet(KVAL* v, SYSVAR_DESC*) { return DateText(v, DATE_LONGDATE); }
 int TimeGet(KVAL* v, SYSVAR_DESC*) {
     char text[91] = {0};
     if (!GetTimeFormatA(LOCALE_USER_DEFAULT, 0, nullptr, nullptr, text, 90))
@@ -86,7 +88,7 @@ int ReturnvalGet(KVAL* v, SYSVAR_DESC*) {
     return 1;
 }
 
-int32_t g_build = 3, g_revision = 0, g_fieldsPerSec = 60, g_sysvarRecording = 0, g_colorspace = 2;
+int32_t g_build = 3, g_revision = 0, g_fieldsPerSec = 60, g_colorspace = 2;
 double g_epsilonStore = 1e-16;
 KOBJ* g_objectSlots[40][8];
 
@@ -123,7 +125,7 @@ SYSVAR_DESC g_rows[K_SYSVAR_COUNT] = {
     ROW("time", "The current time", 0x0102, nullptr, TimeGet, nullptr, nullptr, 0, nullptr, 0x02000000, 0, 0),
     ROW("clock", "A counter which advances every tenth of a second", 0x0100, nullptr, ClockGet, nullptr, nullptr, 0, nullptr, 0x02000000, 0, 0),
     ROW("random", "A random number between 0.0 and 1.0 (to seed the random number generator, assign a value to @random)", 0x0101, nullptr, RandomGet, RandomSet, nullptr, 0, nullptr, 0x00200000, 0, 0),
-    ROW("recording", "If true, the Macro recorder is currently ON", 0x0000, &g_sysvarRecording, nullptr, nullptr, nullptr, 0, nullptr, 0x00020000, 0, 0),
+    ROW("recording", "If true, the Macro recorder is currently ON", 0x0000, &g_macroRecording, nullptr, nullptr, nullptr, 0, nullptr, 0x00020000, 0, 0),
     ROW("listcount", "The number of items in the -list parameter of the current macro", 0x0100, nullptr, sysvar_listcount_get, nullptr, nullptr, 0, nullptr, 0x00020000, 0, 0),
     ROW("listnext", "Return the next item in the list (for -list parameters)", 0x0105, nullptr, sysvar_listnext_get, nullptr, nullptr, 0, nullptr, 0x00020000, 0, 0),
     ROW("noval", "No value (the value of a parameter with no default value)", 0x0105, nullptr, sysvar_noval_get, nullptr, nullptr, 0, nullptr, 0x00020000, 0, 0),
@@ -209,6 +211,8 @@ void sysvar_install() {
     sysvar_table_size = K_SYSVAR_COUNT;
     SortedRows();
 }
+
+void k_short_date(KVAL* value) { DateText(value, DATE_SHORTDATE); }
 
 uint32_t ticker_now() {
     // 64-bit product: the count no longer wraps after a day of running.
@@ -373,9 +377,10 @@ void get_sysvar_val(const char* name, KVAL* value) {
 KOBJ* find_sysvar(const char* name) {
     KVAL value;
     get_sysvar_val(name, &value);
+    // A number or a text is no object: the data of the local copy would be gone on return.
     if (value.type == KV_OBJ)
         return value.payload.object;
-    return static_cast<KOBJ*>(kval_data(&value));
+    return nullptr;
 }
 
 int sysvar_set_choice(KVAL* value, SYSVAR_DESC* row) {

@@ -18,6 +18,7 @@ SYSVAR_DESC* find_sysvar_entry(const char* name);
 SYSVAR_DESC* find_named_value(const char* name, int subscript);
 void sysvar_get(SYSVAR_DESC* row, KVAL* value);
 void get_sysvar_val(const char* name, KVAL* value);
+// The object the variable holds; null when it holds a number, a text or nothing.
 KOBJ* find_sysvar(const char* name);
 void set_sysvar_val(const char* name, KVAL* value);
 void set_sysvar_object(const char* name, KOBJ* object);
@@ -43,3 +44,5 @@ extern double k_matrix_tolerance;
 double k_random_next();
 void k_random_seed(double x);
 uint32_t ticker_now();
+// Today's date in the user's short date format (at most 90 characters; empty on failure).
+void k_short_date(KVAL* value);

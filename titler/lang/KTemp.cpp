@@ -237,7 +237,7 @@ KFRAME* kval_pool_mark() {
         frame = kframe_push();
     auto* mark = static_cast<BYTE*>(temp_alloc(kPoolSize, TEMP_REPORT, ktag("mark")));
     for (int i = 0; i < kPoolSize; i++)
-        mark[i] = g_pool ? g_pool->values[i].type : 0;
+        mark[i] = g_pool ? g_pool->values[i].type : KV_UNALLOC;  // no pool yet: every value free
     frame->m_poolMark = mark;
     return frame;
 }
@@ -312,8 +312,4 @@ KVAL_TEMP& KVAL_TEMP::operator=(const char* text) {
     return *this;
 }
 
-KOBJ* KVAL_TEMP::Object() const {
-    if (m_value->type == KV_OBJ)
-        return m_value->payload.object;
-    return nullptr;
-}
+KOBJ* KVAL_TEMP::Object() const { return k_object(m_value); }

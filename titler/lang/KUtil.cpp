@@ -147,6 +147,7 @@ BOOL parse_hex(const char* text, uint32_t* out) {
         else
             return FALSE;
         value = value * 16 + digit;
+        // Refused rather than cut to its low 32 bits, which would read as another number.
         if (value > 0xFFFFFFFFull)
             return FALSE;
     }

@@ -19,7 +19,8 @@ public:
     KVAL* Get() const { return m_value; }
     KVAL* operator->() const { return m_value; }
     operator KVAL*() const { return m_value; }
-    // The object held (null for UNDEF and the null object).
+    // The object held (null for UNDEF and the null object); any other value is
+    // "k_object(): object required".
     KOBJ* Object() const;
 
     KVAL_TEMP(const KVAL_TEMP&) = delete;

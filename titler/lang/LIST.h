@@ -12,6 +12,7 @@ public:
     ~LIST() override;
 
     KOBJ* Dup() const override;
+    static LIST* Clone(const LIST* list) { return static_cast<LIST*>(KOBJ::CallDup(list)); }
     void TakeContents(KOBJ* source) override;
 
     BYTE m_checkMode;  // 1: mixed items are errors

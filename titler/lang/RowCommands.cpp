@@ -41,14 +41,14 @@ int cmd_kern(double amount, int direction, int what, int pixel) {
         doc->Select(29);
         doc->Select(what);
     }
-    // Runs of selected letters, control letters left out.
+    // The selected letters of each run (up to its run end), control letters left out; unselected
+    // letters between them do not split the share.
     std::vector<std::vector<LETTER*>> runs(1);
     for (LETTER* l = field->GetFirstLetter(FALSE); l; l = l->Next()) {
-        if (l->IsSelected() && !l->Is(LF_CONTROL)) {
+        if (l->IsSelected() && !l->Is(LF_CONTROL))
             runs.back().push_back(l);
-        } else if (!runs.back().empty()) {
+        if (l->Is(LF_RUN_END) && !runs.back().empty())
             runs.emplace_back();
-        }
     }
     int kerned = 0;
     for (const auto& run : runs) {

@@ -2,12 +2,13 @@
 
 #include <new>
 
+#include "lang/KPARAM.h"
 #include "lang/KSYM.h"
 
 IMPLEMENT_DYNCREATE(VAR, KNODE)
 IMPLEMENT_KCLASS(VAR, "var")
 
-VAR::VAR() : KNODE(KCLASS_RECORD(VAR)), m_element(0) {}
+VAR::VAR() : KNODE(KCLASS_RECORD(VAR)), m_element(0), m_symbol(nullptr) {}
 
 VAR::~VAR() {
     if (m_value.type == KV_OBJ && m_value.payload.object &&
@@ -19,6 +20,10 @@ CString VAR::GetName() const {
     CString name;
     if (KSYM* symbol = dynamic_cast<KSYM*>(GetParent()))
         name = symbol->m_name;
+    else if (auto* symbol = dynamic_cast<KSYM*>(m_symbol))
+        name = symbol->m_name;
+    else if (auto* parameter = dynamic_cast<KPARAM*>(m_symbol))
+        name = "$" + parameter->GetName();
     if (m_element && !name.IsEmpty()) {
         CString index;
         index.Format("[%d]", m_element);

@@ -18,6 +18,9 @@ public:
 
     KVAL m_value;
     int32_t m_element;
+    // A frame's variable: the local symbol or parameter it stands for (not counted: the frame's
+    // command holds both), which gives its name.
+    KNODE* m_symbol;
 
 protected:
     BOOL IsEqualData(const KOBJ& other) const override;

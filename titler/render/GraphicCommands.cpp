@@ -40,11 +40,10 @@ SHADER* CheckedShader(const void* routine, KOBJ* object, int hide) {
 }
 
 int DetailShader(const void* routine, uint32_t kind, KOBJ* object, int hide) {
+    // With hide the null shader goes the same way: the details of that kind leave the selected
+    // nodes' looks and the style's.
     SHADER* shader = CheckedShader(routine, object, hide);
     KGEN_DOC* doc = GetCurrentKgenDoc();
-    // Hiding keeps the details as they are: only a given shader changes them.
-    if (!shader)
-        return 1;
     if (doc && doc->HasSelection())
         doc->ForEachInScope(31, [&](DNODE* node) { node->SetLookDetail(kind, shader); });
     if (STYLE_DOC* style = GetStyleDoc())

@@ -149,6 +149,18 @@ void KCOLOR::Serialize(CArchive& ar) {
 
 KOBJ* KCOLOR::Dup() const { return new KCOLOR(*this); }
 
+void KCOLOR::TakeContents(KOBJ* source) {
+    auto* o = static_cast<KCOLOR*>(source);
+    m_group = o->m_group;
+    m_stamp = 0;
+    m_packed = o->m_packed;
+    m_first = o->m_first;
+    m_second = o->m_second;
+    m_third = o->m_third;
+    m_opacity = o->m_opacity;
+    m_form = o->m_form;
+}
+
 BOOL KCOLOR::IsEqualData(const KOBJ& other) const {
     const auto& o = static_cast<const KCOLOR&>(other);
     return KOBJ::IsEqualData(other) && m_first == o.m_first && m_second == o.m_second &&

@@ -42,6 +42,8 @@ public:
     // Schema 1: packed colour, the three values, opacity, form; the packed colour is taken as read.
     void Serialize(CArchive& ar) override;
     KOBJ* Dup() const override;
+    // edit: the values the creating command gives, from the object it made.
+    void TakeContents(KOBJ* source) override;
     // rgb for form 1, yuv for 4 and 5, hsv with its space for 2 and 3; clip set for the recorder
     // and channel echoes, and the recorder's echo of any form but rgb is the rgb of its packed
     // colour.

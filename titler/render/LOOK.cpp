@@ -423,6 +423,14 @@ void LOOK::Serialize(CArchive& ar) {
     MakeLegal(this, TARSO_DOC::GetMissingObjects(ARCHIVE::GetTarsoDoc(ar)));
 }
 
+void LOOK::TakeContents(KOBJ* source) {
+    auto* o = static_cast<LOOK*>(source);
+    m_details.swap(o->m_details);
+    m_flags = o->m_flags;
+    m_colour = o->m_colour;
+    m_analyzed = o->m_analyzed;  // the look takes the made one's serial as well
+}
+
 KOBJ* LOOK::Dup() const {
     auto* copy = new LOOK;
     for (const KPTR<DETAIL>& d : m_details)

@@ -92,6 +92,8 @@ public:
     BOOL IsShareable(TARSO_DOC* document) const override;
     // A copy of each detail.
     KOBJ* Dup() const override;
+    // edit: the values the creating command gives, from the object it made.
+    void TakeContents(KOBJ* source) override;
     static LOOK* Clone(const LOOK* look) { return static_cast<LOOK*>(KOBJ::CallDup(look)); }
     // Alike: the same number of details, each alike by its own Equals.
     BOOL Equals(const KOBJ* other) const override;

@@ -153,6 +153,26 @@ void RAMP::Serialize(CArchive& ar) {
     }
 }
 
+void RAMP::TakeContents(KOBJ* source) {
+    auto* o = static_cast<RAMP*>(source);
+    m_group = o->m_group;
+    m_stamp = 0;
+    for (int i = 0; i < 4; i++)
+        m_corners[i] = o->m_corners[i];
+    m_opacity = o->m_opacity;
+    m_hscale = o->m_hscale;
+    m_vscale = o->m_vscale;
+    m_hilightOn = o->m_hilightOn;
+    m_hilightHoffset = o->m_hilightHoffset;
+    m_hilightVoffset = o->m_hilightVoffset;
+    m_hilightDirection = o->m_hilightDirection;
+    m_hilightThickness = o->m_hilightThickness;
+    m_hilightColor = o->m_hilightColor;
+    // The frame and the rendered descriptor belong to the old values: made again when asked.
+    m_frame = o->m_frame;
+    m_desc = o->m_desc;
+}
+
 ACTION* RAMP::MakeAction() {
     KVAL v[14];
     for (int i = 0; i < 4; i++)

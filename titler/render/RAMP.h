@@ -34,6 +34,8 @@ public:
     // Only in a title whose stored option word is 1.
     BOOL IsShareable(TARSO_DOC* document) const override;
     ACTION* MakeAction() override;
+    // edit: the values the creating command gives, from the object it made.
+    void TakeContents(KOBJ* source) override;
     KOBJ* Dup() const override { return new RAMP(*this); }
 
     // The current descriptor made again for the renderer; the glyph manager's copy of it, queued

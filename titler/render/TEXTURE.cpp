@@ -307,6 +307,30 @@ void TEXTURE::Serialize(CArchive& ar) {
     }
 }
 
+void TEXTURE::TakeContents(KOBJ* source) {
+    auto* o = static_cast<TEXTURE*>(source);
+    m_group = o->m_group;
+    m_stamp = 0;
+    m_name = o->m_name;
+    m_originalName = o->m_originalName;
+    m_opacity = o->m_opacity;
+    m_nonnativeAspect = o->m_nonnativeAspect;
+    m_unknownResolution = o->m_unknownResolution;
+    m_hgroup = o->m_hgroup;
+    m_vgroup = o->m_vgroup;
+    m_tx = o->m_tx;
+    m_ty = o->m_ty;
+    m_scaleToTarget = o->m_scaleToTarget;
+    m_howToScale = o->m_howToScale;
+    m_replaceable = o->m_replaceable;
+    m_fileTime = o->m_fileTime;
+    m_lastCheck = o->m_lastCheck;
+    m_pictureType = o->m_pictureType;
+    m_anchor = o->m_anchor;
+    m_frame = o->m_frame;
+    m_desc = o->m_desc;  // the picture the texture command read
+}
+
 ACTION* TEXTURE::MakeAction() {
     KVAL v[12];
     kval_set_string(m_name, &v[0]);

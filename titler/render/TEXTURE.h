@@ -45,6 +45,8 @@ public:
     void Serialize(CArchive& ar) override;
     BOOL IsShareable(TARSO_DOC*) const override { return TRUE; }
     ACTION* MakeAction() override;
+    // edit: the values the creating command gives, from the object it made.
+    void TakeContents(KOBJ* source) override;
     KOBJ* Dup() const override { return new TEXTURE(*this); }
     // The same picture, still unchanged: names equal without regard to case; a file picture's
     // time is compared again at most every 10 seconds.

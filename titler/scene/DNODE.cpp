@@ -130,6 +130,16 @@ BOOL DNODE::SavesGlyph() const {
     return FALSE;
 }
 
+void DNODE::TakeContents(KOBJ* source) {
+    auto* o = dynamic_cast<DNODE*>(source);
+    if (!o)
+        return;
+    Checkpoint();
+    m_tform = o->m_tform;
+    KOBJ::AssignId(this);
+    Invalidate();
+}
+
 KOBJ* DNODE::Dup() const {
     auto* copy = static_cast<DNODE*>(GetRuntimeClass()->CreateObject());
     copy->m_number = m_number;
@@ -151,7 +161,8 @@ ACTION* DNODE::MakeAction() {
     // A node without a transform reads the identity, which the command takes by default.
     kval_set_object(m_tform ? m_tform.Get() : NewIdentityTform(), &args[0]);
     kval_set_int(0, &args[1]);
-    kval_set_int(GetParent() ? 1 : 0, &args[2]);
+    // Made again by edit, the node is attached nowhere (as shapes and fields are).
+    kval_set_int(GetParent() && !(kframe_current()->m_flags & KF_MAKING_ACTION) ? 1 : 0, &args[2]);
     return make_action(ROUTINE(cmd_node), args, 3);
 }
 

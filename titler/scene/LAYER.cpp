@@ -42,6 +42,21 @@ void LAYER::Serialize(CArchive& ar) {
     }
 }
 
+void LAYER::TakeContents(KOBJ* source) {
+    auto* o = dynamic_cast<LAYER*>(source);
+    if (!o)
+        return;
+    Checkpoint();
+    // The selection is the document's, not a value of the command.
+    const BOOL selected = m_selected;
+    CopySettings(*o);
+    m_selected = selected;
+    m_samePriority = o->m_samePriority;
+    m_locked = o->m_locked;
+    SetGlyph(o->GetGlyphDesc());
+    Invalidate();
+}
+
 KOBJ* LAYER::Dup() const {
     auto* copy = static_cast<LAYER*>(DNODE::Dup());
     copy->m_samePriority = m_samePriority;

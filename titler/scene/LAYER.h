@@ -17,6 +17,9 @@ public:
     // node part, same priority, and the lock for schema 2.
     void Serialize(CArchive& ar) override;
     KOBJ* Dup() const override;
+    // edit: the layer's settings (CopySettings) with its same-priority byte and lock; the
+    // selected bit stays.
+    void TakeContents(KOBJ* source) override;
     // A change of the same-priority byte changes the drawing level: the layer is redrawn.
     void Apply(KOBJ* replacement) override;
     // Alike for matching looks and layers: the same K class, exactly equal box widths and heights,

@@ -127,6 +127,20 @@ void LETTER::Serialize(CArchive& ar) {
     UpdateGlyphMgr();
 }
 
+void LETTER::TakeContents(KOBJ* source) {
+    auto* o = dynamic_cast<LETTER*>(source);
+    if (!o)
+        return;
+    Checkpoint();
+    // The selection is the document's, not a value of the command.
+    const BOOL selected = m_selected;
+    CopySettings(*o);
+    m_selected = selected;
+    // Apply handed the glyph over when it still fits; otherwise none, and it is made again.
+    SetGlyph(o->GetGlyphDesc());
+    Invalidate();
+}
+
 KOBJ* LETTER::Dup() const {
     auto* copy = static_cast<LETTER*>(DNODE::Dup());
     copy->SetBox(nullptr);
@@ -172,7 +186,8 @@ ACTION* LETTER::MakeAction() {
     kval_set_double(m_ty, &v[4]);
     kval_set_int(1, &v[6]);
     kval_set_int(GetShow(), &v[7]);
-    kval_set_int(GetParent() != nullptr, &v[8]);
+    // Made again by edit, the letter is not inserted at the cursor.
+    kval_set_int(GetParent() != nullptr && !(kframe_current()->m_flags & KF_MAKING_ACTION), &v[8]);
     return make_action(ROUTINE(cmd_letter), v, 9);
 }
 

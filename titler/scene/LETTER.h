@@ -43,6 +43,8 @@ public:
     void Serialize(CArchive& ar) override;
     // Duplicates have their own copy of the font.
     KOBJ* Dup() const override;
+    // edit: the letter's settings (CopySettings); the selected bit stays.
+    void TakeContents(KOBJ* source) override;
     ACTION* MakeAction() override;
     void* GetData() override { return static_cast<RESOLUTION_LISTENER*>(this); }
     void Unshare() override;

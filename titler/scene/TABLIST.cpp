@@ -112,6 +112,12 @@ ACTION* TABLIST::MakeAction() {
 
 void TABLIST::Apply(KOBJ*) { CurrentFieldChanged(); }
 
+void TABLIST::TakeContents(KOBJ* source) {
+    auto* o = static_cast<TABLIST*>(source);
+    m_decimalChar = o->m_decimalChar;
+    m_stops.swap(o->m_stops);
+}
+
 KOBJ* TABLIST::Dup() const {
     auto* copy = new TABLIST;
     copy->m_decimalChar = m_decimalChar;

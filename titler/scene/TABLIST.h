@@ -29,6 +29,8 @@ public:
     // The current field lays out again.
     void Apply(KOBJ* other) override;
     KOBJ* Dup() const override;
+    // edit: the values the creating command gives, from the object it made.
+    void TakeContents(KOBJ* source) override;
 
     int GetCount() const { return static_cast<int>(m_stops.size()); }
     // Sets the character and lays the current field out again.

@@ -2,6 +2,7 @@
 // the system variables' subscripts.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,22 @@ TEST(ActionText, CallsAndTheirText) {
     EXPECT_EQ(CompileTextOf("box", {I(1), I(2), I(3), I(4)}, PA_KEEP_MARKS), "box\x04" "1\x04" "2\x04" "3\x04" "4");
 }
 
+// The list parameter's values come last, so that the values before them bind as written; a
+// parameter after the list parameter is always named.
+TEST(ActionText, ListValuesComeLast) {
+    struct Case { const char* text; const char* written; } cases[] = {
+        {"tablist 1 2 decimal_tab=\",\"", "tablist decimal_tab=\",\" 1 2"},
+        {"learn @white -commands", "learn -commands @white"},
+        {"spline 1 2 3 time=5", "spline time=5. 1 2 3"},
+        {"tablist 1 2", "tablist 1 2"},
+    };
+    for (const Case& c : cases) {
+        Compiled compiled(c.text);
+        ASSERT_EQ(compiled.actions.size(), 1u) << c.text;
+        EXPECT_EQ(action_text(compiled.actions[0], 0), c.written) << c.text;
+    }
+}
+
 // ---- binding ---------------------------------------------------------------------------------------
 
 KVAL ValueOf(ACTION* a, const char* param) {
@@ -257,6 +274,17 @@ TEST(Blocks, ContinueReturnAndMisplaced) {
     for (const Misplaced& m : misplaced) {
         Thrown t = Catch([&] { CompileEval(m.text); });
         EXPECT_TRUE(CompileHas(t.text, m.message)) << m.text << ": " << t.text;
+        EXPECT_EQ(kframe_current(), kframe_base()) << m.text;
+        // From a K file the message names the file, as its other compile errors do, and is the
+        // last error on record.
+        {
+            CFile file("misplaced.mcr", CFile::modeCreate | CFile::modeWrite);
+            file.Write(m.text, static_cast<UINT>(strlen(m.text)));
+        }
+        Thrown inFile = Catch([] { CompileEval("misplaced"); });
+        DeleteFileA("misplaced.mcr");
+        EXPECT_EQ(inFile.text, std::string("misplaced: ") + m.message) << m.text;
+        EXPECT_EQ(std::string(k_last_error().message), inFile.text) << m.text;
         EXPECT_EQ(kframe_current(), kframe_base()) << m.text;
     }
     EXPECT_EQ(kframe_current(), kframe_base());

@@ -248,3 +248,28 @@ TEST(Declarations, SelfCallingCommandsLetGo) {
 }
 
 }  // namespace
+
+// A command loaded on demand from its K file takes only its declarations: other commands'
+// definitions are passed over, and the first plain command of its body ends the scan.
+TEST(Declarations, LoadingOnDemandScansTheDeclarations) {
+    {
+        CFile file("scanme.mcr", CFile::modeCreate | CFile::modeWrite);
+        const char text[] = "define_command other\ndeclare_param $z 1\nend\n"
+                            "define_command scanme\ndeclare_param $a 1\nbox 1 2 3 4\ndeclare_param $b 2\nend\n";
+        file.Write(text, sizeof text - 1);
+    }
+    KPTR<KCOMMAND> command(autoload_command("scanme"));
+    DeleteFileA("scanme.mcr");
+    ASSERT_TRUE(command);
+    EXPECT_TRUE(find_param(command, "a"));
+    EXPECT_FALSE(find_param(command, "b"));
+    EXPECT_FALSE(find_param(command, "z"));
+    EXPECT_FALSE(find_command("other"));
+    KNODE* actions = command->GetProgram()->m_actions;
+    ASSERT_TRUE(actions);
+    int count = 0;
+    for (KNODE* n = actions->GetFirstChild(); n; n = n->GetNext())
+        count++;
+    EXPECT_EQ(count, 1);  // the head NOP: the box was not compiled
+    EXPECT_EQ(kframe_current(), kframe_base());
+}

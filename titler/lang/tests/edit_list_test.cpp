@@ -140,3 +140,29 @@ TEST_F(EditList, EditAppendsAndReplaces) {
 }
 
 }  // namespace
+
+// edit and member assignment reach every object a command makes: the object keeps its identity and
+// takes the new values; a look made again inside edit keeps the priorities it is given.
+TEST_F(EditList, EveryMadeObjectTakesTheEdit) {
+    struct Case { const char* setup; const char* check; double value; } cases[] = {
+        {"$k = rgb 10 20 30; $k2 = $k; edit $k red=90", "$k2:red", 90},
+        {"$k:red = 70", "$k2:red", 70},
+        {"$k:opacity = 50", "$k2:opacity", 50},
+        // Made again inside edit, each stop is written with its kind: the third stop is value 6.
+        {"$t = tablist 1 2; $t2 = $t; edit $t 3", "extract $t2 list 6", 3},
+        {"$l = look (face @red priority=10) (edge @blue priority=20); $l2 = $l; "
+         "edit $l delete=1 (face @green priority=30)", "(extract $l2 details 1):priority", 30},
+        {"", "(extract $l2 details 2):priority", 20},
+    };
+    for (const Case& c : cases) {
+        if (*c.setup)
+            Eval(c.setup);
+        KVAL v = Eval(c.check);
+        EXPECT_DOUBLE_EQ(kval_double(&v), c.value) << c.setup << " / " << c.check;
+    }
+    EXPECT_STREQ(Eval("$t2:decimal_tab").StringChars(), ".");
+    Eval("edit $t decimal_tab=\",\"");
+    EXPECT_STREQ(Eval("$t2:decimal_tab").StringChars(), ",");
+    EXPECT_FALSE(kframe_current()->m_flags & KF_MAKING_ACTION);
+    EXPECT_EQ(kframe_current(), kframe_base());
+}

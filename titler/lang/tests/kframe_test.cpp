@@ -219,6 +219,18 @@ TEST(KTemporaryStorage, ValuePoolExhaustionKeepsHeldValues) {
     EXPECT_EQ(again->type, KV_UNDEF);
 }
 
+// The object a holder holds follows the values' rules: none for UNDEF and the null object, an
+// error for a number.
+TEST(KTemporaryStorage, HolderObject) {
+    KVAL_TEMP held;
+    EXPECT_EQ(held.Object(), nullptr);
+    held = 0;
+    EXPECT_EQ(held.Object(), nullptr);
+    held = 5;
+    Thrown t = Catch([&] { held.Object(); });
+    EXPECT_EQ(t.text, "k_object(): object required");
+}
+
 TEST(KTemporaryStorage, FrameMarksGiveBackWhatWasTakenSince) {
     kval_pool_reset();
     k_unwind_frames(3);

@@ -57,7 +57,8 @@ TEST(Lexer, FirstTokenTable) {
         {"\"a\"\"b\"\"c\"", KV_STRING, "a\"b\"c"},
         {"007", KV_INT, "7"},
         {"0x1F", KV_INT, "31"},
-        {"99999999999", TK_ERROR, "number out of range"},
+        {"99999999999", KV_INT, "-2147483648"},
+        {"0x123456789", KV_INT, "-2147483648"},
         {"1e5", KV_STRING, "1e5"},
         {"1e+5", KV_DOUBLE, "100000"},
         {"2.", KV_DOUBLE, "2"},
@@ -401,7 +402,10 @@ TEST(Blocks, ConditionsAndLoops) {
 // still points into its own statement.
 TEST(Blocks, LoopsLeavingTheIntegerPath) {
     struct Case { const char* text; int value; } cases[] = {
-        {"$n = 0; $d = 2.5; while $d; $n += 1; $d = $d - 0.5; end; $n", 5},
+        // A real condition counts by its integer value: 0.5 ends the loop.
+        {"$n = 0; $d = 2.5; while $d; $n += 1; $d = $d - 0.5; end; $n", 4},
+        {"$r9 = 0; if 0.5; $r9 = 1; end; $r9", 0},
+        {"$r9 = 0; if -1.5; $r9 = 1; end; $r9", 1},
         {"$i = 0; loop 4; $i += 1; if $i == 3; $i = \"c\"; $i -= 1; end; end; $i == \"c\"", 1},
         {"$t = 0; loop 3; $t = $t * 2 + 1; end; $t", 7},
         {"$n = 1; loop 10; $n *= 2; if $n > 100; break; end; end; $n", 128},

@@ -182,6 +182,12 @@ TEST(Settings, SavedAndRestored) {
     EXPECT_EQ(kobj_registry_read(untouched, "@nosuchsettings", HKEY_CURRENT_USER), 1);
     EXPECT_EQ(untouched->m_left, 1);
     EXPECT_EQ(kframe_current(), kframe_base());
+    // A variable that holds a number or a text holds no object to store or load.
+    EXPECT_EQ(find_sysvar("@epsilon"), nullptr);
+    EXPECT_EQ(find_sysvar("@version"), nullptr);
+    EXPECT_EQ(kobj_registry_save_by_name("@epsilon", HKEY_CURRENT_USER), 0);
+    EXPECT_EQ(kobj_registry_save_var("@version", "", HKEY_CURRENT_USER), 0);
+    EXPECT_EQ(kobj_registry_load("@epsilon", HKEY_CURRENT_USER), 0);
 }
 
 TEST(Settings, TamperedValueRefused) {
@@ -344,7 +350,15 @@ TEST(Library, TableFileAndJoin) {
     EXPECT_STREQ(LibraryEval("$rows[1][2]").StringChars(), "light red");
     EXPECT_STREQ(LibraryEval("$rows[2][1]").StringChars(), "green");
     EXPECT_EQ(read_table_file("$rows", "/nonexistent/table", "", 0, "", 0, "", ""), 0);
-    CFile::Remove(path);
+    // Without a folder of its own the table is looked up in the macro folder.
+    CreateDirectoryA("ktables", nullptr);
+    CFile::Rename(path, "ktables/ktable_test.txt");
+    k_set_macro_folders({nullptr, nullptr, [] { return CString("ktables"); }});
+    EXPECT_EQ(read_table_file("$rows", path, "[start]", 2, "[end]", 0, "", ""), 2);
+    k_set_macro_folders({nullptr, nullptr, nullptr});
+    EXPECT_EQ(read_table_file("$rows", path, "[start]", 2, "[end]", 0, "", "ktables"), 2);
+    CFile::Remove("ktables/ktable_test.txt");
+    RemoveDirectoryA("ktables");
 
     LibraryEval("$a[1][1] = 1; $a[1][2] = \"one\"; $a[2][1] = 2; $a[2][2] = \"two\"");
     LibraryEval("$b[1][1] = 2; $b[1][2] = \"deux\"; $b[2][1] = 1; $b[2][2] = \"un\"; $b[3][1] = 1; $b[3][2] = \"eins\"");

@@ -23,6 +23,8 @@
 #include "render/SHADER.h"
 #include "scene/DNODE.h"
 #include "scene/FIELD.h"
+#include "scene/LETTER.h"
+#include "scene/TABLIST.h"
 
 namespace {
 
@@ -181,13 +183,7 @@ TEST_F(UndoItemsTest, EachKindUndoesAndRedoesItsChange) {
         {"background shader",
          [](UndoItemsTest*) { KGEN_DOC::SetBackgroundShader(GetCurrentKgenDoc(), new KCOLOR(RGBA{255, 0, 0, 255}), 0); },
          [](UndoItemsTest*) { KGEN_DOC::SetBackgroundShader(GetCurrentKgenDoc(), new KCOLOR(RGBA{0, 255, 0, 255}), 1); }},
-        {"tab list where there was none",
-         [](UndoItemsTest*) {
-             record_tablist();
-             auto* tabs = new TABLIST;
-             tabs->m_stops = {{TAB_LEFT, 10}, {TAB_LEFT, 20}};
-             GetCurrentKgenDoc()->GetCurrentField(FALSE)->SetTablist(tabs);
-         }},
+        // The current tab list is what the record keeps: here the one the field took from it.
         {"tab list",
          [](UndoItemsTest*) {
              record_tablist();
@@ -195,8 +191,9 @@ TEST_F(UndoItemsTest, EachKindUndoesAndRedoesItsChange) {
          },
          [](UndoItemsTest*) {
              auto* tabs = new TABLIST;
-             tabs->m_stops = {{TAB_LEFT, 5}};
-             GetCurrentKgenDoc()->GetCurrentField(FALSE)->SetTablist(tabs);
+             tabs->m_stops = {{TAB_LEFT, 10}, {TAB_LEFT, 20}};
+             SetCurrentTablist(tabs);
+             GetCurrentKgenDoc()->GetCurrentField(FALSE)->SetTablist(GetCurrentTablist());
          }},
     };
     for (const Case& c : cases) {
@@ -219,6 +216,26 @@ TEST_F(UndoItemsTest, EachKindUndoesAndRedoesItsChange) {
         g_body = nullptr;
         EXPECT_EQ(State(), after);
     }
+}
+
+// A letter that was the current object comes back as current with its field's cursor offset.
+TEST_F(UndoItemsTest, TheCursorComesBackWithItsOffset) {
+    auto* field = static_cast<FIELD*>(preview->GetRoot()->GetLastChild());
+    auto* letter = new LETTER('a', nullptr, nullptr, 0, 0, 1);
+    field->AddLastChild(letter);
+    preview->SetCurrentObject(letter);
+    field->m_cursorOffset[0] = 0.25;
+    g_body = [&] {
+        record_cursor();
+        preview->SetCurrentObject(field);
+        field->m_cursorOffset[0] = 0;
+    };
+    execute_command_text("full_screen");
+    g_body = nullptr;
+    ASSERT_TRUE(undoer->CanUndo());
+    cmd_undo();
+    EXPECT_EQ(preview->GetCurrentObject(), letter);
+    EXPECT_DOUBLE_EQ(field->m_cursorOffset[0], 0.25);
 }
 
 TEST_F(UndoItemsTest, RecordsOncePerDocumentAndStep) {

@@ -97,12 +97,12 @@ TEST_F(GraphicCommands, DetailShadersNeedAShaderOrHideNotBoth) {
                  {"background_shader shader=@identity", "Shader required"}};
     for (const auto& c : cases)
         EXPECT_NE(RunFailure(c.text).find(c.error), std::string::npos) << c.text << ": " << RunFailure(c.text);
-    // Hide alone is accepted and takes nothing from the style.
+    // Hide alone passes the null shader on: the style's face goes.
     STYLE_DOC* style = GetStyleDoc();
     ASSERT_TRUE(style);
-    const int details = LOOK::GetDetailCount(style->GetLook());
+    ASSERT_TRUE(style->GetLook()->FindDetail(ktag("face")));
     EXPECT_EQ(RunFailure("face_shader hide=1"), "");
-    EXPECT_EQ(LOOK::GetDetailCount(style->GetLook()), details);
+    EXPECT_FALSE(style->GetLook()->FindDetail(ktag("face")));
 }
 
 TEST_F(GraphicCommands, ShaderGoesToTheSelectionAndTheStyle) {
@@ -126,6 +126,12 @@ TEST_F(GraphicCommands, ShaderGoesToTheSelectionAndTheStyle) {
     for (LETTER* l : Letters(field))
         if (DETAIL* d = l->GetLook()->FindDetail(face))
             EXPECT_FALSE(d->GetShader()->IsEqual(Eval("@green").Get()));
+    // Hide takes the face from the selected letters' looks.
+    Exec("select what=letters");
+    Exec("face_shader hide=1");
+    for (LETTER* l : Letters(field))
+        if (l->IsSelected())
+            EXPECT_FALSE(l->GetLook() && l->GetLook()->FindDetail(face));
 }
 
 TEST_F(GraphicCommands, BackgroundShaderAndHideMode) {
@@ -296,6 +302,19 @@ TEST_F(GraphicCommands, KernSharesTheAmountOverARun) {
     Exec("kern kern=1 what=cursor");
     EXPECT_GT(Letters(field)[0]->GetFont()->m_kerning, 0);
     EXPECT_FALSE(doc->HasSelection());
+    // A tab in the row does not split the share: a, b and c take a third each, d nothing.
+    FIELD* tabbed = TypedFieldOf("ab^cd");
+    Exec("kern kern=30 what=field");
+    auto kerning = [&](int code) {
+        for (LETTER* letter : Letters(tabbed))
+            if (letter->GetCode() == code)
+                return letter->GetFont()->m_kerning;
+        return -1.0;
+    };
+    EXPECT_GT(kerning('a'), 0);
+    EXPECT_DOUBLE_EQ(kerning('b'), kerning('a'));
+    EXPECT_DOUBLE_EQ(kerning('c'), kerning('a'));
+    EXPECT_EQ(kerning('d'), 0);
 }
 
 }  // namespace
@@ -595,3 +614,32 @@ TEST_F(GraphicCommands, ScrollIsUndoneThroughItsItemAloneAndInAProgram) {
 }
 
 }  // namespace
+
+// edit changes a node in place: a letter or a shape made again inside edit is attached nowhere,
+// and the document's focus object is the same afterwards.
+TEST_F(GraphicCommands, EditChangesNodesInPlace) {
+    FIELD* field = TypedFieldOf("ab");
+    Exec("$lt = letter \"c\"");
+    const size_t letters = Letters(field).size();
+    KPTR<KOBJ> letter = Eval("$lt");
+    ASSERT_TRUE(dynamic_cast<LETTER*>(letter.Get()));
+    Exec("edit $lt tx=0.5");
+    EXPECT_EQ(Letters(field).size(), letters);
+    EXPECT_DOUBLE_EQ(static_cast<LETTER*>(letter.Get())->m_tx, 0.5);
+    EXPECT_EQ(static_cast<LETTER*>(letter.Get())->GetParent(), field);
+
+    Exec("$r = rectangle");
+    const int layers = CountLayers(doc);
+    KPTR<KOBJ> shape = Eval("$r");
+    doc->SetFocusObject(field);
+    Exec("edit $r show=0");
+    Exec("$r:lock = 1");
+    EXPECT_EQ(static_cast<DNODE*>(shape.Get())->GetShow(), 0);
+    EXPECT_TRUE(static_cast<LAYER*>(shape.Get())->IsLocked());
+    EXPECT_EQ(CountLayers(doc), layers);
+    EXPECT_EQ(doc->GetFocusObject(), field);
+    // One undo puts the shape's show flag back.
+    Exec("edit $r show=1");
+    cmd_undo();
+    EXPECT_EQ(static_cast<DNODE*>(shape.Get())->GetShow(), 0);
+}

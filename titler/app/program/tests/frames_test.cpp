@@ -22,6 +22,8 @@
 #include "app/TARSO_DOC.h"
 #include "lang/KEDIT_DOC.h"
 #include "lang/KEDIT_VIEW.h"
+#include "lang/KPlayer.h"
+#include "lang/KVAL.h"
 #include "lang/UNDOER.h"
 #include "render/KGEN_DOC.h"
 
@@ -137,6 +139,39 @@ TEST_F(Frames, TheCloseBoxRunsFileClose) {
     for (const std::string& text : g_framesRecorded)
         closed = closed || text.rfind("file_close", 0) == 0;
     EXPECT_TRUE(closed) << (g_framesRecorded.empty() ? std::string() : g_framesRecorded.back());
+}
+
+// Undoing a close brings the title back in its window where the window stood.
+TEST_F(Frames, UndoOfACloseBringsTheWindowBackWhereItWas) {
+    TARSO_DOC* title = GetDocManager()->CreateDoc(1, 0, CHANNEL_A, TRUE);
+    ASSERT_NE(title, nullptr);
+    Pump();
+    CFrameWnd* frame = title->GetFrame();
+    ASSERT_TRUE(frame);
+    frame->MoveWindow(37, 29, 300, 200);
+    Pump();
+    WINDOWPLACEMENT moved = {};
+    moved.length = sizeof moved;
+    ASSERT_TRUE(frame->GetWindowPlacement(&moved));
+    const int before = GetDocManager()->CountDocs(1);
+    frame->SendMessage(WM_CLOSE);
+    Pump();
+    ASSERT_EQ(GetDocManager()->CountDocs(1), before - 1);
+    EXPECT_EQ(Run("undo"), "");
+    Pump();
+    EXPECT_EQ(GetDocManager()->CountDocs(1), before);
+    bool placed = false;
+    DOC_ITERATOR titles(1, 0, CHANNEL_ANY, FALSE, "");
+    while (TARSO_DOC* doc = titles.Next()) {
+        WINDOWPLACEMENT now = {};
+        now.length = sizeof now;
+        if (doc->GetFrame() && doc->GetFrame()->GetWindowPlacement(&now))
+            placed = placed || EqualRect(&now.rcNormalPosition, &moved.rcNormalPosition);
+    }
+    EXPECT_TRUE(placed);
+    CRect shown;
+    Frame()->GetWindowRect(&shown);
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("titler_close_undone"), &shown));
 }
 
 TEST_F(Frames, CaptionButtonsWaitForAnEditOfTheEditor) {
@@ -271,6 +306,26 @@ TEST_F(MacroEditor, RecordedNotesGoInFront) {
     RecordText("note");
     EXPECT_EQ(Text().rfind("note", 0), 0u) << Text();
     EXPECT_NE(Text().find("typed"), std::string::npos);
+}
+
+// A macro run by name while it is open in the editor runs the editor's text, unsaved edits and
+// all, not the file as last saved.
+TEST_F(MacroEditor, AnOpenMacroRunsAsItStandsInTheEditor) {
+    ASSERT_NE(Macro(), nullptr);
+    {
+        CFile file("opened.mcr", CFile::modeCreate | CFile::modeWrite);
+        const char text[] = "global $opened\r\n$opened = 1";
+        file.Write(text, sizeof text - 1);
+    }
+    const CString path = Macro()->m_strPathName;
+    Macro()->m_strPathName = "opened.mcr";
+    Put("global $opened\r\n$opened = 2", 0, 0);
+    EXPECT_EQ(Run("opened.mcr"), "");
+    KVAL* value = eval_command_text("$opened");
+    EXPECT_EQ(value->type, KV_INT);
+    EXPECT_EQ(value->payload.i, 2);
+    Macro()->m_strPathName = path;
+    CFile::Remove("opened.mcr");
 }
 
 TEST_F(MacroEditor, FilesOfBytesAndOfUtf16AndTooLargeOnes) {
