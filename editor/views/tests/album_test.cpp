@@ -446,11 +446,12 @@ TEST_F(AlbumTest, AGraphicDurationFromTheOptionsRetimesTheTitleAlbumAndItsUndoTo
         ASSERT_TRUE(picture.Create(16, 12, 24));
         ASSERT_TRUE(picture.Save(path));
     }
-    settings->SetGraphicFile("C:\\A\\a.bmp");
+    settings->SetGraphicFile("C:\\A\\b.bmp");
     SetAlbumTypeCommand(2).Execute(TRUE);
     GraphicAlbum* album = GetGraphicAlbum();
     ClipList& list = *album->GetClipList();
     ASSERT_EQ(list.GetCount(), 2);
+    album->ClearSelection();
     const int before = settings->GetGraphicDuration();
     auto durations = [&] {
         return std::vector<int>{list.GetAt(0)->GetDuration().GetValue(), list.GetAt(1)->GetDuration().GetValue()};
@@ -459,9 +460,13 @@ TEST_F(AlbumTest, AGraphicDurationFromTheOptionsRetimesTheTitleAlbumAndItsUndoTo
     record.values[8] = before + 30;
     OptionsCommand(record).Execute(TRUE);
     EXPECT_EQ(durations(), (std::vector<int>{before + 30, before + 30}));
+    // The album then selects the current graphic again.
+    EXPECT_EQ(Selected(album), std::vector<int>{1});
+    album->ClearSelection();
     undoer.Undo();
     EXPECT_EQ(settings->GetGraphicDuration(), before);
     EXPECT_EQ(durations(), (std::vector<int>{before, before}));
+    EXPECT_EQ(Selected(album), std::vector<int>{1});
 }
 
 TEST_F(AlbumTest, ASnapshotIsFramedInTheAlbumColourWhenShownSelected) {
