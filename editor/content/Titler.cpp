@@ -46,26 +46,6 @@ BOOL WrapRendered(BITMAPINFOHEADER* rendered, int width, int height, Dib& out) {
     return out.Attach(reinterpret_cast<BITMAPINFO*>(rendered), rendered + 1);
 }
 
-// The title's text as a reader sees it: the designer's text holds its control letters too (line
-// breaks, tabs, the tab positions a click on an empty title puts first), which would be drawn as
-// boxes wherever the text is shown. Each run of them stands for the blank between two words; at
-// either end of the text, or beside a typed blank, it stands for nothing.
-CString ReadableText(const char* text) {
-    CString readable;
-    bool gap = false;
-    for (const char* p = text ? text : ""; *p; p++) {
-        if (static_cast<unsigned char>(*p) < 32) {
-            gap = true;
-            continue;
-        }
-        if (gap && !readable.IsEmpty() && readable[readable.GetLength() - 1] != ' ' && *p != ' ')
-            readable += ' ';
-        gap = false;
-        readable += *p;
-    }
-    return readable;
-}
-
 // The frame's window and the main view after a composition.
 ZandorFrame* MainFrame() {
     ZandorApp* app = GetApp();
@@ -330,7 +310,7 @@ void Titler::GetTitleData() {
     m_privateData.SetSize(size > 0 ? size : 0);
     if (size > 0)
         std::memcpy(m_privateData.GetData(), m_pLibrary->GetPrivateData(), static_cast<size_t>(size));
-    m_titleText = ReadableText(m_pLibrary->GetTextString());
+    m_titleText = m_pLibrary->GetTextString();
     m_bPictureValid = 0;
     Dib rendering;
     RenderToDib(rendering, m_currentPath, m_nPictureWidth, m_nPictureHeight, 32);
@@ -338,6 +318,26 @@ void Titler::GetTitleData() {
     if (!rendering.IsEmpty())
         m_picture.Copy(rendering);
     m_bPictureValid = 1;
+}
+
+// The title's text as a reader sees it: the designer's text holds its control letters too (line
+// breaks, tabs, the tab positions a click on an empty title puts first), which would be drawn as
+// boxes wherever the text is shown. Each run of them stands for the blank between two words; at
+// either end of the text, or beside a typed blank, it stands for nothing.
+CString Titler::ReadableText(const char* text) {
+    CString readable;
+    bool gap = false;
+    for (const char* p = text ? text : ""; *p; p++) {
+        if (static_cast<unsigned char>(*p) < 32) {
+            gap = true;
+            continue;
+        }
+        if (gap && !readable.IsEmpty() && readable[readable.GetLength() - 1] != ' ' && *p != ' ')
+            readable += ' ';
+        gap = false;
+        readable += *p;
+    }
+    return readable;
 }
 
 int Titler::SaveToFile(LPCTSTR path) {

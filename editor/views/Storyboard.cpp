@@ -196,7 +196,7 @@ void Storyboard::LoadWormBitmaps() {
     m_wormForeground.LoadResource(large ? "STORYBOARD_BIG_WORM_FGD" : "STORYBOARD_SMALL_WORM_FGD");
     m_wormBackground.LoadResource(large ? "STORYBOARD_BIG_WORM_BGD" : "STORYBOARD_SMALL_WORM_BGD");
     if (m_wormForeground.Width() > 0)
-        m_wormImage.CreateDIBSection(m_wormForeground.Width(), m_wormForeground.Height(), 24);
+        m_wormImage.CreateDIBSection(m_wormForeground.Width(), m_wormForeground.Height(), 8, TRUE);
 }
 
 void Storyboard::PaintGrid() {

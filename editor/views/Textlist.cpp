@@ -96,7 +96,7 @@ void Textlist::LoadWormBitmaps() {
     if (ScreenLayout* layout = GetScreenLayout()) {
         const RECT& worm = *layout->GetTextlistWormRect();
         if (worm.right > worm.left && worm.bottom > worm.top)
-            m_wormImage.CreateDIBSection(worm.right - worm.left, worm.bottom - worm.top, 24);
+            m_wormImage.CreateDIBSection(worm.right - worm.left, worm.bottom - worm.top, 8, TRUE);
     }
     m_wormForeground.LoadResource("TEXTLIST_WORM_FGD");
     m_wormBackground.LoadResource("TEXTLIST_WORM_BGD");

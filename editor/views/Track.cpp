@@ -518,6 +518,8 @@ BOOL Track::IsEditing() { return m_trimmer.IsActive() || m_volumeChanger.IsDragg
 
 void Track::CancelEditing() {
     m_trimmer.Cancel();
+    // The volume changer's own rule for a drag that ends without a release: the envelope goes back
+    // to what it was (CancelDrag), not the committing stop that another caller lists.
     m_volumeChanger.CancelDrag();
     ::SetCursor(::LoadCursorA(NULL, IDC_ARROW));
     Invalidate(TRUE);

@@ -11,6 +11,7 @@
 #include "devices/FrameCode.h"
 #include "kavlo/HeldClock.h"
 #include "media/Player.h"
+#include "media/PlayerWnd.h"
 #include "model/Clip.h"
 #include "model/Movie.h"
 #include "output/TapeMaker.h"
@@ -95,6 +96,22 @@ TEST_F(FrameGrabberMovieTest, GrabsTheMoviesFrameFromTheScenesTape) {
     tool->Refresh();
     EXPECT_EQ(tool->GetMovieClip(), nullptr);
     EXPECT_FALSE(tool->GetButton(FrameGrabberTool::idGrab).IsWindowEnabled());
+
+    // With the movie frame chosen, activating the tool leaves the player's graph; with the source
+    // deck it is torn down so that the box is free.
+    PlayerWnd* playerWnd = GetPlayer()->GetPlayerWnd();
+    ASSERT_NE(playerWnd, nullptr);
+    for (int source : {FrameGrabberTool::sourceMovie, FrameGrabberTool::sourceDeck}) {
+        SCOPED_TRACE(source);
+        Click(*tool->GetDlgItem(source == FrameGrabberTool::sourceMovie ? FrameGrabberTool::idMovieScene
+                                                                       : FrameGrabberTool::idSourceDeck));
+        ASSERT_EQ(tool->GetGrabberSource(), source);
+        tool->Activate(false, false);
+        ASSERT_EQ(playerWnd->Build(), 1);
+        tool->Activate(true, false);
+        EXPECT_EQ(playerWnd->GetSources().empty(), source == FrameGrabberTool::sourceDeck);
+    }
+    Click(*tool->GetDlgItem(FrameGrabberTool::idMovieScene));
 
     // Back to the source deck: its preview runs again.
     Click(*tool->GetDlgItem(FrameGrabberTool::idSourceDeck));

@@ -195,8 +195,9 @@ TEST_F(ComposeTest, ANewTitleLandsOnItsTrackAtThePositionAndUndoesAndRedoes) {
 }
 
 // The designer's text holds its control letters (the tab position of a click on an empty title,
-// line breaks, tabs): the clip's comment and the title file hold the text as it reads.
-TEST_F(ComposeTest, TheCommentIsTheTitlesTextWithoutItsControlLetters) {
+// line breaks, tabs): the title file holds the text as the library reports it, the clip's comment
+// the text as it reads.
+TEST_F(ComposeTest, TheCommentIsTheTitlesTextWithoutItsControlLettersTheFileHoldsThemAll) {
     struct Case {
         const char* typed;
         const char* comment;
@@ -216,7 +217,7 @@ TEST_F(ComposeTest, TheCommentIsTheTitlesTextWithoutItsControlLetters) {
         ASSERT_NE(clip, nullptr) << c.comment;
         EXPECT_EQ(clip->GetComment(), c.comment);
         ASSERT_TRUE(titler->LoadFromFile(clip->GetFileName()));
-        EXPECT_EQ(titler->GetTitleText(), c.comment);
+        EXPECT_EQ(titler->GetTitleText(), c.typed);
         start += 20;
     }
 }

@@ -726,6 +726,20 @@ TEST_F(StoryboardViewTest, ATransitionSlotIsSelectedByAClickAndFramedWhileShownS
     slot->RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW);
     EXPECT_EQ(slot->m_frame.GetPixel(band.x, band.y), selected);
     EXPECT_NE(slot->m_frame.GetPixel(picture.left + 2, picture.top + 2), selected);  // the picture stays
+
+    // In a selection of every clip, the press selects the transition alone, as one undo step; with
+    // Control it toggles the transition off.
+    for (int i = 0; i < Clips().GetCount(); i++)
+        Clips().GetAt(i)->SetSelected(TRUE);
+    const int steps = undoer.GetUndoCount();
+    slot->SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(20, 20));
+    EXPECT_EQ(undoer.GetUndoCount(), steps + 1);
+    EXPECT_TRUE(At(1)->IsSelected());
+    EXPECT_FALSE(At(0)->IsSelected());
+    EXPECT_FALSE(At(2)->IsSelected());
+    slot->SendMessage(WM_LBUTTONDOWN, MK_CONTROL, MAKELPARAM(20, 20));
+    EXPECT_EQ(undoer.GetUndoCount(), steps + 2);
+    EXPECT_FALSE(At(1)->IsSelected());
 }
 
 TEST_F(StoryboardViewTest, TransitionSlotsDrawWithTheProgramsOwnCopyOfTheFramePicture) {
