@@ -332,9 +332,7 @@ TEST_F(ModuleDriver, GammaComesFromTheSharedKeyAtEveryBegin) {
         if (c.tenths)
             DriverSetMixerDword("Gamma correction", *c.tenths);
         EXPECT_EQ(Send2(ICM_DECOMPRESS_BEGIN, &in, nullptr), 0);
-        if (!c.tenths) {
-            EXPECT_FALSE(MixerKeyExists());  // read only: never made
-        }
+        EXPECT_TRUE(MixerKeyExists());  // opened with full access: made when missing
         std::vector<BYTE> rgb(kRgbFrameBytes);
         ASSERT_EQ(Decompress(UniformFrame(120, Flat()), kVmra, 24, rgb), 0);
         EXPECT_EQ(PixelAt(rgb, 80, 60), ExpectedPixel(c.entry128, 128, 128)) << c.entry128;

@@ -60,10 +60,8 @@ void VolumeCommand::UndoTail(CArchive& ar, VolumeList* restored) {
 
 void VolumeCommand::Undo(CArchive& ar) { UndoTail(ar, NULL); }
 
-BOOL VolumeCommand::CanMergeWith(Command* older) {
-    auto* other = dynamic_cast<VolumeCommand*>(older);
-    return other && other->m_nTrack == m_nTrack;
-}
+// Whatever their tracks: two fades made one after the other undo in one step.
+BOOL VolumeCommand::CanMergeWith(Command* older) { return dynamic_cast<VolumeCommand*>(older) != NULL; }
 
 void VolumeCommand::StoreEnvelope(CArchive& ar, VolumeList* envelope) { ar.WriteObject(envelope); }
 

@@ -337,7 +337,8 @@ int TapeAlbum::SaveTape() {
     m_tape->SetSceneList(m_clips);
     const int written = m_tape->WriteSceneFile();
     m_tape->SetSceneList(NULL);
-    // The tape's scene file keeps its earlier scenes: the user hears of it.
+    // The tape's scene file keeps its earlier scenes, and the user's scene list would be lost at the
+    // next start: a failed write must not pass unseen.
     if (!written && !m_tape->GetName().IsEmpty()) {
         CString text;
         text.Format(LoadResString(50499), (LPCTSTR)m_tape->GetDisplayName());

@@ -31,8 +31,8 @@ namespace {
 
 // Buffer of the title files' archives.
 constexpr UINT kArchiveBuffer = 4096;
-// The longest name a title's text gives its file, before the extension.
-constexpr int kMaxTitleName = 64;
+// The longest file name the file system takes, extension included.
+constexpr int kMaxFileName = 255;
 // Rendered pictures larger than this in either direction are not believed.
 constexpr int kMaxRendered = 4096;
 
@@ -527,8 +527,10 @@ CString Titler::MakeTitlePath(const CString& text) {
         if (static_cast<unsigned char>(name[i]) < 32)
             name.SetAt(i, ' ');
     ReplaceBadFileNameChars(name);
-    if (name.GetLength() > kMaxTitleName)
-        name = name.Left(kMaxTitleName);
+    // Only a name the file system would refuse is cut, so that the extension still fits.
+    const int longest = kMaxFileName - GetTitleExtension().GetLength();
+    if (name.GetLength() > longest)
+        name = name.Left(longest);
     // Trailing dots and blanks fall away from file names; a name of dots alone names a folder.
     name.TrimRight(". ");
     name.Trim();

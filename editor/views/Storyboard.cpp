@@ -509,7 +509,8 @@ bool Storyboard::ChooseTime(ClipList* list, int x, int y, int track, Timecode& t
         Clip* overlapping = NULL;
         for (POSITION pos = clips->GetClips().GetHeadPosition(); pos;) {
             Clip* g = clips->GetClips().GetNext(pos);
-            if (g->GetTrack() != 1)
+            // Graphic clips only: a title's fade on the same track is no graphic.
+            if (g->GetTrack() != 1 || g->GetAssetType() != Asset::typeGraphic)
                 continue;
             if (!starting && g->GetStart() >= from && g->GetStart() <= to)
                 starting = g;

@@ -523,7 +523,7 @@ def skin(narrow):
     add("DIALOG_BORDER_BOTTOM", bottom)
 
     add_set("DIALOG_BTN_", button_set(s(72, 84), s(22, 26), ["U", "D", "O", "X", "C"]))
-    add_set("DIALOG_BIG_BTN_", button_set(s(100, 120), s(26, 30), ["U", "D", "O", "X"]))
+    add_set("DIALOG_BIG_BTN_", button_set(s(100, 120), s(26, 30), ["U", "D", "O", "X", "C"]))
     # The graphic tool's three big buttons stand 40 (wide skin 52) pixels apart.
     add_set("TOOL_BIG_BTN_", button_set(s(38, 50), s(30, 36), ["U", "D", "O", "X", "C", "CO", "CD", "CX"]))
     add("DIALOG_CAPTION_ACTIVE", caption(s(800, 1024), s(26, 30), NAVY, BLUE))

@@ -99,20 +99,21 @@ TEST_F(VolumeCommandTest, ChangesFadesAndRemovalsOfOneTrackFoldIntoOneStepPoints
     EXPECT_EQ(EffectPoints(), start);
 }
 
-TEST_F(VolumeCommandTest, FadesOfTwoTracksStayTwoStepsAndEachUndoesItsOwnTrack) {
+TEST_F(VolumeCommandTest, FadesOfTwoTracksUndoInOneStepAndBothTracksComeBack) {
     Give(music, {{0, 800}});
-    FadeVolumeCommand(3, 30, 20, TRUE).Execute(TRUE);
-    const Points effectFaded = EffectPoints();
+    const Points effectStart = EffectPoints(), effectTrack = TrackPoints(3), musicTrack = TrackPoints(4);
     const int steps = undoer.GetUndoCount();
+    FadeVolumeCommand(3, 30, 20, TRUE).Execute(TRUE);
     FadeVolumeCommand(4, 200, 20, FALSE).Execute(TRUE);
     EXPECT_EQ(undoer.GetUndoCount(), steps + 1);
+    EXPECT_NE(EffectPoints(), effectStart);
     EXPECT_EQ(Of(music->GetVolumeList()), (Points{{0, 800}, {30, 800}, {50, 0}}));
     undoer.Undo();
+    EXPECT_EQ(undoer.GetUndoCount(), steps);
     EXPECT_EQ(Of(music->GetVolumeList()), (Points{{0, 800}}));
-    EXPECT_EQ(EffectPoints(), effectFaded);
-    undoer.Undo();
-    EXPECT_EQ(EffectPoints(), (Points{{0, 500}, {30, 900}}));
-    EXPECT_EQ(Of(music->GetVolumeList()), (Points{{0, 800}}));
+    EXPECT_EQ(EffectPoints(), effectStart);
+    EXPECT_EQ(TrackPoints(3), effectTrack);
+    EXPECT_EQ(TrackPoints(4), musicTrack);
 }
 
 TEST_F(VolumeCommandTest, RemovingTheChangesUnderTheSelectionNeedsMoreThanTheDefaultPoint) {

@@ -329,7 +329,11 @@ TEST_F(ComposeTest, TheDesignersSaveIsReportedAndTheSuggestedNameComesFromTheTex
     };
     for (const Case& c : cases)
         EXPECT_EQ(Titler::MakeTitlePath(c.text), CString("C:\\Pictures\\") + c.name) << c.text;
-    EXPECT_EQ(Titler::MakeTitlePath(CString('x', 300)).GetLength(), 12 + 64);
+    // A long text keeps its whole name; only what the file system would refuse is cut, leaving room
+    // for the extension.
+    const CString longText = "A very long title text for the summer holiday film of nineteen ninety-eight at the sea";
+    EXPECT_EQ(Titler::MakeTitlePath(longText), CString("C:\\Pictures\\") + longText);
+    EXPECT_EQ(Titler::MakeTitlePath(CString('x', 300)).GetLength(), 12 + 255 - Titler::GetTitleExtension().GetLength());
     // The library asks for a name with its text; the answer is kept as the saved path.
     const std::string record = StandInTitle("Beach day");
     titler->GetLibrary()->SetPrivateData(record.data(), static_cast<int>(record.size()));

@@ -12,6 +12,7 @@
 #include "audio/WaveAsset.h"
 #include "content/TransitionAlbum.h"
 #include "views/SoundEffectAlbumOpenCommand.h"
+#include "kavlo/AviFixture.h"
 #include "plat/Dialogs.h"
 #include "plat/Display.h"
 #include "shell/ScreenLayout.h"
@@ -601,6 +602,23 @@ TEST_F(AlbumTest, TheSoundAlbumListsTheWholeWaveFilesOfItsFolderByName) {
     AlbumWriteWave("C:\\Effects\\thunder.wav", 8000);
     AlbumWriteWave("C:\\Effects\\Applause.WAV", 4000);
     AlbumWriteWave("C:\\Effects\\bell.wav", 2000);
+    // A video file with sound (a voice-over recording, half a second) is a sound too; one without
+    // sound is not.
+    {
+        kavlo::test::AviFixtureStream sound;
+        sound.type = streamtypeAUDIO;
+        sound.rate = 8000;
+        sound.sampleSize = 1;
+        sound.format = kavlo::test::PcmFormat(1, 8000, 8);
+        sound.chunks.push_back(std::vector<uint8_t>(4000, 0x90));
+        const std::vector<uint8_t> voice = kavlo::test::MakeAvi({sound});
+        AlbumWriteBytes("C:\\Effects\\voice.avi", std::vector<BYTE>(voice.begin(), voice.end()));
+        kavlo::test::AviFixtureStream video;
+        video.format = kavlo::test::BitmapFormat(8, 8, 24, BI_RGB);
+        video.chunks.push_back(kavlo::test::TestPicture(8, 8, 0));
+        const std::vector<uint8_t> film = kavlo::test::MakeAvi({video});
+        AlbumWriteBytes("C:\\Effects\\film.avi", std::vector<BYTE>(film.begin(), film.end()));
+    }
     // Damaged or no sound at all: none of them is listed.
     std::vector<BYTE> whole = WaveBytes(800);
     std::vector<BYTE> longData = whole;
@@ -636,13 +654,16 @@ TEST_F(AlbumTest, TheSoundAlbumListsTheWholeWaveFilesOfItsFolderByName) {
     SoundEffectAlbum* album = GetSoundEffectAlbum();
     ASSERT_NE(album, nullptr);
     ClipList& list = *album->GetClipList();
-    ASSERT_EQ(list.GetCount(), 3);
+    ASSERT_EQ(list.GetCount(), 4);
     const struct {
         const char* file;
         double seconds;
-    } expected[] = {{"C:\\Effects\\Applause.WAV", 0.5}, {"C:\\Effects\\bell.wav", 0.25}, {"C:\\Effects\\thunder.wav", 1}};
+    } expected[] = {{"C:\\Effects\\Applause.WAV", 0.5},
+                    {"C:\\Effects\\bell.wav", 0.25},
+                    {"C:\\Effects\\thunder.wav", 1},
+                    {"C:\\Effects\\voice.avi", 0.5}};
     Timecode start(0);
-    for (int i = 0; i < 3; i++) {
+    for (int i = 0; i < 4; i++) {
         Clip* clip = list.GetAt(i);
         EXPECT_EQ(std::string(clip->GetFileName()), expected[i].file) << i;
         EXPECT_EQ(clip->GetTrack(), 3) << i;
@@ -654,7 +675,7 @@ TEST_F(AlbumTest, TheSoundAlbumListsTheWholeWaveFilesOfItsFolderByName) {
             << i;
         start = clip->GetStart() + clip->GetDuration();
     }
-    EXPECT_EQ(Visible(album), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(Visible(album), (std::vector<int>{0, 1, 2, 3}));
 
     // A folder with nothing playable empties the album.
     ::CreateDirectoryA("C:\\Broken", NULL);

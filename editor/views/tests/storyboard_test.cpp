@@ -304,6 +304,22 @@ TEST_F(StoryboardDropTest, PlacesSoundsGraphicsAndTransitionsByTheirKind) {
     EXPECT_EQ(end.time, Clips().GetLength().GetValue());
 }
 
+// A title dropped on a scene's picture takes the time of the graphic that starts in the scene, else
+// of the one over it; a transition on the graphic track (a title's fade) is no graphic.
+TEST_F(StoryboardDropTest, ADroppedTitleIgnoresTheTransitionsOnTheGraphicTrack) {
+    Clips().AddTail(SceneClip(Tape("C:\\a.avi"), 0, 0, 100));
+    Clips().AddTail(SceneClip(Tape("C:\\a.avi"), 0, 100, 100));
+    Clips().AddTail(GraphicClip(1, 50, 100, true));
+    Clips().AddTail(TransitionClip(1, 1, 130, 20, true));
+    board->UpdateAll();
+    ASSERT_EQ(board->GetCell(1)->GetClip(), At(1));
+    RefPtr<ClipList> title = Offer(GraphicClip(-1, 0, 40));
+    Place place = Where(title, Cell(1).CenterPoint());
+    EXPECT_TRUE(place.found);
+    EXPECT_EQ(place.track, 1);
+    EXPECT_EQ(place.time, 50);
+}
+
 class DropTargetTest : public StoryboardDropTest {
 protected:
     // The data a drag of these clips offers in a format.

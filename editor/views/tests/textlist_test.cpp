@@ -192,6 +192,33 @@ TEST_F(TextlistWindowTest, HeaderTitlesAndWormPicturesComeFromTheResources) {
     EXPECT_GT(list->GetWormBackground().Width(), 0);
 }
 
+// With more rows than a page, the scroll controls show below the list's header: the up button and
+// the slider's top moved down by the header's height, the slider shortened by as much.
+TEST_F(TextlistWindowTest, TheScrollControlsSitBelowTheHeader) {
+    for (int i = 0; i < list->GetPageSize() + 3; i++)
+        Clips().AddTail(SceneClip(Tape("C:\\a.avi"), 0, 0, 100));
+    Clips().FixTimes(NULL, 1, 0, 0);
+    list->UpdateAll();
+    const int h = layout->GetTextlistRect1()->y - layout->GetTextlistStoryboardBigClipRect()->top;
+    ASSERT_GT(h, 0);
+    auto place = [&](CWnd& control) {
+        CRect r;
+        control.GetWindowRect(&r);
+        list->ScreenToClient(&r);
+        return r;
+    };
+    EXPECT_TRUE(list->m_upButton.IsWindowVisible());
+    EXPECT_TRUE(list->m_scrollBar.IsWindowVisible());
+    EXPECT_EQ(place(list->m_upButton).TopLeft(),
+              CRect(*layout->GetStoryboardTextlistHeaderRect()).TopLeft() + CPoint(0, h));
+    EXPECT_EQ(place(list->m_downButton).TopLeft(), CRect(*layout->GetStoryboardControl1703Rect()).TopLeft());
+    CRect bar(*layout->GetSnapshotViewControl1704Rect());
+    bar.top += h;
+    EXPECT_EQ(place(list->m_scrollBar), bar);
+    // Out of the header band.
+    EXPECT_GE(place(list->m_upButton).top, layout->GetTextlistRect1()->y - 1);
+}
+
 TEST_F(TextlistWindowTest, RowsAreColouredByKindAndSelection) {
     Clips().AddTail(SceneClip(Tape("C:\\a.avi"), 0, 0, 100));
     Clips().AddTail(TransitionClip(1, 0, 0, 30));
