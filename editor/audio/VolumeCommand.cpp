@@ -60,8 +60,13 @@ void VolumeCommand::UndoTail(CArchive& ar, VolumeList* restored) {
 
 void VolumeCommand::Undo(CArchive& ar) { UndoTail(ar, NULL); }
 
-// Whatever their tracks: two fades made one after the other undo in one step.
-BOOL VolumeCommand::CanMergeWith(Command* older) { return dynamic_cast<VolumeCommand*>(older) != NULL; }
+// Only edits of the same track fold into one step. A merged step keeps the newest command with the
+// oldest undo data: across tracks its undo would spread one track's stored envelope over the other
+// track and leave the first track's edit in place, losing both envelopes.
+BOOL VolumeCommand::CanMergeWith(Command* older) {
+    auto* other = dynamic_cast<VolumeCommand*>(older);
+    return other && other->m_nTrack == m_nTrack;
+}
 
 void VolumeCommand::StoreEnvelope(CArchive& ar, VolumeList* envelope) { ar.WriteObject(envelope); }
 

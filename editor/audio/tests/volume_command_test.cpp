@@ -99,21 +99,22 @@ TEST_F(VolumeCommandTest, ChangesFadesAndRemovalsOfOneTrackFoldIntoOneStepPoints
     EXPECT_EQ(EffectPoints(), start);
 }
 
-TEST_F(VolumeCommandTest, FadesOfTwoTracksUndoInOneStepAndBothTracksComeBack) {
+// Folded into one step, the second fade's undo would spread the first track's stored envelope over
+// the second track and leave the first fade in place: each track's fade stays its own step.
+TEST_F(VolumeCommandTest, FadesOfTwoTracksStayTwoStepsAndEachUndoesItsOwnTrack) {
     Give(music, {{0, 800}});
-    const Points effectStart = EffectPoints(), effectTrack = TrackPoints(3), musicTrack = TrackPoints(4);
-    const int steps = undoer.GetUndoCount();
     FadeVolumeCommand(3, 30, 20, TRUE).Execute(TRUE);
+    const Points effectFaded = EffectPoints();
+    const int steps = undoer.GetUndoCount();
     FadeVolumeCommand(4, 200, 20, FALSE).Execute(TRUE);
     EXPECT_EQ(undoer.GetUndoCount(), steps + 1);
-    EXPECT_NE(EffectPoints(), effectStart);
     EXPECT_EQ(Of(music->GetVolumeList()), (Points{{0, 800}, {30, 800}, {50, 0}}));
     undoer.Undo();
-    EXPECT_EQ(undoer.GetUndoCount(), steps);
     EXPECT_EQ(Of(music->GetVolumeList()), (Points{{0, 800}}));
-    EXPECT_EQ(EffectPoints(), effectStart);
-    EXPECT_EQ(TrackPoints(3), effectTrack);
-    EXPECT_EQ(TrackPoints(4), musicTrack);
+    EXPECT_EQ(EffectPoints(), effectFaded);
+    undoer.Undo();
+    EXPECT_EQ(EffectPoints(), (Points{{0, 500}, {30, 900}}));
+    EXPECT_EQ(Of(music->GetVolumeList()), (Points{{0, 800}}));
 }
 
 TEST_F(VolumeCommandTest, RemovingTheChangesUnderTheSelectionNeedsMoreThanTheDefaultPoint) {

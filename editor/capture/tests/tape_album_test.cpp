@@ -19,6 +19,7 @@
 #include "plat/Dialogs.h"
 #include "plat/Display.h"
 #include "plat/User.h"
+#include "shell/PathUtil.h"
 #include "shell/ScreenLayout.h"
 #include "shell/StringUtil.h"
 #include "vfw.h"
@@ -229,7 +230,8 @@ TEST_F(TapeAlbumTest, CancellingTheDetectionLeavesTheSettingEmpty) {
     dialogs::PushAnswer(answer);
     album->OpenTape("C:\\Video\\long.avi");
     EXPECT_EQ(album->GetClipList()->GetCount(), 0);
-    EXPECT_EQ(settings->GetCapturedVideoFile(), "");
+    // The setting names no file (it keeps a folder), so the next start opens no tape.
+    EXPECT_EQ(PathToFileName(settings->GetCapturedVideoFile()), "");
     EXPECT_EQ(FileScenes(), Scenes{});
 }
 

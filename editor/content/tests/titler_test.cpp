@@ -201,13 +201,14 @@ TEST_F(ComposeTest, TheCommentIsTheTitlesTextWithoutItsControlLettersTheFileHold
     struct Case {
         const char* typed;
         const char* comment;
+        const char* reported;  // what the library reports: its lines end in "\n" alone
     } cases[] = {
-        {"\x0BSummer Holiday", "Summer Holiday"},
-        {"Summer\nHoliday", "Summer Holiday"},
-        {"Summer\r\nHoliday\n", "Summer Holiday"},
-        {"Name\tDate", "Name Date"},
-        {"Summer \nHoliday", "Summer Holiday"},
-        {"\x0B\n", ""},
+        {"\x0BSummer Holiday", "Summer Holiday", "\x0BSummer Holiday"},
+        {"Summer\nHoliday", "Summer Holiday", "Summer\nHoliday"},
+        {"Summer\r\nHoliday\n", "Summer Holiday", "Summer\nHoliday\n"},
+        {"Name\tDate", "Name Date", "Name\tDate"},
+        {"Summer \nHoliday", "Summer Holiday", "Summer \nHoliday"},
+        {"\x0B\n", "", "\x0B\n"},
     };
     int start = 0;
     for (const Case& c : cases) {
@@ -217,7 +218,7 @@ TEST_F(ComposeTest, TheCommentIsTheTitlesTextWithoutItsControlLettersTheFileHold
         ASSERT_NE(clip, nullptr) << c.comment;
         EXPECT_EQ(clip->GetComment(), c.comment);
         ASSERT_TRUE(titler->LoadFromFile(clip->GetFileName()));
-        EXPECT_EQ(titler->GetTitleText(), c.typed);
+        EXPECT_EQ(titler->GetTitleText(), c.reported);
         start += 20;
     }
 }

@@ -44,6 +44,7 @@ protected:
         Dib plain;
         plain.Create(1024, 768, 24);
         plain.Set(RGB(10, 120, 30));
+        panel.ShowWindow(SW_SHOW);
         panel.PlaceOverParent(plain);
         panel.RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW);
         const CRect counter(*layout->GetSmallCamcorderRect2());
@@ -74,9 +75,6 @@ TEST_F(DeckPanelTest, TheSourcePanelCoversItsLayoutAndShowsTheDecksState) {
     EXPECT_EQ(stop.TopLeft(), CPoint(layout->GetSmallCamcorderControl1277Rect()->left - bounds.left,
                                      layout->GetSmallCamcorderControl1277Rect()->top - bounds.top));
 
-    // A deck with status shows its counter after a paint.
-    EXPECT_GT(CounterColours(panel), 1u);
-
     // Pause: the box shows the still before the command; play: live after it.
     Kestor* box = hardware.GetKestorForPanel(0);
     box->SetVideoSync(KR_TAPE);
@@ -87,6 +85,8 @@ TEST_F(DeckPanelTest, TheSourcePanelCoversItsLayoutAndShowsTheDecksState) {
     EXPECT_EQ(panel.GetShownState(), 2);
     EXPECT_TRUE(panel.GetButton(1280).GetCheck());
     EXPECT_TRUE(panel.IsTimecodeShown());
+    // A deck with status shows its counter after a paint.
+    EXPECT_GT(CounterColours(panel), 1u);
     panel.OnPause();
     EXPECT_EQ(box->GetVideoSync(), KR_REVIEW);
     panel.OnStop();

@@ -170,7 +170,7 @@ TEST_F(SliderTest, DraggingAndJumpingReportTheValue) {
     EXPECT_TRUE(parent.Got(WM_RANGE_POSITION).empty());
     EXPECT_EQ(GetCapture(), (HWND)NULL);
     ASSERT_TRUE(slider.Initialize("DIALOG_H_SLIDER_BGD", "DIALOG_H_SLIDER_THUMB", FALSE, FALSE, TRUE));
-    Click(slider, CPoint(10, 10));
+    Click(slider, CPoint(surface.Width() / 2, 10));  // far from the first: no double click
     EXPECT_FALSE(parent.Got(WM_RANGE_POSITION).empty());
 }
 

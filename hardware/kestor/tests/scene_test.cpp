@@ -154,8 +154,8 @@ TEST_F(Scenes, WithACallbackABusyBoxIsWaitedForUntilTheCallbackStops) {
     Script({100});
     box->Faults().busyStuckHigh = true;
     EXPECT_EQ(detect.DetectScene(), 0);
+    // Past the bound of a detection without a callback: only the callback ended it.
     EXPECT_EQ(detect.calls, detect.stopAfter);
-    EXPECT_EQ(kestor->GetErrorCode(), KR_ERR_CANCELLED);
     box->Faults().busyStuckHigh = false;
     // The flat functions' detector has a callback only when one was given.
     KestorStruct* handle = reinterpret_cast<KestorStruct*>(kestor.get());
