@@ -11,7 +11,6 @@
 #include "devices/FrameCode.h"
 #include "kavlo/HeldClock.h"
 #include "media/Player.h"
-#include "media/PlayerWnd.h"
 #include "model/Clip.h"
 #include "model/Movie.h"
 #include "output/TapeMaker.h"
@@ -99,17 +98,18 @@ TEST_F(FrameGrabberMovieTest, GrabsTheMoviesFrameFromTheScenesTape) {
 
     // With the movie frame chosen, activating the tool leaves the player's graph; with the source
     // deck it is torn down so that the box is free.
-    PlayerWnd* playerWnd = GetPlayer()->GetPlayerWnd();
-    ASSERT_NE(playerWnd, nullptr);
+    Player* player = GetPlayer();
     for (int source : {FrameGrabberTool::sourceMovie, FrameGrabberTool::sourceDeck}) {
         SCOPED_TRACE(source);
         Click(*tool->GetDlgItem(source == FrameGrabberTool::sourceMovie ? FrameGrabberTool::idMovieScene
                                                                        : FrameGrabberTool::idSourceDeck));
         ASSERT_EQ(tool->GetGrabberSource(), source);
         tool->Activate(false, false);
-        ASSERT_EQ(playerWnd->Build(), 1);
+        player->Invalidate();
+        player->Reload();
+        ASSERT_FALSE(player->IsDirty());
         tool->Activate(true, false);
-        EXPECT_EQ(playerWnd->GetSources().empty(), source == FrameGrabberTool::sourceDeck);
+        EXPECT_EQ(player->IsDirty() != FALSE, source == FrameGrabberTool::sourceDeck);
     }
     Click(*tool->GetDlgItem(FrameGrabberTool::idMovieScene));
 
