@@ -60,6 +60,9 @@ void VolumeCommand::UndoTail(CArchive& ar, VolumeList* restored) {
 
 void VolumeCommand::Undo(CArchive& ar) { UndoTail(ar, NULL); }
 
+// Only edits of the same track fold into one step. A merged step keeps the newest command with the
+// oldest undo data: across tracks its undo would spread one track's stored envelope over the other
+// track and leave the first track's edit in place, losing both envelopes.
 BOOL VolumeCommand::CanMergeWith(Command* older) {
     auto* other = dynamic_cast<VolumeCommand*>(older);
     return other && other->m_nTrack == m_nTrack;

@@ -60,7 +60,9 @@ CString WaveAsset::GetInfoText(Clip*) {
 BOOL IsWaveFileName(const CString& extension) {
     CString lower(extension);
     lower.MakeLower();
-    return !lower.IsEmpty() && lower == LoadResString(50452);
+    // The editor's own sound files (voice-over recordings, pre-rendered CD and MIDI sound) are
+    // video files too.
+    return !lower.IsEmpty() && (lower == LoadResString(50452) || lower == LoadResString(50204));
 }
 
 MediaFile* WaveAsset::GetDefaultMedia() {

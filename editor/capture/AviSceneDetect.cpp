@@ -62,7 +62,8 @@ int AviSceneDetect::ProcessNextFrame() {
             LogMessage("AviSceneDetect::ProcessNextFrame GetFrame %d failed\n", f);
             if (++m_nFailures < kMaxFrameTries)
                 return 0;
-            // Given up on: the frame counts as a repeat of the one before, so the run goes on.
+            // Given up on: the frame counts as a repeat of the one before, so the run goes on (retrying
+            // a frame that never decodes until the user cancels would hang the detection).
             m_nSkipped++;
             m_nFailures = 0;
             BYTE* previous = GetSignature(0);

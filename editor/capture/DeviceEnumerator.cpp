@@ -31,7 +31,8 @@ DeviceEnumerator::DeviceEnumerator(REFCLSID category) {
         return;
     }
     // S_FALSE: the category has no devices.
-    if (m_pDevEnum->CreateClassEnumerator(category, &m_pClassEnum, 0) != S_OK)
+    const HRESULT hr = m_pDevEnum->CreateClassEnumerator(category, &m_pClassEnum, 0);
+    if (CheckHResult(hr, "CreateClassEnumerator", FALSE) || hr != S_OK)
         SafeRelease(m_pClassEnum);
 }
 
@@ -78,7 +79,7 @@ CString DeviceEnumerator::GetDisplayName() const {
         return CString();
     LPOLESTR wide = nullptr;
     CString name;
-    if (SUCCEEDED(m_pMoniker->GetDisplayName(context, nullptr, &wide)) && wide) {
+    if (!CheckHResult(m_pMoniker->GetDisplayName(context, nullptr, &wide), "GetDisplayName", FALSE) && wide) {
         name = Narrow(wide, 1024);
         IMalloc* allocator = nullptr;
         if (!CheckHResult(CoGetMalloc(1, &allocator), "CoGetMalloc", FALSE) && allocator) {
@@ -94,12 +95,14 @@ CString DeviceEnumerator::GetFriendlyName() const {
     if (!m_pMoniker)
         return CString();
     IPropertyBag* bag = nullptr;
-    if (FAILED(m_pMoniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, reinterpret_cast<void**>(&bag))) || !bag)
+    if (CheckHResult(m_pMoniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, reinterpret_cast<void**>(&bag)),
+                     "BindToStorage", FALSE) ||
+        !bag)
         return CString();
     VARIANT value;
     VariantInit(&value);
     CString name;
-    if (SUCCEEDED(bag->Read(u"FriendlyName", &value, nullptr)) && value.vt == VT_BSTR)
+    if (!CheckHResult(bag->Read(u"FriendlyName", &value, nullptr), "Read FriendlyName", FALSE) && value.vt == VT_BSTR)
         name = Narrow(value.bstrVal, 256);
     VariantClear(&value);
     bag->Release();

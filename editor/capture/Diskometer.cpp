@@ -324,7 +324,8 @@ BOOL Diskometer::OnInitDialog() {
         SetWindowPos(NULL, 0, 0, r->right - r->left, r->bottom - r->top, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
         const RECT* b = layout->GetDiskometerRect1();
         m_button.SetWindowPos(NULL, b->left, b->top, 0, 0, SWP_NOZORDER | SWP_NOSIZE | SWP_NOACTIVATE);
-        m_slider.Initialize("CAPTURE_DISKOMETER_QUALITY_BGD", "CAPTURE_DISKOMETER_QUALITY_THUMB", FALSE, TRUE, TRUE,
+        // Clicks beside the thumb jump there.
+        m_slider.Initialize("CAPTURE_DISKOMETER_QUALITY_BGD", "CAPTURE_DISKOMETER_QUALITY_THUMB", FALSE, FALSE, TRUE,
                             layout->GetDiskometerQualityRect());
         m_slider.CreateEx(0, AfxRegisterWndClass(0), "", WS_CHILD, *layout->GetDiskometerQualityRect(), this,
                           kSliderId);

@@ -145,9 +145,10 @@ void FrameGrabberTool::Activate(bool activate, bool animated) {
     m_active = activate ? 1 : 0;
     if (activate) {
         m_grab.m_lastSavedPath.Empty();
-        // The box is used by the grabs, not by a player graph.
-        if (Player* player = GetPlayer())
-            player->ReleaseGraph();
+        // The deck's grabs need the box, not a player graph; the movie frame keeps the player.
+        if (m_grabberSource == sourceDeck)
+            if (Player* player = GetPlayer())
+                player->ReleaseGraph();
     } else {
         m_grab.m_pPicture = NULL;
         StopPreviewThread(1);

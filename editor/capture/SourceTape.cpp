@@ -256,7 +256,8 @@ int SourceTape::ReadSceneFile() {
         scenes->RemoveAll();
         return 0;
     }
-    // The flags apply only to a file read whole.
+    // The flags apply only to a file read whole: a damaged scene file must not change the tape's
+    // flags (its timecode flag decides how the tape maker positions the source).
     m_wFlags = flags;
     read->m_name = m_name;
     read->m_wFlags = flags;

@@ -247,33 +247,11 @@ void TapeAlbum::OnBrowse() {
         initial += "*" + extension;
     TFileDialog dialog(TRUE, extension, initial, OFN_HIDEREADONLY,
                        settings ? settings->GetVideoFileFilter() : CString(), this);
-    const int answer = dialog.DoModal();
+    // Only files with a scene file open: another is refused with its message (50500) and the
+    // fallback tape is shown.
+    if (dialog.DoModal() == IDOK)
+        TapeAlbumOpenCommand(dialog.GetPathName()).Execute(TRUE);
     FocusToView();
-    if (answer != IDOK)
-        return;
-    const CString path = dialog.GetPathName();
-    // The dialog does not ask for an existing file: a name that names none is missing, and the
-    // user is told so, as the open dialogs that ask for one do.
-    const DWORD attributes = ::GetFileAttributesA(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        CString text;
-        text.Format(LoadResString(50730), (LPCTSTR)path);
-        ShowMessageBox(text, CString(), MB_OK);
-        return;
-    }
-    // A file the user chose opens even when it was not captured here (its scenes are detected),
-    // but only when its pictures can be read, and when it holds some (a file cut short may hold
-    // none).
-    MediaFile* media = MediaFile::OpenShared(path, MediaFile::streamVideo, 0);
-    if (!media || media->GetLength() <= 0) {
-        CString text;
-        text.Format(LoadResString(media ? 50502 : 50498), (LPCTSTR)path);
-        ShowMessageBox(text, LoadResString(50400), MB_OK | MB_ICONSTOP);
-        return;
-    }
-    m_bSceneFilesOnly = FALSE;
-    TapeAlbumOpenCommand(path).Execute(TRUE);
-    m_bSceneFilesOnly = TRUE;
 }
 
 void TapeAlbum::PlayAlbum(BOOL suspend) {
@@ -321,8 +299,8 @@ void TapeAlbum::LoadScenes() {
         CDWordArray cuts;
         int frames = 0;
         if (!RunDetection(0, -1, cuts, &frames)) {
-            // Cancelled: the album stays empty, the setting as it was.
-            SetCapturedVideoFile(setting);
+            // Cancelled: the album stays empty and so does the setting, so the next start opens
+            // no tape.
             return;
         }
         // The detector reports a frame two frames later: a file of fewer than three (one cut
@@ -359,7 +337,8 @@ int TapeAlbum::SaveTape() {
     m_tape->SetSceneList(m_clips);
     const int written = m_tape->WriteSceneFile();
     m_tape->SetSceneList(NULL);
-    // The tape's scene file keeps its earlier scenes: the user hears of it.
+    // The tape's scene file keeps its earlier scenes, and the user's scene list would be lost at the
+    // next start: a failed write must not pass unseen.
     if (!written && !m_tape->GetName().IsEmpty()) {
         CString text;
         text.Format(LoadResString(50499), (LPCTSTR)m_tape->GetDisplayName());

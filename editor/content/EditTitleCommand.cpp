@@ -55,7 +55,7 @@ void EditTitleCommand::Do(CArchive& ar) {
     RefPtr<GraphicAsset> asset(new GraphicAsset);
     asset->SetWorkingFile(m_file);
     RefPtr<Clip> copy(clip->Clone());
-    copy->SetComment(m_titleText);
+    copy->SetComment(Titler::ReadableText(m_titleText));
     copy->SetAsset(asset.Get());
     ReplaceClip(clip, copy);
     SerializeState(ar);

@@ -113,6 +113,11 @@ void GraphicAlbum::ApplyGraphicDuration() {
     m_clips->FixTimes(NULL, 0, 0, 0);
 }
 
+void GraphicAlbum::SelectCurrent() {
+    if (Settings* settings = GetSettings())
+        SelectAlbumClipByName(settings->GetGraphicFile(), this);
+}
+
 GraphicAlbum* GetGraphicAlbum() {
     Library* library = GetLibrary(0);
     return library ? library->GetTitleAlbum(TRUE) : NULL;

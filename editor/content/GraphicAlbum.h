@@ -19,6 +19,8 @@ public:
     // Rebuilds the list from the folder of the path: pictures that load, and title files.
     void Fill(const CString& path);
     void ApplyGraphicDuration();
+    // Selects the entry of the "Graphic file" preference, when the album holds it.
+    void SelectCurrent();
     CString GetFolderText() const { return m_folderText; }
 
 protected:

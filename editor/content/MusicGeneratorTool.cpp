@@ -143,10 +143,13 @@ BOOL MusicGeneratorTool::OnInitDialog() {
     m_label2.SetBackground(label, &m_background);
     m_durationCtrl.SetMaximum(kLongestMusic);
 
-    for (DibButton* button : {&m_preview, &m_newMusic, &m_changeMusic, &m_about})
+    for (DibButton* button : {&m_newMusic, &m_changeMusic, &m_about})
         button->Initialize(1, DibButton::kindBigDialog);
-    // The preview button tells its state by its text: 50638 to start, 50639 to stop.
-    m_preview.SetWindowText(LoadResString(50638));
+    // The preview button shows pressed while the kit plays: 50638 up, 50639 pressed.
+    if (m_preview.Initialize(DibButton::styleCheck, DibButton::kindBigDialog)) {
+        m_preview.LoadBitmaps(m_preview.GetBitmapPrefix());
+        m_preview.DrawToggleCaptions(LoadResString(50638), LoadResString(50639));
+    }
     auto moveTo = [](CWnd& control, const RECT* r) {
         control.SetWindowPos(NULL, r->left, r->top, 0, 0, SWP_NOZORDER | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     };
@@ -316,7 +319,7 @@ void MusicGeneratorTool::StartLibraryTimer() { m_nLibraryTimer = SetTimer(idTime
 void MusicGeneratorTool::StopPreview() {
     m_bPreviewing = FALSE;
     if (m_preview.GetSafeHwnd())
-        m_preview.SetWindowText(LoadResString(50638));
+        m_preview.SetCheck(0);
     SonicDesktop* desktop = GetSonicDesktop();
     if (desktop)
         desktop->StopPreview();
@@ -333,7 +336,7 @@ void MusicGeneratorTool::StopPreview() {
 
 void MusicGeneratorTool::StartPreview() {
     if (m_preview.GetSafeHwnd())
-        m_preview.SetWindowText(LoadResString(50639));
+        m_preview.SetCheck(1);
     if (m_durationCtrl.GetSafeHwnd())
         m_length = m_durationCtrl.GetTime();
     if (!m_bPlayerStopped) {

@@ -44,7 +44,7 @@ void NewTitleCommand::Do(CArchive& ar) {
     asset->SetWorkingFile(m_file);
     RefPtr<Clip> clip(new Clip(RefPtr<Asset>(asset.Get()), m_position, m_nTrack));
     clip->SetTrack(m_nTrack);
-    clip->SetComment(m_titleText);
+    clip->SetComment(Titler::ReadableText(m_titleText));
     Settings* settings = GetSettings();
     Timecode duration = m_duration;
     if (duration <= 0)

@@ -31,8 +31,8 @@ namespace {
 
 // Buffer of the title files' archives.
 constexpr UINT kArchiveBuffer = 4096;
-// The longest name a title's text gives its file, before the extension.
-constexpr int kMaxTitleName = 64;
+// The longest file name the file system takes, extension included.
+constexpr int kMaxFileName = 255;
 // Rendered pictures larger than this in either direction are not believed.
 constexpr int kMaxRendered = 4096;
 
@@ -44,26 +44,6 @@ BOOL WrapRendered(BITMAPINFOHEADER* rendered, int width, int height, Dib& out) {
         (rendered->biHeight != height && rendered->biHeight != -height))
         return FALSE;
     return out.Attach(reinterpret_cast<BITMAPINFO*>(rendered), rendered + 1);
-}
-
-// The title's text as a reader sees it: the designer's text holds its control letters too (line
-// breaks, tabs, the tab positions a click on an empty title puts first), which would be drawn as
-// boxes wherever the text is shown. Each run of them stands for the blank between two words; at
-// either end of the text, or beside a typed blank, it stands for nothing.
-CString ReadableText(const char* text) {
-    CString readable;
-    bool gap = false;
-    for (const char* p = text ? text : ""; *p; p++) {
-        if (static_cast<unsigned char>(*p) < 32) {
-            gap = true;
-            continue;
-        }
-        if (gap && !readable.IsEmpty() && readable[readable.GetLength() - 1] != ' ' && *p != ' ')
-            readable += ' ';
-        gap = false;
-        readable += *p;
-    }
-    return readable;
 }
 
 // The frame's window and the main view after a composition.
@@ -330,7 +310,7 @@ void Titler::GetTitleData() {
     m_privateData.SetSize(size > 0 ? size : 0);
     if (size > 0)
         std::memcpy(m_privateData.GetData(), m_pLibrary->GetPrivateData(), static_cast<size_t>(size));
-    m_titleText = ReadableText(m_pLibrary->GetTextString());
+    m_titleText = m_pLibrary->GetTextString();
     m_bPictureValid = 0;
     Dib rendering;
     RenderToDib(rendering, m_currentPath, m_nPictureWidth, m_nPictureHeight, 32);
@@ -338,6 +318,26 @@ void Titler::GetTitleData() {
     if (!rendering.IsEmpty())
         m_picture.Copy(rendering);
     m_bPictureValid = 1;
+}
+
+// The title's text as a reader sees it: the designer's text holds its control letters too (line
+// breaks, tabs, the tab positions a click on an empty title puts first), which would be drawn as
+// boxes wherever the text is shown. Each run of them stands for the blank between two words; at
+// either end of the text, or beside a typed blank, it stands for nothing.
+CString Titler::ReadableText(const char* text) {
+    CString readable;
+    bool gap = false;
+    for (const char* p = text ? text : ""; *p; p++) {
+        if (static_cast<unsigned char>(*p) < 32) {
+            gap = true;
+            continue;
+        }
+        if (gap && !readable.IsEmpty() && readable[readable.GetLength() - 1] != ' ' && *p != ' ')
+            readable += ' ';
+        gap = false;
+        readable += *p;
+    }
+    return readable;
 }
 
 int Titler::SaveToFile(LPCTSTR path) {
@@ -527,8 +527,10 @@ CString Titler::MakeTitlePath(const CString& text) {
         if (static_cast<unsigned char>(name[i]) < 32)
             name.SetAt(i, ' ');
     ReplaceBadFileNameChars(name);
-    if (name.GetLength() > kMaxTitleName)
-        name = name.Left(kMaxTitleName);
+    // Only a name the file system would refuse is cut, so that the extension still fits.
+    const int longest = kMaxFileName - GetTitleExtension().GetLength();
+    if (name.GetLength() > longest)
+        name = name.Left(longest);
     // Trailing dots and blanks fall away from file names; a name of dots alone names a folder.
     name.TrimRight(". ");
     name.Trim();

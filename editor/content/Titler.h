@@ -64,7 +64,10 @@ public:
     int SaveToFile(LPCTSTR path);
     // Takes the library's title (data, text, a picture at the file picture's size) before a save.
     void GetTitleData();
+    // The title's text as the library reports it (control letters included).
     CString GetTitleText() const { return m_titleText; }
+    // The text as a reader sees it, for where it is shown (the clip's comment).
+    static CString ReadableText(const char* text);
     // The title file extension with its dot (string 50432).
     static CString GetTitleExtension();
     static CString GetDefaultTitleName() { return GetTitleExtension(); }

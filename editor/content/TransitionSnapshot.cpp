@@ -2,10 +2,13 @@
 
 #include "content/TransitionAlbum.h"
 #include "media/Player.h"
+#include "model/Movie.h"
+#include "model/MovieSelectViaMouseCommand.h"
 #include "shell/ScreenLayout.h"
 #include "shell/Settings.h"
 #include "shell/ZandorApp.h"
 #include "views/ClipSnapshot.h"
+#include "views/MovieView.h"
 
 BEGIN_MESSAGE_MAP(TransitionSnapshot, Snapshot)
     ON_WM_PAINT()
@@ -42,11 +45,21 @@ void TransitionSnapshot::OnPaint() {
         m_frame.Draw(&dc);
 }
 
+// A transition is selected by the press itself, as a recorded step, and then dragged with the
+// rest of the selection.
 void TransitionSnapshot::OnLButtonDown(UINT flags, CPoint) {
     if (Player* player = GetPlayer())
         player->ExecuteStop();
-    if (m_nIndex >= 0 && m_clip)
-        ClipSnapshot::PressMovieClip(*this, m_nIndex, flags, true);
+    MovieView* view = GetMovieView();
+    ClipList* clips = Movie::GetCurrentClipList();
+    if (m_nIndex < 0 || !m_clip || !view || !clips)
+        return;
+    view->SelectViaMouse(m_nIndex, flags, TRUE);
+    MovieSelectViaMouseCommand(m_nIndex, flags, -1).Execute(TRUE);
+    CRect start;
+    GetWindowRect(&start);
+    bool dragStarted = false;
+    ClipSnapshot::DragMarkedClips(*clips, flags, true, start, &dragStarted);
 }
 
 void TransitionSnapshot::OnLButtonDblClk(UINT flags, CPoint point) { OnLButtonDown(flags, point); }

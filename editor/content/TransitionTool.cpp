@@ -144,8 +144,7 @@ void TransitionTool::TrimEnd(Timecode duration) {
         return;
     if (duration <= 0)
         duration = 1;
-    if (duration == m_clip->GetDuration())
-        return;
+    // The clip's own length again is a change of 0, recorded all the same.
     TransitionDurationCommand(m_clip->GetStart(), duration - m_clip->GetDuration(), m_clip->GetTrack()).Execute(TRUE);
 }
 

@@ -63,14 +63,14 @@ long MciBasicAudio::LevelToDecibels(long v) {
     return kScale[kPoints - 1].decibels;
 }
 
-// A mixer that refuses the setting is reported: the volume filter traces it.
+// Setting never fails towards the caller, whatever the mixer answered.
 STDMETHODIMP MciBasicAudio::put_Volume(long volume) {
     const long level = DecibelsToLevel(volume) & 0xFFFF;
     const int percent = static_cast<int>(level * 100 / 65535);
     const int line = SetLine(m_nDeviceType);
-    if (line < 0)
-        return S_OK;
-    return m_mixer.SetPlaybackLineVolume(line, percent, FALSE, FALSE) ? S_OK : E_FAIL;
+    if (line >= 0)
+        m_mixer.SetPlaybackLineVolume(line, percent, FALSE, FALSE);
+    return S_OK;
 }
 
 STDMETHODIMP MciBasicAudio::get_Volume(long* volume) {

@@ -149,11 +149,12 @@ BOOL PlayListReload::OnSetMode(int& mode, int newMode) {
     return m_nState == rebuild;
 }
 
-Timecode PlayListReload::ClipPosition(Timecode position, Timecode duration) {
+Timecode PlayListReload::ClipPosition(Timecode position, Timecode duration, BOOL trace) {
     int p = position;
     int d = duration;
     if (p >= d) {
-        LogMessage("PlayerWnd::SetMediaPosition: clipping position(%d) to duration(%d)-1\n", p, d);
+        if (trace)
+            LogMessage("PlayerWnd::SetMediaPosition: clipping position(%d) to duration(%d)-1\n", p, d);
         p = d - 1;
     }
     return Timecode(p < 0 ? 0 : p);

@@ -67,7 +67,8 @@ public:
         return rebuildNow;
     }
     // A seek position inside a list of `duration`: past the end the last frame, never negative.
-    static Timecode ClipPosition(Timecode position, Timecode duration);
+    // With trace, a position at or past the end is reported in the log.
+    static Timecode ClipPosition(Timecode position, Timecode duration, BOOL trace = TRUE);
 
 private:
     void Raise(int state) {

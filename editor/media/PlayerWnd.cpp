@@ -470,7 +470,8 @@ int PlayerWnd::Reload(Timecode position) {
         return 0;
     Timecode duration = m_playList->GetLength();
     m_duration = duration.GetValue();
-    position = PlayListReload::ClipPosition(position, duration);
+    // A reload clips the position silently: only a seek asked for past the end is reported.
+    position = PlayListReload::ClipPosition(position, duration, FALSE);
     for (EFilter* source : m_sources) {
         source->SetMode(m_nMode);
         source->LoadClips(m_playList);

@@ -153,7 +153,9 @@ HRESULT SceneDetectFilter::Transform(IMediaSample* sample) {
 }
 
 // The moment the device captured the frame, on the platform's millisecond clock: its time stamp
-// counted from the graph's start on the reference clock; 0 when the sample carries none.
+// counted from the graph's start on the reference clock; 0 when the sample carries none. The tape
+// sync's own rule is followed here: it reads a time in milliseconds, not the frame number that
+// the sample's last four bytes carry.
 DWORD SceneDetectFilter::CaptureTime(IMediaSample* sample) const {
     REFERENCE_TIME start = 0, stop = 0;
     if (!m_pClock || FAILED(sample->GetTime(&start, &stop)))

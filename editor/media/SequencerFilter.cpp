@@ -142,12 +142,8 @@ HRESULT SequencerFilter::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PR
     }
     if (properties->cbAlign < 1)
         properties->cbAlign = 1;
-    if (!raise) {
-        ALLOCATOR_PROPERTIES now = {};
-        if (SUCCEEDED(allocator->GetProperties(&now)) && now.cbBuffer >= properties->cbBuffer &&
-            now.cBuffers >= properties->cBuffers)
-            return S_OK;
-    }
+    if (!raise)
+        return S_OK;
     ALLOCATOR_PROPERTIES actual = {};
     return allocator->SetProperties(properties, &actual);
 }
@@ -337,7 +333,8 @@ void SequencerInputPin::Worker() {
             m_bWoken = false;
         }
         CAutoLock lock(&m_pSequencer->m_positionLock);
-        if (m_bAdvance.exchange(FALSE))
+        // The flush that the advance causes clears the flag.
+        if (m_bAdvance)
             m_pSequencer->Advance();
     }
 }

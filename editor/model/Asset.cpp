@@ -153,6 +153,8 @@ void Asset::StoreWorkingFile(CArchive& ar) {
             break;
         got += n;
     }
+    // A working file that shrank while the movie is saved fails the save: writing zeros for the
+    // missing bytes would store a damaged movie and report success; the old file stays.
     if (got < length) {
         LogMessage("Asset::StoreWorkingFile: read %d, got %d\n", static_cast<int>(length), static_cast<int>(got));
         AfxThrowFileException(CFileException::endOfFile, -1, m_fileName);

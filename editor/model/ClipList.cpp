@@ -133,6 +133,8 @@ void ClipList::InsertSortedByName(Clip* clip) {
 void ClipList::SetTrack(int track) {
     for (POSITION pos = m_clips.GetHeadPosition(); pos;)
         m_clips.GetNext(pos)->SetTrack(track);
+    m_bChanged = TRUE;
+    m_nVersion++;
 }
 
 // ---- length and links ------------------------------------------------------------------------

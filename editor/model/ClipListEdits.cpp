@@ -319,7 +319,8 @@ void ClipList::Trim(Clip* target, int edge, Timecode delta, ClipList* r1, ClipLi
                     ps += min - adj;
                     adj = min;
                 }
-                Timecode maxEnd = ps + (P->GetSourceEnd() - (P->GetTrimStart() + adj));
+                // The end grows by no more than the source left after the clip.
+                Timecode maxEnd = P->GetEnd() + (P->GetSourceEnd() - (P->GetTrimStart() + P->GetDuration()));
                 if (pe > maxEnd)
                     pe = maxEnd;
             }

@@ -57,4 +57,8 @@ BOOL DibSectionDC::GrayString(CBrush* pBrush, BOOL(CALLBACK* lpfnOutput)(HDC, LP
                          lpData, nCount, x, y, nWidth, nHeight);
 }
 
+int DibSectionDC::Escape(int nEscape, int nCount, LPCSTR lpszInData, LPVOID lpOutData) {
+    return ::Escape(m_hDC, nEscape, nCount, lpszInData, lpOutData);
+}
+
 }  // inline namespace KAVLO_DIB_NS

@@ -175,8 +175,10 @@ BOOL OptionsCommand::Apply(const Record& record, CArchive* former) {
             // The title album's clips take the new duration; an album not made yet reads it when made.
             if (i == kGraphicDuration)
                 if (Library* library = GetLibrary(0))
-                    if (GraphicAlbum* album = library->GetTitleAlbum(FALSE))
+                    if (GraphicAlbum* album = library->GetTitleAlbum(FALSE)) {
                         album->ApplyGraphicDuration();
+                        album->SelectCurrent();
+                    }
             if (i == kLargeThumbnails) {
                 MovieWnd* wnd = GetMovieWnd();
                 if (wnd && wnd->GetViewType() == 1)

@@ -56,8 +56,8 @@ public:
     virtual void UpdateBusyCommand(CCmdUI* ui) { ui->Enable(m_nState != stateIdle); }
     virtual void UpdateMakingCommand(CCmdUI* ui) { ui->Enable(m_nState == stateMaking); }
     virtual void UpdateOptionsCommand(CCmdUI* ui) { ui->Enable(FALSE); }
-    // The make-movie window's make command also resumes a paused run.
-    void UpdateMake(CCmdUI* ui) { ui->Enable(m_nState == stateIdle || m_nState == statePaused); }
+    // The make-movie window's make command: only a panel that is idle makes.
+    void UpdateMake(CCmdUI* ui) { ui->Enable(m_nState == stateIdle); }
     void UpdatePause(CCmdUI* ui) { UpdateMakingCommand(ui); }
     void UpdateCancel(CCmdUI* ui) { UpdateBusyCommand(ui); }
     int GetState() const { return m_nState; }

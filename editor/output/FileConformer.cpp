@@ -21,6 +21,7 @@
 #include "shell/MessageLog.h"
 #include "shell/Fonts.h"
 #include "shell/OptionsPages.h"
+#include "shell/PathUtil.h"
 #include "shell/ScreenLayout.h"
 #include "shell/Settings.h"
 #include "shell/StringUtil.h"
@@ -474,7 +475,7 @@ void FileConformer::OnMake() {
         return;
     }
     CString question;
-    question.Format(LoadResString(kReplace), static_cast<LPCTSTR>(FileNameOf(path)));
+    question.Format(LoadResString(kReplace), static_cast<LPCTSTR>(PathToBaseName(path)));
     if (!ConfirmFileWrite(path, question, this))
         return;
     EnableOutputControls(FALSE);

@@ -278,9 +278,17 @@ void SmallCamcorder::OnPaint() {
     }
     m_shownState = 0;
     m_timecodeShown = FALSE;
-    // What the counter shows until the deck says otherwise, drawn so that it is what it says.
-    m_positionText = CString("x");
-    DrawPosition(&dc, 0);
+    // What the counter shows until the deck says otherwise. The background has just covered the
+    // counter, so for a deck whose counter is polled the text is drawn to be what it says; an
+    // infrared source deck or a deck without status shows no counter at all.
+    HardwareManager* hardware = GetHardwareManager();
+    Deck* deck = hardware ? hardware->GetSourceDeck(FALSE, FALSE) : NULL;
+    if (deck && deck->HasFacilityBit1() && !dynamic_cast<IRSourceDeck*>(deck)) {
+        m_positionText = CString("x");
+        DrawPosition(&dc, 0);
+    } else {
+        m_positionText = PositionText(0);
+    }
     m_reelFrame = -1;
     AdvanceReels(0);
     Poll();

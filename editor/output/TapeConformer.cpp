@@ -46,15 +46,17 @@ BOOL TapeConformer::Create(UINT templateId, CWnd* parent) {
     LoadBackground("MAKE_TAPE_BGD");
     m_pSourcePanel = std::make_unique<SmallCamcorder>(this);
     m_pRecordPanel = std::make_unique<SmallVcr>(this);
-    // The two deck panels side by side above the transport buttons.
-    int x = 16;
-    for (CWnd* panel : {static_cast<CWnd*>(m_pSourcePanel.get()), static_cast<CWnd*>(m_pRecordPanel.get())}) {
-        if (!panel->GetSafeHwnd())
-            continue;
-        CRect r;
-        panel->GetWindowRect(&r);
-        panel->SetWindowPos(NULL, x, 16, 0, 0, SWP_NOZORDER | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-        x += r.Width() + 24;
+    // The source panel over the layout's make-tape rectangle, the record panel over its first one.
+    if (ScreenLayout* layout = GetScreenLayout()) {
+        const struct {
+            CWnd* panel;
+            const RECT* place;
+        } places[] = {{m_pSourcePanel.get(), layout->GetTapeConformerMakeTapeRect()},
+                      {m_pRecordPanel.get(), layout->GetTapeConformerRect1()}};
+        for (const auto& p : places)
+            if (p.panel->GetSafeHwnd())
+                p.panel->SetWindowPos(NULL, p.place->left, p.place->top, p.place->right - p.place->left,
+                                      p.place->bottom - p.place->top, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     }
     // Each deck panel shows the part of the panel's picture it lies over.
     if (m_pSourcePanel->GetSafeHwnd())

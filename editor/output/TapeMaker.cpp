@@ -1095,7 +1095,7 @@ BOOL TapeMaker::RecalibrateTape(SourceTape* tape, BOOL playCheck, BOOL askForRew
     if (irSource) {
         if (askForRewind) {
             if (Ask([] {
-                    RewindIrDlg dialog;
+                    RewindIrDlg dialog(RewindIrDlg::kResyncId, CString());
                     return static_cast<int>(dialog.DoModal());
                 }) == IDCANCEL)
                 return FALSE;

@@ -89,6 +89,7 @@ public:
     BOOL IsDragging() const { return m_dragging; }
     BOOL IsPaging() const { return m_paging; }
     const Dib& GetSurface() const { return m_surface; }
+    BOOL IsInitialised() const { return m_initialised; }
 
 protected:
     int ValueFromPointer(CPoint point) const;
@@ -126,4 +127,5 @@ protected:
     CPoint m_lastPointer;
     UINT_PTR m_timer;
     int m_repeatInterval;
+    int m_initialised;  // every image loaded: until then the pointer is ignored
 };

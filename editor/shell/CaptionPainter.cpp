@@ -133,7 +133,10 @@ void CaptionPainter::OnNcPaint(HRGN region) {
 }
 
 LRESULT CaptionPainter::OnNcActivate(BOOL active) {
-    BOOL state = active && ::IsWindowEnabled(m_hWndHooked);
+    // A frame carrying the framework's stay-active mark keeps its caption active.
+    CWnd* wnd = CWnd::FromHandlePermanent(m_hWndHooked);
+    const BOOL stayActive = wnd && (wnd->m_nFlags & WF_STAYACTIVE);
+    BOOL state = (active || stayActive) && ::IsWindowEnabled(m_hWndHooked);
     if (state == m_bActive)
         return TRUE;
     // Hidden for a moment so that the platform does not paint its own caption.

@@ -1,6 +1,7 @@
 #include "shell/OptionsPages.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "audio/AudioMixer.h"
 #include "content/Transition.h"
@@ -52,9 +53,18 @@ BOOL OptionsPage::OnKillActive() {
     return TPropertyPage::OnKillActive();
 }
 
+// A click beside the thumb jumps there; the window takes the channel image's size.
+void OptionsPage::SizeToChannel(Slider& slider) {
+    const Dib& surface = slider.GetSurface();
+    if (slider.GetSafeHwnd() && !surface.IsEmpty())
+        slider.SetWindowPos(NULL, 0, 0, surface.Width(), std::abs(surface.Height()),
+                            SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void OptionsPage::SetUpSlider(Slider& slider, XStatic& text, BOOL horizontal) {
     slider.Initialize(horizontal ? "DIALOG_H_SLIDER_BGD" : "DIALOG_SLIDER_BGD",
-                      horizontal ? "DIALOG_H_SLIDER_THUMB" : "DIALOG_SLIDER_THUMB", FALSE, TRUE, horizontal);
+                      horizontal ? "DIALOG_H_SLIDER_THUMB" : "DIALOG_SLIDER_THUMB", FALSE, FALSE, horizontal);
+    SizeToChannel(slider);
     slider.SetRange(0, 100);
     if (Fonts* fonts = GetFonts())
         text.m_pFont = fonts->GetSansSerif10();
@@ -454,7 +464,8 @@ BOOL OptionsMakeFilePage::OnInitDialog() {
         MovieFormat::FillAudioFormatList(&m_formatList);
         MovieFormat::FillAudioRateList(&m_audioRateList);
     }
-    m_qualitySlider.Initialize("DIALOG_H_SLIDER_BGD", "DIALOG_H_SLIDER_THUMB", FALSE, TRUE, TRUE);
+    m_qualitySlider.Initialize("DIALOG_H_SLIDER_BGD", "DIALOG_H_SLIDER_THUMB", FALSE, FALSE, TRUE);
+    SizeToChannel(m_qualitySlider);
     m_qualitySlider.SetRange(0, 100);
     if (Fonts* fonts = GetFonts())
         m_qualityText.m_pFont = fonts->GetSansSerif10();

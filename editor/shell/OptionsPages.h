@@ -21,6 +21,7 @@ public:
 protected:
     // A vertical or horizontal bitmap slider 0..100 with its value text below it.
     void SetUpSlider(Slider& slider, XStatic& text, BOOL horizontal);
+    static void SizeToChannel(Slider& slider);
     // The list's entry whose text is value's, else the first.
     static void SelectText(CComboBox& list, const CString& text);
     static CString SelectedText(CComboBox& list);

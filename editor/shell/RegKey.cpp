@@ -53,22 +53,17 @@ CString RegKey::GetString(LPCTSTR name, LPCTSTR lpszDefault, BOOL writeBack) {
     CString strDefault(lpszDefault ? lpszDefault : "");
     if (!m_hKey)
         return strDefault;
-    // A path-sized buffer first; a longer value is read again whole rather than lost.
-    std::vector<BYTE> buffer(MAX_PATH);
-    for (int attempt = 0; attempt < 4; attempt++) {
-        DWORD type = 0;
-        DWORD size = static_cast<DWORD>(buffer.size());
-        LSTATUS status = RegQueryValueEx(m_hKey, name, NULL, &type, buffer.data(), &size);
-        if (status == ERROR_MORE_DATA && (type == REG_SZ || type == REG_EXPAND_SZ || type == 0)) {
-            buffer.resize(static_cast<size_t>(size) + 1);
-            continue;
-        }
-        if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ))
-            break;
+    // A value that does not fit a path-sized buffer (terminator included) counts as missing.
+    BYTE buffer[MAX_PATH];
+    DWORD type = 0;
+    DWORD size = sizeof(buffer);
+    LSTATUS status = RegQueryValueEx(m_hKey, name, NULL, &type, buffer, &size);
+    if (status == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ)) {
         size_t length = 0;
         while (length < size && buffer[length] != 0)
             length++;
-        return CString(reinterpret_cast<LPCSTR>(buffer.data()), static_cast<int>(length));
+        if (length < sizeof(buffer))
+            return CString(reinterpret_cast<LPCSTR>(buffer), static_cast<int>(length));
     }
     if (writeBack)
         SetString(name, strDefault);

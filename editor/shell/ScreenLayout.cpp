@@ -188,8 +188,10 @@ void ScreenLayout::CalculatePanels(BOOL wide) {
         {&Geometry::conformerControl1268Rect, {20, 170, 20, 170}, {26, 230, 26, 230}},
         {&Geometry::conformerControl1269Rect, {110, 170, 110, 170}, {141, 230, 141, 230}},
         {&Geometry::conformerControl1270Rect, {424, 170, 424, 170}, {543, 230, 543, 230}},
-        {&Geometry::tapeConformerMakeTapeRect, {200, 164, 336, 196}, {256, 222, 430, 265}},
-        {&Geometry::tapeConformerRect1, {20, 140, 516, 156}, {26, 189, 660, 211}},
+        // The two deck panels' places on the make-tape panel: each covers its own rectangles and
+        // buttons (the deck buttons 28 by 22, wide 34 by 26), camcorder left, recorder right.
+        {&Geometry::tapeConformerMakeTapeRect, {20, 10, 258, 118}, {26, 14, 328, 156}},
+        {&Geometry::tapeConformerRect1, {280, 10, 516, 118}, {358, 14, 660, 156}},
         {&Geometry::smallCamcorderRect1, {24, 34, 144, 82}, {31, 46, 184, 111}},
         {&Geometry::smallCamcorderRect2, {152, 46, 252, 64}, {195, 62, 323, 86}},
         {&Geometry::smallCamcorderRect3, {20, 10, 256, 26}, {26, 14, 328, 35}},

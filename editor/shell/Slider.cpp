@@ -49,10 +49,12 @@ Slider::Slider()
       m_pageDirection(0),
       m_lastPointer(0, 0),
       m_timer(0),
-      m_repeatInterval(100) {}
+      m_repeatInterval(100),
+      m_initialised(0) {}
 
 BOOL Slider::Initialize(LPCTSTR channelName, LPCTSTR thumbName, BOOL proportional, BOOL pageClicks, BOOL horizontal,
                         const RECT* rect) {
+    m_initialised = FALSE;
     m_proportional = proportional;
     m_pageClicks = pageClicks;
     m_horizontal = horizontal;
@@ -109,6 +111,7 @@ BOOL Slider::Initialize(LPCTSTR channelName, LPCTSTR thumbName, BOOL proportiona
     m_travel = horizontal ? width - thumbWidth : height - thumbHeight;
     if (proportional)
         SetThumbSize(100.0);
+    m_initialised = TRUE;
     return TRUE;
 }
 
@@ -219,7 +222,7 @@ void Slider::ScrollTo(int value) {
 }
 
 void Slider::OnLButtonDown(UINT, CPoint point) {
-    if (m_surface.IsEmpty())
+    if (!m_initialised)
         return;
     SetCapture();
     m_lastPointer = point;

@@ -47,7 +47,7 @@ BOOL AboutDlg::OnInitDialog() {
     if (!layout)
         return TRUE;
     auto placeButton = [](DibButton& button, UINT caption, const RECT* at) {
-        button.Initialize(0, DibButton::kindDialog);
+        button.Initialize(0, DibButton::kindNamed);
         button.DrawCaption(LoadResString(caption));
         button.SetWindowPos(NULL, at->left, at->top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
     };

@@ -202,15 +202,9 @@ int TFileDialog::DoModal() {
         if (result != IDOK)
             return result;
         CString path = GetPathName();
-        // A caller that asks for the folder to exist gets none that is not there: a name typed
-        // into the end of the one proposed ("Birds.wavC:\My Documents") names no folder.
-        if ((m_dwCallerFlags & OFN_PATHMUSTEXIST) && !FolderExists(PathToFolder(path))) {
-            ShowMessageBox(Format(50730, path), CString(), MB_OK);
-            ProposeAgain(path);
-            continue;
-        }
+        // Open: either flag asks for the chosen file to exist. Save: the folder is not checked.
         if (m_bOpenFileDialog) {
-            if ((m_dwCallerFlags & OFN_FILEMUSTEXIST) && !FileExists(path)) {
+            if ((m_dwCallerFlags & (OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST)) && !FileExists(path)) {
                 ShowMessageBox(Format(50730, path), CString(), MB_OK);
                 ProposeAgain(path);
                 continue;

@@ -21,10 +21,9 @@
 #include "views/ChildToolTip.h"
 #include "views/SelectionMap.h"
 
-IMPLEMENT_DYNAMIC(Album, CWnd)
+IMPLEMENT_DYNAMIC(Album, ToolTipDlg)
 
-BEGIN_MESSAGE_MAP(Album, CWnd)
-    ON_WM_CREATE()
+BEGIN_MESSAGE_MAP(Album, ToolTipDlg)
     ON_WM_ERASEBKGND()
     ON_WM_PAINT()
     ON_WM_LBUTTONDOWN()
@@ -60,8 +59,11 @@ void MoveKeepingSize(CWnd& control, const RECT* place, BOOL show) {
 
 }  // namespace
 
-Album::Album(UINT templateId, int multipleSelection, CWnd*)
-    : m_clips(new ClipList), m_bMultipleSelection(multipleSelection), m_nTemplateId(templateId) {}
+Album::Album(UINT templateId, int multipleSelection, CWnd* parent)
+    : ToolTipDlg(templateId, parent),
+      m_clips(new ClipList),
+      m_bMultipleSelection(multipleSelection),
+      m_nTemplateId(templateId) {}
 
 Album::~Album() {
     m_playee.reset();
@@ -76,29 +78,29 @@ BOOL Album::Create(UINT templateId, CWnd* parent) {
     m_bPlaySelection = PlaysSelectionOnly();
     m_playee.reset(new Playee(static_cast<int>(templateId), m_clips, parent));
     m_playee->m_bPlaysSelectionOnly = m_bPlaySelection;
-    ScreenLayout* layout = GetScreenLayout();
-    CRect place = layout ? CRect(*layout->GetAlbumRect()) : CRect(0, 0, 0, 0);
-    static CString albumClass;
-    if (albumClass.IsEmpty())
-        albumClass = AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursorA(NULL, IDC_ARROW), NULL, NULL);
-    if (!parent || !CreateEx(0, albumClass, "", WS_CHILD | WS_CLIPCHILDREN, place, parent, templateId)) {
+    if (!parent || !ToolTipDlg::Create(templateId, parent)) {
         LogMessage("Album::Create failed\n");
         return FALSE;
     }
+    ScreenLayout* layout = GetScreenLayout();
+    CRect place = layout ? CRect(*layout->GetAlbumRect()) : CRect(0, 0, 0, 0);
     SetWindowPos(NULL, place.left, place.top, place.Width(), place.Height(), SWP_NOZORDER | SWP_SHOWWINDOW);
     return TRUE;
 }
 
-int Album::OnCreate(LPCREATESTRUCT cs) {
-    if (CWnd::OnCreate(cs) == -1)
-        return -1;
-    // The page buttons take their images from their window texts.
-    m_prevPage.Create("ALBUM_PREV_PAGE_", WS_CHILD | BS_OWNERDRAW, CRect(0, 0, 1, 1), this, idPrevPage);
-    m_nextPage.Create("ALBUM_NEXT_PAGE_", WS_CHILD | BS_OWNERDRAW, CRect(0, 0, 1, 1), this, idNextPage);
-    return OnInitDialog() ? 0 : -1;
+BOOL Album::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) {
+    return CWnd::OnCmdMsg(id, code, extra, handlerInfo);
+}
+
+void Album::DoDataExchange(CDataExchange* dx) {
+    ToolTipDlg::DoDataExchange(dx);
+    DDX_Control(dx, idPrevPage, m_prevPage);
+    DDX_Control(dx, idNextPage, m_nextPage);
+    UpdatePageButtons();
 }
 
 BOOL Album::OnInitDialog() {
+    ToolTipDlg::OnInitDialog();
     SetWindowText("Album");
     m_background.LoadResource("ALBUM_BGD");
     m_wormForeground.LoadResource("ALBUM_SNAPSHOT_TAPE_WORM_FGD");
@@ -229,7 +231,9 @@ void Album::SetPage(int page) {
             InvalidateRect(layout->GetAlbumRect1(), TRUE);
     }
     ShowSnapshots();
-    UpdatePageButtons();
+    // The data exchange refreshes the page buttons.
+    if (GetSafeHwnd())
+        UpdateData(FALSE);
 }
 
 void Album::ShowSnapshots() {

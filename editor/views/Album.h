@@ -16,11 +16,12 @@
 #include "model/RefPtr.h"
 #include "model/Timecode.h"
 #include "shell/DibButton.h"
+#include "shell/TDialog.h"
 
 class AlbumSnapshot;
 class Playee;
 
-class Album : public CWnd {
+class Album : public ToolTipDlg {
     DECLARE_DYNAMIC(Album)
 public:
     enum { idNextPage = 1200, idPrevPage = 1201, idFirstSnapshot = 1500 };
@@ -31,8 +32,8 @@ public:
     Album(UINT templateId, int multipleSelection, CWnd* parent = NULL);
     ~Album() override;
 
-    // Registers the playee, creates the window hidden as a child of the parent and places it at
-    // the layout's album rectangle, shown; 0 (traced) when the window cannot be made.
+    // Registers the playee, creates the page from its dialog template as a child of the parent and
+    // places it at the layout's album rectangle, shown; 0 (traced) when the window cannot be made.
     BOOL Create(UINT templateId, CWnd* parent);
 
     // ---- what the kinds change
@@ -56,8 +57,11 @@ public:
     virtual void UpdateSnapshotPicture(AlbumSnapshot* snapshot);
     virtual int GetSnapshotHeight() { return m_frame.Height(); }
     virtual int GetSnapshotWidth() { return m_frame.Width(); }
-    // The window's set-up once it exists (the dialog initialisation of the kinds).
-    virtual BOOL OnInitDialog();
+    // The page's set-up (the kinds add theirs).
+    BOOL OnInitDialog() override;
+    // The album's own handlers only: the library routes its commands here, so passing them on to
+    // the owner as a dialog does would send them round for ever.
+    BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) override;
     // Shows each page button only when it leads somewhere.
     virtual void UpdatePageButtons();
 
@@ -123,7 +127,8 @@ public:
     BOOL m_bPlaySelection = FALSE;
 
 protected:
-    int OnCreate(LPCREATESTRUCT cs);
+    // Binds the page buttons (1201, 1200) and shows each only when it leads somewhere.
+    void DoDataExchange(CDataExchange* dx) override;
     BOOL OnEraseBkgnd(CDC* dc);
     void OnPaint();
     void OnLButtonDown(UINT flags, CPoint point);

@@ -236,6 +236,11 @@ DROPEFFECT ClipSnapshot::DragMovieClips(MovieView& view, ClipList& clips, int in
                 current->RedrawSelection();
     // The press shows what the click would select; the drag carries those clips.
     view.SelectViaMouse(index, flags, TRUE);
+    return DragMarkedClips(clips, flags, anyTrack, start, dragStarted);
+}
+
+DROPEFFECT ClipSnapshot::DragMarkedClips(ClipList& clips, UINT flags, bool anyTrack, const CRect& start,
+                                         bool* dragStarted) {
     RefPtr<ClipList> marked(new ClipList);
     marked->CreateSelectedList(clips, TRUE, TRUE);
     if (anyTrack)

@@ -54,6 +54,10 @@ public:
     // on the clip at index, and the marked clips go; the drop's effect, and whether a drag began.
     static DROPEFFECT DragMovieClips(MovieView& view, ClipList& clips, int index, UINT flags, bool anyTrack,
                                      const CRect& start, bool* dragStarted);
+    // The drag itself: the marked clips of the list with their transition partners go (moved, or
+    // copied with Control), on no track with anyTrack; the drop's effect, and whether a drag began.
+    static DROPEFFECT DragMarkedClips(ClipList& clips, UINT flags, bool anyTrack, const CRect& start,
+                                      bool* dragStarted);
 
 protected:
     void OnPaint();

@@ -142,7 +142,7 @@ void MovieTitleBar::BuildBackground() {
     const int leftMargin = layout->GetTimelineValue1(), rightMargin = layout->GetMovieTitleBarValue1();
     if (c <= a || d <= b)
         return;
-    m_background.CreateDIBSection(c - a, d - b, 24);
+    m_background.CreateDIBSection(c - a, d - b, 8, TRUE);
     DibSection left, right, centre, marginLeft, marginRight;
     left.LoadResource("MOVIE_TITLE_BAR_LEFT");
     right.LoadResource("MOVIE_TITLE_BAR_RIGHT");

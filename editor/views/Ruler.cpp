@@ -94,7 +94,7 @@ void Ruler::Initialize(double start, double span) {
         size = CRect(*layout->GetTimelineRect1()).Size();
     m_image.Free();
     if (size.cx > 0 && size.cy > 0)
-        m_image.CreateDIBSection(size.cx, size.cy, 24);
+        m_image.CreateDIBSection(size.cx, size.cy, 8, TRUE);
     BuildTickTable();
     SetRange(start, span);
 }

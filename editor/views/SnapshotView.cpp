@@ -119,7 +119,7 @@ void SnapshotView::PaintBackground() {
     GetClientRect(&client);
     if (client.IsRectEmpty())
         return;
-    m_background.CreateDIBSection(client.Width(), client.Height(), 24);
+    m_background.CreateDIBSection(client.Width(), client.Height(), 8, TRUE);
     Dib texture;
     if (texture.LoadResource("SNAPSHOT_VIEW_BGD_TEXTURE"))
         m_background.Tile(texture);

@@ -196,7 +196,7 @@ void Storyboard::LoadWormBitmaps() {
     m_wormForeground.LoadResource(large ? "STORYBOARD_BIG_WORM_FGD" : "STORYBOARD_SMALL_WORM_FGD");
     m_wormBackground.LoadResource(large ? "STORYBOARD_BIG_WORM_BGD" : "STORYBOARD_SMALL_WORM_BGD");
     if (m_wormForeground.Width() > 0)
-        m_wormImage.CreateDIBSection(m_wormForeground.Width(), m_wormForeground.Height(), 24);
+        m_wormImage.CreateDIBSection(m_wormForeground.Width(), m_wormForeground.Height(), 8, TRUE);
 }
 
 void Storyboard::PaintGrid() {
@@ -509,7 +509,8 @@ bool Storyboard::ChooseTime(ClipList* list, int x, int y, int track, Timecode& t
         Clip* overlapping = NULL;
         for (POSITION pos = clips->GetClips().GetHeadPosition(); pos;) {
             Clip* g = clips->GetClips().GetNext(pos);
-            if (g->GetTrack() != 1)
+            // Graphic clips only: a title's fade on the same track is no graphic.
+            if (g->GetTrack() != 1 || g->GetAssetType() != Asset::typeGraphic)
                 continue;
             if (!starting && g->GetStart() >= from && g->GetStart() <= to)
                 starting = g;

@@ -27,7 +27,7 @@ void TextSnapshot::OnPaint() {
     CRect client;
     GetClientRect(&client);
     if (!m_bPictureValid || !m_frame.GetBits()) {
-        m_frame.CreateDIBSection(client.Width(), client.Height(), 24);
+        m_frame.CreateDIBSection(client.Width(), client.Height(), 8, TRUE);
         m_bPictureValid = TRUE;
     }
     ScreenLayout* layout = GetScreenLayout();

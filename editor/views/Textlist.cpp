@@ -84,9 +84,31 @@ void Textlist::RecalcLayout() {
     if (GetSafeHwnd()) {
         PaintBackground();
         LoadWormBitmaps();
+        PlaceScrollControls();
         Invalidate();
     }
     UpdateAll();
+}
+
+// The storyboard's places, moved below the list's header.
+void Textlist::PlaceScrollControls() {
+    ScreenLayout* layout = GetScreenLayout();
+    if (!layout)
+        return;
+    const int h = layout->GetTextlistRect1()->y - layout->GetTextlistStoryboardBigClipRect()->top;
+    const RECT& up = *layout->GetStoryboardTextlistHeaderRect();
+    const RECT& down = *layout->GetStoryboardControl1703Rect();
+    if (m_upButton.GetSafeHwnd())
+        m_upButton.SetWindowPos(NULL, up.left, up.top + h, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (m_downButton.GetSafeHwnd())
+        m_downButton.SetWindowPos(NULL, down.left, down.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (m_scrollBar.GetSafeHwnd()) {
+        CRect bar(*layout->GetSnapshotViewControl1704Rect());
+        bar.top += h;
+        m_scrollBar.MoveWindow(&bar, FALSE);
+    }
+    FitScrollBar();
+    ShowScrollControls(HasMorePages());
 }
 
 void Textlist::LoadWormBitmaps() {
@@ -96,7 +118,7 @@ void Textlist::LoadWormBitmaps() {
     if (ScreenLayout* layout = GetScreenLayout()) {
         const RECT& worm = *layout->GetTextlistWormRect();
         if (worm.right > worm.left && worm.bottom > worm.top)
-            m_wormImage.CreateDIBSection(worm.right - worm.left, worm.bottom - worm.top, 24);
+            m_wormImage.CreateDIBSection(worm.right - worm.left, worm.bottom - worm.top, 8, TRUE);
     }
     m_wormForeground.LoadResource("TEXTLIST_WORM_FGD");
     m_wormBackground.LoadResource("TEXTLIST_WORM_BGD");

@@ -19,6 +19,7 @@ public:
     void ShowClip(int index) override;
     void RedrawChangedClips(bool commit) override;
     void RecalcLayout() override;
+    void PlaceScrollControls() override;
     void UpdateAll() override;
 
     int UsesTimeOrder() override { return 1; }

@@ -146,8 +146,8 @@ BOOL Timeline::OnInitDialog() {
     for (int i = 0; i < skinCount; i++)
         if (kSkinNames[i])
             m_skin[i].LoadResource(kSkinNames[i]);
-    // The panel is composed from the true-colour skin pieces, so it keeps their colours.
-    m_skin[skinPanel].Create(m_skin[skinLeft].Width(), std::abs(m_skin[skinLeft].Height()), 24);
+    m_skin[skinPanel].Create(m_skin[skinLeft].Width(), std::abs(m_skin[skinLeft].Height()), 8);
+    m_skin[skinPanel].CopyColorTable(m_skin[skinLeft]);
     m_scrubberHead.LoadResource("TIMELINE_SCRUBBER_HEAD");
     m_scrubberTail.LoadResource("TIMELINE_SCRUBBER_TAIL");
 

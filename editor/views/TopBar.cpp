@@ -117,7 +117,7 @@ void TopBar::CreateBackground() {
     left.LoadResource("TOP_BAR_BGD_LEFT");
     right.LoadResource("TOP_BAR_BGD_RIGHT");
     centre.LoadResource("TOP_BAR_BGD_CENTER");
-    m_background.CreateDIBSection(width, height, 24);
+    m_background.CreateDIBSection(width, height, 8, TRUE);
     // The centre piece is narrow: it repeats along the whole bar.
     if (centre.Width() > 0)
         for (int x = 0; x < width; x += centre.Width()) {

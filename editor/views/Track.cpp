@@ -518,6 +518,8 @@ BOOL Track::IsEditing() { return m_trimmer.IsActive() || m_volumeChanger.IsDragg
 
 void Track::CancelEditing() {
     m_trimmer.Cancel();
+    // The volume changer's own rule for a drag that ends without a release: the envelope goes back
+    // to what it was (CancelDrag), not the committing stop that another caller lists.
     m_volumeChanger.CancelDrag();
     ::SetCursor(::LoadCursorA(NULL, IDC_ARROW));
     Invalidate(TRUE);
@@ -834,12 +836,25 @@ void Track::OnLButtonDblClk(UINT flags, CPoint point) {
             return;
         }
     }
-    if (!c) {
-        Movie* movie = Movie::GetCurrent();
-        if (movie && movie->GetPlayerTime() != t)
-            SeekCommand(t, SeekCommand::kindMovie).Execute(TRUE);
-    }
+    if (!c)
+        SeekInsideMovie(t);
     SelectToolCommand(tool).Execute(TRUE);
+}
+
+// Past the movie's end no clip lies under the time, so the player could not follow the scrubber
+// there: the seek is limited to the movie as the ruler's are (its last frame, and 0).
+void Track::SeekInsideMovie(Timecode t) {
+    Movie* movie = Movie::GetCurrent();
+    ClipList* clips = Movie::GetCurrentClipList();
+    if (!movie)
+        return;
+    const Timecode last = clips ? clips->GetLength() - 1 : Timecode(0);
+    if (t > last)
+        t = last;
+    if (t < 0)
+        t = 0;
+    if (movie->GetPlayerTime() != t)
+        SeekCommand(t, SeekCommand::kindMovie).Execute(TRUE);
 }
 
 void Track::OnRButtonDown(UINT flags, CPoint point) {
@@ -863,9 +878,7 @@ void Track::OnRButtonDown(UINT flags, CPoint point) {
         }
     } else {
         MovieSelectViaTrackerRectCommand(CRect(0, 0, 0, 0), 0).Execute(TRUE);
-        Movie* movie = Movie::GetCurrent();
-        if (movie && movie->GetPlayerTime() != t)
-            SeekCommand(t, SeekCommand::kindMovie).Execute(TRUE);
+        SeekInsideMovie(t);
     }
     if (MovieWnd* wnd = GetMovieWnd())
         wnd->SetInsertPoint(m_nTrack, t);

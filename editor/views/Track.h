@@ -107,6 +107,8 @@ public:
     void OnLButtonUp(UINT flags, CPoint point);
     void OnLButtonDblClk(UINT flags, CPoint point);
     void OnRButtonDown(UINT flags, CPoint point);
+    // A seek of the movie to the time, limited to the movie; none when the player is there.
+    void SeekInsideMovie(Timecode t);
     void OnContextMenu(CWnd* window, CPoint point);
     int GetLastCursorId() const { return m_nLastCursor; }
 

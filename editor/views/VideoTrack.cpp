@@ -166,6 +166,7 @@ void VideoTrack::PreparePicons() {
     const BOOL busy = IsEditing() || (toolbox && toolbox->GetSelectedTool() == 0);
     BOOL waiting = FALSE;
     // The pictures of the clips in view: those out of it are made when a paint reaches them.
+    // Making every clip's picture before each paint would stall a long movie.
     CRect client(0, 0, m_rect.right - m_rect.left, m_rect.bottom - m_rect.top);
     if (GetSafeHwnd())
         GetClientRect(&client);

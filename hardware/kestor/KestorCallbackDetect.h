@@ -9,6 +9,7 @@ public:
 
     // 1 (go on) without a callback, else the callback's answer.
     int SceneCallback(int frame) override;
+    int HasSceneCallback() override { return m_callback != nullptr; }
 
 private:
     Callback m_callback;

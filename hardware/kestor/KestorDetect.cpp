@@ -1,5 +1,8 @@
 #include "KestorDetect.h"
 
+#include <typeinfo>
+
+#include "KestorPlusDetect.h"
 #include "KestorSceneDetector.h"
 
 KestorDetect::KestorDetect(Kestor& box) : m_pDetector(new KestorSceneDetector(box.m_pHardware)) {
@@ -16,3 +19,7 @@ int KestorDetect::SetSensitivity(int threshold, int darkLevel, int clip, int cou
 int KestorDetect::DetectScene() { return m_pDetector->DetectScene(); }
 
 int KestorDetect::SceneCallback(int) { return 1; }
+
+int KestorDetect::HasSceneCallback() {
+    return typeid(*this) != typeid(KestorDetect) && typeid(*this) != typeid(KestorPlusDetect);
+}

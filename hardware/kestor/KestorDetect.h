@@ -17,6 +17,9 @@ public:
     // The frame number of the cut, or 0 when stopped or failed (the box's error code says why).
     int DetectScene();
     virtual int SceneCallback(int frame);
+    // Whether SceneCallback can stop a detection: a derived facade's can, the library's bare
+    // facades' cannot.
+    virtual int HasSceneCallback();
 
 protected:
     KestorSceneDetector* m_pDetector;

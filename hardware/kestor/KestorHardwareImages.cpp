@@ -40,7 +40,8 @@ int KestorHardware::EnsureImage(int context) {
             ResetAndSendAll();
         }
     }
-    // A grab that did not finish keeps its error for the caller that reads it.
+    // A grab that did not finish keeps its error for the caller that reads it: clearing it here
+    // would let the read-back report success over whatever the memory holds.
     if (grabbed)
         m_errorCode = KR_ERR_NONE;
     return 1;

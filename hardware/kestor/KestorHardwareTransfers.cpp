@@ -101,7 +101,7 @@ int KestorHardware::ReadBitmap(Dib& picture, int scale, int space, ProgressCallb
     if (!EnsureImage(2))
         return 0;
     if (m_grabFailed)
-        return 0;  // the frame never arrived: the grab's error stands
+        return 0;  // the frame never arrived: reading the memory would report a grab that timed out as a success
     int width = GetWidth(), height = GetHeight();
     const int kind = m_fieldList.GetMemoryLayout();
     if (kind != 0) {

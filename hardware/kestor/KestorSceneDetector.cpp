@@ -128,8 +128,9 @@ int KestorSceneDetector::DetectScene() {
             break;
         }
         if (!FinishSampleGrab()) {
-            // A box that stays busy ends the detection in the end, even without a callback to stop it.
-            if (++failed >= kMaxFailedGrabs)
+            // With a callback the user stops a box that stays busy; without one nothing would, so
+            // the failures in a row are bounded there.
+            if (!(m_owner && m_owner->HasSceneCallback()) && ++failed >= kMaxFailedGrabs)
                 return 0;
             m_grabStart = GetTickCount();
             continue;

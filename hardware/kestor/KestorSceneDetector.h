@@ -16,7 +16,8 @@ public:
     KestorSceneDetector(const KestorSceneDetector&) = delete;
     KestorSceneDetector& operator=(const KestorSceneDetector&) = delete;
 
-    // How many failed sample grabs in a row (200 ms each) end a detection with 5102.
+    // How many failed sample grabs in a row (200 ms each) end a detection with 5102, for a
+    // detection without a callback.
     static constexpr int kMaxFailedGrabs = 10;
 
     void SetSensitivity(int threshold, int darkLevel, int clip, int count);

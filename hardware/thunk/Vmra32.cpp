@@ -237,13 +237,14 @@ int Vmra32KestorEffect(int code, int a, int b, int c, int d) {
         g_effect = krCreateEffect(g_box);
         return g_effect ? 1 : 0;
     }
-    if (!g_effect)
-        return 0;
-    switch (code) {
-    case 1:
+    if (code == 1) {
         krDestroyEffect(g_effect);
         g_effect = nullptr;
         return 1;
+    }
+    if (!g_effect)
+        return 0;
+    switch (code) {
     case 2:
         krSetInEffect(g_effect, a, static_cast<KR_WIPE_TYPE>(b), static_cast<KR_SLIDE_TYPE>(c),
                       static_cast<KR_FADE_TYPE>(d), 0);

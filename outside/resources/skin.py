@@ -523,7 +523,7 @@ def skin(narrow):
     add("DIALOG_BORDER_BOTTOM", bottom)
 
     add_set("DIALOG_BTN_", button_set(s(72, 84), s(22, 26), ["U", "D", "O", "X", "C"]))
-    add_set("DIALOG_BIG_BTN_", button_set(s(100, 120), s(26, 30), ["U", "D", "O", "X"]))
+    add_set("DIALOG_BIG_BTN_", button_set(s(100, 120), s(26, 30), ["U", "D", "O", "X", "C"]))
     # The graphic tool's three big buttons stand 40 (wide skin 52) pixels apart.
     add_set("TOOL_BIG_BTN_", button_set(s(38, 50), s(30, 36), ["U", "D", "O", "X", "C", "CO", "CD", "CX"]))
     add("DIALOG_CAPTION_ACTIVE", caption(s(800, 1024), s(26, 30), NAVY, BLUE))
@@ -895,8 +895,8 @@ def skin(narrow):
         add_set("MAKE_MOVIE_TOP_BAR_" + name + "_", button_set(s(90, 110), s(21, 25), ["U", "D", "O", "X", "C", "CO", "CD", "CX"],
                                                       make_label(text)))
     conf = s((536, 205), (686, 277))
-    # The panel's name stands in the bottom row between pause and stop (the layout's make-tape and
-    # make-file rectangles), under the deck panels and the disk field.
+    # The panel's name stands in the bottom row between pause and stop, under the deck panels and
+    # the disk field.
     title_box = s((200, 164, 336, 196), (256, 222, 430, 265))
     mt = panel(*conf)
     mt.centred_text("MAKE TAPE", NAVY, k, title_box)

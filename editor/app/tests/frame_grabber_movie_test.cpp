@@ -96,6 +96,23 @@ TEST_F(FrameGrabberMovieTest, GrabsTheMoviesFrameFromTheScenesTape) {
     EXPECT_EQ(tool->GetMovieClip(), nullptr);
     EXPECT_FALSE(tool->GetButton(FrameGrabberTool::idGrab).IsWindowEnabled());
 
+    // With the movie frame chosen, activating the tool leaves the player's graph; with the source
+    // deck it is torn down so that the box is free.
+    Player* player = GetPlayer();
+    for (int source : {FrameGrabberTool::sourceMovie, FrameGrabberTool::sourceDeck}) {
+        SCOPED_TRACE(source);
+        Click(*tool->GetDlgItem(source == FrameGrabberTool::sourceMovie ? FrameGrabberTool::idMovieScene
+                                                                       : FrameGrabberTool::idSourceDeck));
+        ASSERT_EQ(tool->GetGrabberSource(), source);
+        tool->Activate(false, false);
+        player->Invalidate();
+        player->Reload();
+        ASSERT_FALSE(player->IsDirty());
+        tool->Activate(true, false);
+        EXPECT_EQ(player->IsDirty() != FALSE, source == FrameGrabberTool::sourceDeck);
+    }
+    Click(*tool->GetDlgItem(FrameGrabberTool::idMovieScene));
+
     // Back to the source deck: its preview runs again.
     Click(*tool->GetDlgItem(FrameGrabberTool::idSourceDeck));
     EXPECT_EQ(tool->GetGrabberSource(), FrameGrabberTool::sourceDeck);

@@ -40,6 +40,7 @@
 #include "views/MovieWnd.h"
 #include "views/TopBar.h"
 #include "shell/ZandorView.h"
+#include "shell/ScreenLayout.h"
 
 using namespace app_kit;
 namespace dialogs = plat::dialogs;
@@ -162,6 +163,15 @@ TEST_F(MakeMovieWindowTest, TheTapePanelMakesTheMovieOnTheRecordDeckAndTheFilePa
     ASSERT_TRUE(tape->IsWindowVisible());
     EXPECT_TRUE(tape->GetSourcePanel()->IsWindowVisible());
     EXPECT_TRUE(tape->GetRecordPanel()->IsWindowVisible());
+    // The deck panels stand at the layout's make-tape rectangles.
+    auto placeOf = [&](CWnd* panel) {
+        CRect r;
+        panel->GetWindowRect(&r);
+        tape->ScreenToClient(&r);
+        return r;
+    };
+    EXPECT_EQ(placeOf(tape->GetSourcePanel()), CRect(*GetScreenLayout()->GetTapeConformerMakeTapeRect()));
+    EXPECT_EQ(placeOf(tape->GetRecordPanel()), CRect(*GetScreenLayout()->GetTapeConformerRect1()));
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("make_tape_panel"), &whole));
 
     // The run asks for the movie's tape by its name, underscore and all.

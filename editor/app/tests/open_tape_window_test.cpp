@@ -1,11 +1,13 @@
-// The tape album's open button ("...") in the running editor, on a private X server, with a captured
-// tape open: a click at the end of the proposed name puts the caret there, and a path typed after it
-// joins the name; a name that names no file gets the message that the file is missing, never one
-// about its pictures, and the tape stays open.
+// The tape album's open button ("...") in the running editor, on a private X server: a video without
+// a scene file is refused with its message and opens no tape; with a captured tape open, a click at
+// the end of the proposed name puts the caret there, and a path typed after it joins the name; a
+// name that names no file opens nothing and the tape stays open.
 #include <string>
 #include <vector>
 
 #include "../../capture/tests/scene_kit.h"
+#include "capture/Scene.h"
+#include "capture/SourceTape.h"
 #include "capture/TapeAlbum.h"
 #include "commdlg.h"
 #include "content/Library.h"
@@ -40,16 +42,41 @@ protected:
     }
 };
 
-TEST_F(OpenTapeWindowTest, ANameThatNamesNoFileIsReportedMissing) {
+TEST_F(OpenTapeWindowTest, OnlyCapturedTapesOpenAndANameThatNamesNoFileLeavesTheTapeOpen) {
     TapeAlbum* album = Album();
     ASSERT_NE(album, nullptr);
-    // Opened through the button, its scenes are detected and its scene file written.
+    // A video not captured here has no scene file: refused with its message, no tape opens.
+    std::string refused;
+    dialogs::ScriptedAnswer box;
+    box.kind = dialogs::DialogKind::Dialog;
+    box.action = [&](HWND window) { refused = Says(window); };
+    box.button = IDOK;
+    dialogs::PushFileAnswer("C:\\Video\\Holiday.avi");
+    dialogs::PushAnswer(box);
+    Click(&album->GetBrowseButton());
+    plat::user::PumpUntilIdle();
+    CString noSceneFile;
+    noSceneFile.Format(LoadResString(50500), "C:\\Video\\Holiday.avi");
+    EXPECT_EQ(refused, std::string(noSceneFile));
+    EXPECT_EQ(album->GetTapeName(), "");
+    EXPECT_EQ(dialogs::PendingAnswers(), 0u);
+    // Captured here (its scene file written), it opens.
+    {
+        RefPtr<SourceTape> tape(SourceTape::SourceTapeNamed("C:\\Video\\Holiday.avi", 0));
+        RefPtr<ClipList> scenes(new ClipList);
+        scenes->AddTail(RefPtr<Clip>(new Clip(Scene::SceneOfTape(tape, 0, 120), 0, 0)));
+        scenes->AddTail(RefPtr<Clip>(new Clip(Scene::SceneOfTape(tape, 120, 120), 0, 0)));
+        scenes->FixTimes(NULL, 0, 0, 0);
+        tape->SetSceneList(scenes);
+        ASSERT_EQ(tape->WriteSceneFile(), 1);
+        tape->SetSceneList(NULL);
+    }
     dialogs::PushFileAnswer("C:\\Video\\Holiday.avi");
     Click(&album->GetBrowseButton());
     plat::user::PumpUntilIdle();
     ASSERT_EQ(album->GetTapeName(), "C:\\Video\\Holiday.avi");
     const int scenes = album->GetClipList()->GetCount();
-    ASSERT_GT(scenes, 0);
+    ASSERT_EQ(scenes, 2);
 
     struct Case {
         const char* how;
@@ -61,7 +88,7 @@ TEST_F(OpenTapeWindowTest, ANameThatNamesNoFileIsReportedMissing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
-        std::string proposed, typed, message;
+        std::string proposed, typed;
         DWORD from = 1, to = 0, length = 0;
         dialogs::ScriptedAnswer pick;
         pick.kind = dialogs::DialogKind::FileDialog;
@@ -89,17 +116,8 @@ TEST_F(OpenTapeWindowTest, ANameThatNamesNoFileIsReportedMissing) {
                 kavlo::test::ScreenshotPath(std::string("open_tape_typed_") + (c.atTheEnd ? "after" : "over")), &whole));
         };
         pick.button = IDOK;
-        dialogs::ScriptedAnswer told;
-        told.kind = dialogs::DialogKind::Dialog;
-        told.action = [&](HWND box) {
-            message = Says(box);
-            const CRect whole = Whole();
-            EXPECT_TRUE(plat::display::SaveScreenshot(
-                kavlo::test::ScreenshotPath(std::string("open_tape_missing_") + (c.atTheEnd ? "after" : "over")), &whole));
-        };
-        told.button = IDOK;
         dialogs::PushAnswer(pick);
-        dialogs::PushAnswer(told);
+        dialogs::ClearRecordedDialogs();
         Click(&album->GetBrowseButton());
         plat::user::PumpUntilIdle();
         EXPECT_EQ(dialogs::PendingAnswers(), 0u);
@@ -114,11 +132,8 @@ TEST_F(OpenTapeWindowTest, ANameThatNamesNoFileIsReportedMissing) {
         } else {
             EXPECT_EQ(typed, "C:\\My Documents\\Broken.avi");
         }
-        CString missing;
-        missing.Format(LoadResString(50730), c.chosen);
-        EXPECT_EQ(message, std::string(missing));
-        std::string format(LoadResString(50498));
-        EXPECT_EQ(message.find(format.substr(format.find(':'))), std::string::npos) << message;
+        // Nothing to open: no box, and the tape shown stays.
+        EXPECT_EQ(dialogs::RecordedDialogs().size(), 1u) << c.chosen;
         EXPECT_EQ(album->GetTapeName(), "C:\\Video\\Holiday.avi");
         EXPECT_EQ(album->GetClipList()->GetCount(), scenes);
     }

@@ -1,12 +1,14 @@
 // The tape album in the running editor, on a private X server: a captured tape opened at start-up
 // shows its scenes with their pictures; one is subdivided and the subdivision undone; one is
 // dragged into the storyboard with its picture. A video file made elsewhere (as a user brings one,
-// written by ffmpeg with cuts between test patterns and a tone) opens with its scenes found at the
-// cuts and plays with its sound; a file whose pictures nothing here can read gets a clear message.
+// written by ffmpeg with cuts between test patterns and a tone) has no scene file and is refused
+// with its message; with a scene file that cannot be read beside it, its scenes are found at the
+// cuts and it plays with its sound; a file whose pictures nothing here can read opens nothing.
 #include <cstdio>
 #include <fstream>
 
 #include "../../capture/tests/scene_kit.h"
+#include "capture/SourceTape.h"
 #include "capture/TapeAlbum.h"
 #include "content/Library.h"
 #include "content/MediaFile.h"
@@ -150,28 +152,40 @@ TEST_F(TapeAlbumWindowTest, ACapturedTapeShowsItsScenesWhichAreEditedAndDragged)
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("tape_album_scene_in_storyboard"), &whole));
 }
 
-TEST_F(TapeAlbumWindowTest, AVideoFileBroughtFromElsewhereOpensWithItsScenesAndPlays) {
+TEST_F(TapeAlbumWindowTest, AVideoFileBroughtFromElsewhereIsRefusedAndWithABrokenSceneFileIsDetected) {
+    ASSERT_TRUE(WriteSceneFile());
+    ASSERT_EQ(Album()->OpenTape("C:\\Video\\sample.avi"), 1);
     ::CreateDirectoryA("C:\\Brought", NULL);
     for (const char* codec : {"-c:v rawvideo -pix_fmt bgr24", "-c:v mjpeg -q:v 3"}) {
         SCOPED_TRACE(codec);
         const bool raw = std::string(codec).find("rawvideo") != std::string::npos;
         const char* name = raw ? "C:\\Brought\\raw.avi" : "C:\\Brought\\mjpeg.avi";
-        if (!Brought(root.Linux(raw ? "drive_c/Brought/raw.avi" : "drive_c/Brought/mjpeg.avi"), codec))
+        const std::string linuxPath = root.Linux(raw ? "drive_c/Brought/raw.avi" : "drive_c/Brought/mjpeg.avi");
+        if (!Brought(linuxPath, codec))
             GTEST_SKIP() << "ffmpeg cannot write the test files";
-        dialogs::ClearRecordedDialogs();
         RefPtr<MediaFile> probe = MediaFile::Create(name, MediaFile::streamVideo, 0);
         const bool readable = probe->IsOpen();
         probe = NULL;
         ASSERT_TRUE(readable || !raw) << "raw video must be read";
-        if (!readable)
+        TapeAlbum* album = Album();
+        const CString before = album->GetTapeName();
+        // Not captured here: without a scene file it is refused with its message (a file nothing
+        // here reads is not even that: nothing opens), and the tape shown stays.
+        dialogs::ClearRecordedDialogs();
+        if (readable)
             dialogs::PushButton(dialogs::DialogKind::Dialog, IDOK);
         Browse(name);
-        TapeAlbum* album = Album();
-        if (!readable) {
-            // No decoder for its pictures: a clear message, and the tape stays as it was.
-            ASSERT_FALSE(dialogs::RecordedDialogs().empty());
+        EXPECT_EQ(dialogs::RecordedDialogs().size(), readable ? 2u : 1u);
+        if (readable)
             EXPECT_EQ(dialogs::RecordedDialogs().back().caption, std::string(LoadResString(50400)));
-            EXPECT_EQ(album->GetTapeName(), "C:\\Video\\sample.avi");
+        EXPECT_EQ(album->GetTapeName(), before);
+        EXPECT_EQ(dialogs::PendingAnswers(), 0u);
+        dialogs::ClearAnswers();
+        // A scene file beside it that cannot be read: the whole file is detected.
+        std::ofstream(linuxPath.substr(0, linuxPath.size() - 4) + ".scn");
+        Browse(name);
+        if (!readable) {
+            EXPECT_EQ(album->GetTapeName(), before);
             continue;
         }
         // Its scenes are detected at the cuts (2 s = 30 file frames = 60 frames of the editor).
@@ -187,8 +201,9 @@ TEST_F(TapeAlbumWindowTest, AVideoFileBroughtFromElsewhereOpensWithItsScenesAndP
         EXPECT_NE(PictureMiddle(album, 1), PictureMiddle(album, 2));
         const CRect whole = Whole();
         EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath(raw ? "tape_album_brought_raw" : "tape_album_brought_mjpeg"), &whole));
-        // Its scene file now lies beside it, so that it opens again like a captured tape.
-        EXPECT_NE(::GetFileAttributesA(raw ? "C:\\Brought\\raw.scn" : "C:\\Brought\\mjpeg.scn"), INVALID_FILE_ATTRIBUTES);
+        // Its scene file is written whole now, so that it opens again like a captured tape.
+        RefPtr<SourceTape> reader(SourceTape::SourceTapeNamed(name, 0));
+        EXPECT_EQ(reader->ReadSceneFile(), 1);
 
         // The preview plays the second scene with its tone.
         Player* player = GetPlayer();
@@ -214,17 +229,12 @@ TEST_F(TapeAlbumWindowTest, AVideoFileBroughtFromElsewhereOpensWithItsScenesAndP
         EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath(raw ? "tape_album_brought_raw_played" : "tape_album_brought_mjpeg_played"), &whole));
     }
 
-    // Pictures in a format nothing here decodes: a clear message, and the tape stays.
+    // Pictures in a format nothing here decodes: nothing opens, and the tape stays.
     const std::string odd = root.Linux("drive_c/Brought/odd.avi");
     if (Brought(odd, "-c:v ffv1")) {
-        dialogs::ClearRecordedDialogs();
+        std::ofstream(root.Linux("drive_c/Brought/odd.scn"));
         const CString before = Album()->GetTapeName();
-        dialogs::PushFileAnswer("C:\\Brought\\odd.avi");
-        dialogs::PushButton(dialogs::DialogKind::Dialog, IDOK);
-        Click(&Album()->GetBrowseButton());
-        plat::user::PumpUntilIdle();
-        ASSERT_FALSE(dialogs::RecordedDialogs().empty());
-        EXPECT_EQ(dialogs::RecordedDialogs().back().caption, std::string(LoadResString(50400)));
+        Browse("C:\\Brought\\odd.avi");
         EXPECT_EQ(Album()->GetTapeName(), before);
     }
 }

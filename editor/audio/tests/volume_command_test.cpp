@@ -99,6 +99,8 @@ TEST_F(VolumeCommandTest, ChangesFadesAndRemovalsOfOneTrackFoldIntoOneStepPoints
     EXPECT_EQ(EffectPoints(), start);
 }
 
+// Folded into one step, the second fade's undo would spread the first track's stored envelope over
+// the second track and leave the first fade in place: each track's fade stays its own step.
 TEST_F(VolumeCommandTest, FadesOfTwoTracksStayTwoStepsAndEachUndoesItsOwnTrack) {
     Give(music, {{0, 800}});
     FadeVolumeCommand(3, 30, 20, TRUE).Execute(TRUE);

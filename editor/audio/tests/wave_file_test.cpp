@@ -337,15 +337,15 @@ namespace {
 
 class WaveTextTest : public model_kit::CommandTest {};
 
-TEST_F(WaveTextTest, ASoundsTipSaysHowLongItIsAndOnlyTheSoundExtensionIsTaken) {
+TEST_F(WaveTextTest, ASoundsTipSaysHowLongItIsAndOnlyTheSoundAndVideoExtensionsAreTaken) {
     RefPtr<WaveAsset> asset(new WaveAsset("C:\\s.wav", 0, 75));
     EXPECT_EQ(asset->GetInfoText(), CString("2.15 long"));
     EXPECT_EQ(asset->GetTypeName(), CString("Sound"));
     struct Case {
         const char* extension;
         bool wave;
-    } cases[] = {{".wav", true}, {".WAV", true}, {".Wav", true}, {"wav", false}, {".avi", false}, {"", false},
-                 {".wave", false}};
+    } cases[] = {{".wav", true}, {".WAV", true}, {".Wav", true}, {"wav", false}, {".avi", true}, {".AVI", true},
+                 {"avi", false}, {"", false}, {".wave", false}, {".mid", false}};
     for (const Case& c : cases)
         EXPECT_EQ(IsWaveFileName(c.extension) != FALSE, c.wave) << c.extension;
 }

@@ -19,6 +19,7 @@
 #include "plat/Dialogs.h"
 #include "plat/Display.h"
 #include "plat/User.h"
+#include "shell/PathUtil.h"
 #include "shell/ScreenLayout.h"
 #include "shell/StringUtil.h"
 #include "vfw.h"
@@ -206,9 +207,9 @@ TEST_F(TapeAlbumTest, ASceneFileThatCannotBeReadIsDetectedAgain) {
     EXPECT_EQ(dialogs::RecordedDialogs().back().caption, std::string(LoadResString(50344)));
 }
 
-// Cancelling the detection leaves the album empty and the setting as it was (the setting used to
-// stay empty, so the next start opened no tape).
-TEST_F(TapeAlbumTest, CancellingTheDetectionKeepsTheSetting) {
+// Cancelling the detection leaves the album empty and the setting empty, so the next start opens
+// no tape.
+TEST_F(TapeAlbumTest, CancellingTheDetectionLeavesTheSettingEmpty) {
     // Long enough that the cancel comes first.
     WriteScenes(Linux("Video/long.avi"), {30000});
     std::ofstream(Linux("Video/long.scn"));
@@ -229,83 +230,48 @@ TEST_F(TapeAlbumTest, CancellingTheDetectionKeepsTheSetting) {
     dialogs::PushAnswer(answer);
     album->OpenTape("C:\\Video\\long.avi");
     EXPECT_EQ(album->GetClipList()->GetCount(), 0);
-    EXPECT_EQ(settings->GetCapturedVideoFile(), "C:\\Video\\long.avi");
+    // The setting names no file (it keeps a folder), so the next start opens no tape.
+    EXPECT_EQ(PathToFileName(settings->GetCapturedVideoFile()), "");
     EXPECT_EQ(FileScenes(), Scenes{});
 }
 
-// A Motion JPEG file cut short (a copy broken off, a capture killed) and chosen with the browse
-// button: cut after a few pictures it opens with the pictures it holds, as one scene when they
-// are too few for the detector; cut before its first whole picture it is refused with a message,
-// gets no scene file, and the tape shown stays.
-TEST_F(TapeAlbumTest, AFileCutShortOpensWithThePicturesItHoldsOrIsRefused) {
+// The browse button opens only files that have a scene file: another (a file not captured here)
+// is refused with message 50500, gets no scene file, and the fallback tape (the last one opened)
+// is shown; a file with its scene file opens.
+TEST_F(TapeAlbumTest, BrowsingToAFileWithoutASceneFileShowsTheMessageAndTheFallbackTape) {
     Captured("holiday", {20, 30});
+    Captured("birthday", {10, 10});
     ASSERT_EQ(album->OpenTape("C:\\Video\\holiday.avi"), 1);
-    const std::string whole = Linux("Video/whole.avi");
-    ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i testsrc=size=320x240:rate=25 -t 2 -c:v mjpeg -q:v 3 '" +
-                           whole + "'")
-                              .c_str()),
-              0);
-    std::ifstream in(whole, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t movi = bytes.find("movi");
-    ASSERT_NE(movi, std::string::npos);
-    struct Case {
-        const char* name;
-        size_t size;
+    WriteScenes(Linux("Video/foreign.avi"), {20, 20});
+    const std::string foreign = "C:\\Video\\foreign.avi";
+    dialogs::PushFileAnswer(foreign);
+    dialogs::ScriptedAnswer look;
+    look.kind = dialogs::DialogKind::Dialog;
+    look.button = 0;
+    look.action = [](HWND box) {
+        ::RedrawWindow(box, NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        plat::user::PumpUntilIdle();
+        RECT rect;
+        ::GetWindowRect(box, &rect);
+        plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("tape_album_no_scene_file"), &rect);
     };
-    for (Case c : {Case{"Broken", 30 * 1024}, Case{"Headers", movi + 4}}) {
-        SCOPED_TRACE(c.name);
-        const std::string path = std::string("C:\\Video\\") + c.name + ".avi";
-        std::ofstream(Linux((std::string("Video/") + c.name + ".avi").c_str()), std::ios::binary)
-            .write(bytes.data(), std::streamsize(c.size));
-        // The pictures whole in it, as the platform's reader finds them.
-        LONG pictures = 0;
-        PAVIFILE file = NULL;
-        PAVISTREAM stream = NULL;
-        ASSERT_EQ(AVIFileOpenA(&file, path.c_str(), OF_READ, NULL), AVIERR_OK);
-        ASSERT_EQ(AVIFileGetStream(file, &stream, streamtypeVIDEO, 0), AVIERR_OK);
-        pictures = AVIStreamLength(stream);
-        AVIStreamRelease(stream);
-        AVIFileRelease(file);
+    dialogs::PushAnswer(look);
+    std::vector<std::string> shown;
+    settings_kit::AnswerKeepingTexts(IDOK, &shown);
+    album->SendMessage(WM_COMMAND, MAKEWPARAM(1209, BN_CLICKED), LPARAM(album->GetBrowseButton().GetSafeHwnd()));
+    CString text;
+    text.Format(LoadResString(50500), foreign.c_str());
+    EXPECT_NE(std::find(shown.begin(), shown.end(), std::string(text)), shown.end());
+    EXPECT_EQ(Boxes().back(), std::string(LoadResString(50400)));
+    EXPECT_EQ(album->GetTapeName(), "C:\\Video\\holiday.avi");
+    EXPECT_EQ(AlbumScenes(), (Scenes{{0, 40}, {40, 60}}));
+    EXPECT_FALSE(std::ifstream(Linux("Video/foreign.scn")).good());
+    EXPECT_EQ(dialogs::PendingAnswers(), 0u);
 
-        // A progress dialog whose worker ended first leaves its answer unused: it goes.
-        dialogs::ClearAnswers();
-        dialogs::ClearRecordedDialogs();
-        dialogs::PushFileAnswer(path);
-        std::vector<std::string> shown;
-        if (pictures > 0) {
-            LetProgressEnd();
-        } else {
-            // The box as the user sees it, then its texts kept and its button pressed.
-            dialogs::ScriptedAnswer look;
-            look.kind = dialogs::DialogKind::Dialog;
-            look.button = 0;
-            look.action = [](HWND box) {
-                ::RedrawWindow(box, NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-                plat::user::PumpUntilIdle();
-                RECT rect;
-                ::GetWindowRect(box, &rect);
-                plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("tape_album_cut_short_refused"), &rect);
-            };
-            dialogs::PushAnswer(look);
-            settings_kit::AnswerKeepingTexts(IDOK, &shown);
-        }
-        album->SendMessage(WM_COMMAND, MAKEWPARAM(1209, BN_CLICKED), LPARAM(album->GetBrowseButton().GetSafeHwnd()));
-        if (pictures > 0) {
-            EXPECT_EQ(album->GetTapeName(), path.c_str());
-            EXPECT_LT(pictures, 3) << "cut short enough that the detector reports nothing";
-            EXPECT_EQ(AlbumScenes(), (Scenes{{0, 2 * pictures}}));
-            EXPECT_EQ(FileScenes(), AlbumScenes());
-        } else {
-            EXPECT_EQ(album->GetTapeName(), "C:\\Video\\Broken.avi");
-            EXPECT_EQ(AlbumScenes().size(), 1u);
-            EXPECT_EQ(Boxes().back(), std::string(LoadResString(50400)));
-            CString text;
-            text.Format(LoadResString(50502), path.c_str());
-            EXPECT_NE(std::find(shown.begin(), shown.end(), std::string(text)), shown.end());
-            EXPECT_FALSE(std::ifstream(Linux("Video/Headers.scn")).good());
-        }
-    }
+    dialogs::PushFileAnswer("C:\\Video\\birthday.avi");
+    album->SendMessage(WM_COMMAND, MAKEWPARAM(1209, BN_CLICKED), LPARAM(album->GetBrowseButton().GetSafeHwnd()));
+    EXPECT_EQ(album->GetTapeName(), "C:\\Video\\birthday.avi");
+    EXPECT_EQ(AlbumScenes(), (Scenes{{0, 20}, {20, 20}}));
 }
 
 TEST_F(TapeAlbumTest, SceneEditsUndoAndRewriteTheSceneFile) {

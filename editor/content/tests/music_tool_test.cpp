@@ -173,15 +173,22 @@ TEST_F(MusicToolTest, TheChangeButtonWantsAnotherVersionLengthOrStyle) {
 // is released on the next tick and the player given back.
 TEST_F(MusicToolTest, APreviewEndsByItselfOnTheNextTick) {
     ASSERT_NE(Open(), nullptr);
+    DibButton& preview = tool->GetButton(MusicGeneratorTool::idPreview);
+    EXPECT_EQ(preview.ChooseImage(FALSE, FALSE), DibButton::imageUp);
     Press(MusicGeneratorTool::idPreview);
     EXPECT_TRUE(tool->IsPreviewing());
     EXPECT_TRUE(tool->HasStoppedPlayer());
     EXPECT_NE(desktop->GetPreviewPosition(), 0);
+    // Shown pressed, with the stop caption, while the kit plays.
+    EXPECT_EQ(preview.GetCheck(), 1);
+    EXPECT_EQ(preview.ChooseImage(FALSE, FALSE), DibButton::imageChecked);
+    EXPECT_FALSE(preview.GetImage(DibButton::imageChecked).IsEmpty());
     Tick();
     EXPECT_TRUE(tool->IsPreviewing());
     plat::Clock::Advance(5000);
     Tick();
     EXPECT_FALSE(tool->IsPreviewing());
+    EXPECT_EQ(preview.GetCheck(), 0);
     tool->UpdateControls();
     EXPECT_FALSE(tool->HasStoppedPlayer());
     // Hidden while it plays: the preview stops.

@@ -195,18 +195,20 @@ TEST_F(ComposeTest, ANewTitleLandsOnItsTrackAtThePositionAndUndoesAndRedoes) {
 }
 
 // The designer's text holds its control letters (the tab position of a click on an empty title,
-// line breaks, tabs): the clip's comment and the title file hold the text as it reads.
-TEST_F(ComposeTest, TheCommentIsTheTitlesTextWithoutItsControlLetters) {
+// line breaks, tabs): the title file holds the text as the library reports it, the clip's comment
+// the text as it reads.
+TEST_F(ComposeTest, TheCommentIsTheTitlesTextWithoutItsControlLettersTheFileHoldsThemAll) {
     struct Case {
         const char* typed;
         const char* comment;
+        const char* reported;  // what the library reports: its lines end in "\n" alone
     } cases[] = {
-        {"\x0BSummer Holiday", "Summer Holiday"},
-        {"Summer\nHoliday", "Summer Holiday"},
-        {"Summer\r\nHoliday\n", "Summer Holiday"},
-        {"Name\tDate", "Name Date"},
-        {"Summer \nHoliday", "Summer Holiday"},
-        {"\x0B\n", ""},
+        {"\x0BSummer Holiday", "Summer Holiday", "\x0BSummer Holiday"},
+        {"Summer\nHoliday", "Summer Holiday", "Summer\nHoliday"},
+        {"Summer\r\nHoliday\n", "Summer Holiday", "Summer\nHoliday\n"},
+        {"Name\tDate", "Name Date", "Name\tDate"},
+        {"Summer \nHoliday", "Summer Holiday", "Summer \nHoliday"},
+        {"\x0B\n", "", "\x0B\n"},
     };
     int start = 0;
     for (const Case& c : cases) {
@@ -216,7 +218,7 @@ TEST_F(ComposeTest, TheCommentIsTheTitlesTextWithoutItsControlLetters) {
         ASSERT_NE(clip, nullptr) << c.comment;
         EXPECT_EQ(clip->GetComment(), c.comment);
         ASSERT_TRUE(titler->LoadFromFile(clip->GetFileName()));
-        EXPECT_EQ(titler->GetTitleText(), c.comment);
+        EXPECT_EQ(titler->GetTitleText(), c.reported);
         start += 20;
     }
 }
@@ -328,7 +330,11 @@ TEST_F(ComposeTest, TheDesignersSaveIsReportedAndTheSuggestedNameComesFromTheTex
     };
     for (const Case& c : cases)
         EXPECT_EQ(Titler::MakeTitlePath(c.text), CString("C:\\Pictures\\") + c.name) << c.text;
-    EXPECT_EQ(Titler::MakeTitlePath(CString('x', 300)).GetLength(), 12 + 64);
+    // A long text keeps its whole name; only what the file system would refuse is cut, leaving room
+    // for the extension.
+    const CString longText = "A very long title text for the summer holiday film of nineteen ninety-eight at the sea";
+    EXPECT_EQ(Titler::MakeTitlePath(longText), CString("C:\\Pictures\\") + longText);
+    EXPECT_EQ(Titler::MakeTitlePath(CString('x', 300)).GetLength(), 12 + 255 - Titler::GetTitleExtension().GetLength());
     // The library asks for a name with its text; the answer is kept as the saved path.
     const std::string record = StandInTitle("Beach day");
     titler->GetLibrary()->SetPrivateData(record.data(), static_cast<int>(record.size()));

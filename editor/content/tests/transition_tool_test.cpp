@@ -103,12 +103,16 @@ TEST_F(TransitionToolTest, TheDurationChangesAsAnUndoableStep) {
     tool->SendMessage(WM_TIME_CHANGED, TrimmerTool::idDuration, 30);
     EXPECT_EQ(Current()->GetDuration(), 30);
     EXPECT_EQ(undoer.GetUndoCount(), steps + 1);
-    // The same length again changes nothing; none is a frame.
+    // The same length again is a step of its own that changes nothing; none is a frame.
     tool->TrimEnd(30);
-    EXPECT_EQ(undoer.GetUndoCount(), steps + 1);
+    EXPECT_EQ(Current()->GetDuration(), 30);
+    EXPECT_EQ(undoer.GetUndoCount(), steps + 2);
     tool->TrimEnd(0);
     EXPECT_EQ(Current()->GetDuration(), 1);
     undoer.Undo();
+    EXPECT_EQ(Current()->GetDuration(), 30);
+    undoer.Undo();
+    EXPECT_EQ(Current()->GetDuration(), 30);
     undoer.Undo();
     EXPECT_EQ(Current()->GetDuration(), 20);
 }

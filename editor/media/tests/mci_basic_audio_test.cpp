@@ -103,14 +103,15 @@ TEST_F(MixerLineAudio, EachDeviceTypeDrivesItsLineAndTheCamcorderIsReadFromTheLi
     EXPECT_EQ(unknown.get_Volume(&volume), E_FAIL);
 }
 
-TEST_F(MixerLineAudio, ALineTheMixerWillNotSetIsReportedAndTheLastUserPutsTheLinesBack) {
+TEST_F(MixerLineAudio, ALineTheMixerWillNotSetIsLeftAloneAndTheLastUserPutsTheLinesBack) {
     {
         MciBasicAudio wave(nullptr, nullptr, 1);
         wave.put_Volume(-600);
-        // While the line's volume is held (a recording from CD keeps its line), setting fails.
+        // While the line's volume is held (a recording from CD keeps its line), the line keeps its
+        // volume; the caller is told S_OK all the same.
         keeper->SwapSavedLineVolume(AudioMixer::lineWave, 1);
         const int held = Percent(AudioMixer::lineWave);
-        EXPECT_EQ(wave.put_Volume(0), E_FAIL);
+        EXPECT_EQ(wave.put_Volume(0), S_OK);
         EXPECT_EQ(Percent(AudioMixer::lineWave), held);
         keeper->SwapSavedLineVolume(AudioMixer::lineWave, 0);
     }

@@ -185,6 +185,13 @@ TEST_F(PlayerWndTest, PreviewBuildsEveryChainTheOptionsAllowEvenForAnEmptyList) 
 
     EXPECT_NE(Log().find("Chain: "), std::string::npos);
     EXPECT_TRUE(boxes.empty());
+    // The reload of the empty list clipped its position without a word; a seek past the end is
+    // reported.
+    EXPECT_EQ(Log().find("clipping position"), std::string::npos);
+    const size_t mark = Log().size();
+    player->SetPosition(Timecode(5));
+    EXPECT_NE(LogSince(mark).find("PlayerWnd::SetMediaPosition: clipping position(5) to duration(0)-1\n"),
+              std::string::npos);
 }
 
 TEST_F(PlayerWndTest, VoiceOverBuildsOnlyWhatTheListHoldsAndNoSound) {

@@ -67,6 +67,10 @@ TEST_F(ClipListTest, LengthFollowsTheLastEnd) {
     list->AddTail(GraphicClip(1, 200, 50, true));
     EXPECT_EQ(list->GetLength(), 250);
     EXPECT_FALSE(list->IsChanged());
+    // Moving every clip to a track is a change of the list too.
+    list->SetTrack(3);
+    EXPECT_TRUE(list->IsChanged());
+    EXPECT_EQ(list->GetLength(), 250);
 }
 
 TEST_F(ClipListTest, SearchesAndSelection) {

@@ -80,6 +80,35 @@ TEST_F(EditsTest, TrimStartOfAMainClipMovesLaterClipsAndStretchesTheOverlayOverI
     EXPECT_EQ(State(*list), before);
 }
 
+// An overlay spanning the start of a main-track clip that is lengthened there: its end grows by no
+// more than the source that was left after it.
+TEST_F(EditsTest, ASpanningOverlaysEndGrowsByNoMoreThanTheSourceLeftAfterIt) {
+    const struct {
+        int start, duration, trim;
+        int newStart, newEnd, newTrim;
+    } cases[] = {
+        {0, 90, 0, 20, 100, 0},   // 10 frames of source left: the end may reach 100
+        {0, 40, 50, 0, 50, 30},   // the start held by the media's start, 10 frames left after it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.duration);
+        RefPtr<ClipList> list(new ClipList);
+        RefPtr<Clip> a = MakeClip(SceneAsset(Tape("C:\\a.avi"), 0, 300), 0, 0, 100);
+        a->SetTrimStart(50);
+        list->AddTail(a);
+        list->AddTail(SceneClip(Tape("C:\\b.avi"), 0, 100, 100));
+        RefPtr<Clip> overlay = MakeClip(SceneAsset(Tape("C:\\o.avi"), 0, 100), 1, c.start, c.duration, true);
+        overlay->SetTrimStart(c.trim);
+        list->AddTail(overlay);
+        ASSERT_EQ(overlay->GetSourceEnd() - (overlay->GetTrimStart() + overlay->GetDuration()), 10);
+        RefPtr<ClipList> r1(new ClipList);
+        list->TrimStart(0, -20, 0, r1, NULL);
+        EXPECT_EQ(overlay->GetStart(), c.newStart);
+        EXPECT_EQ(overlay->GetEnd(), c.newEnd);
+        EXPECT_EQ(overlay->GetTrimStart(), c.newTrim);
+    }
+}
+
 // As the rule stands, a later free-standing clip of the trimmed clip's own track is pulled back to
 // the end of the clip before it.
 TEST_F(EditsTest, TrimPullsLaterFreeClipsOfItsTrackBackToTheClipBefore) {

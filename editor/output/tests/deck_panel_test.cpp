@@ -1,6 +1,8 @@
 // The deck panels and tape dialogs on the headless desktop over the bench's decks: buttons shown
 // pressed for the states read, the video sync around the source commands, the reels, the counter
 // text, decks without status, the record panel's trained buttons, and the small dialogs.
+#include <set>
+
 #include "Kestor.h"
 #include "capture/HardwareManager.h"
 #include "deck_kit.h"
@@ -37,6 +39,24 @@ protected:
         plat::display::ResetScreen();
     }
 
+    // How many colours the counter's field shows after a paint of the panel over a plain picture.
+    size_t CounterColours(SmallCamcorder& panel) {
+        Dib plain;
+        plain.Create(1024, 768, 24);
+        plain.Set(RGB(10, 120, 30));
+        panel.ShowWindow(SW_SHOW);
+        panel.PlaceOverParent(plain);
+        panel.RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW);
+        const CRect counter(*layout->GetSmallCamcorderRect2());
+        const CRect bounds = SmallCamcorder::LayoutBounds();
+        CClientDC dc(&panel);
+        std::set<COLORREF> colours;
+        for (int y = counter.top; y < counter.bottom; y++)
+            for (int x = counter.left; x < counter.right; x++)
+                colours.insert(dc.GetPixel(x - bounds.left, y - bounds.top));
+        return colours.size();
+    }
+
     std::unique_ptr<ScreenLayout> layout;
     HardwareManager hardware;
     CWnd parent;
@@ -65,6 +85,8 @@ TEST_F(DeckPanelTest, TheSourcePanelCoversItsLayoutAndShowsTheDecksState) {
     EXPECT_EQ(panel.GetShownState(), 2);
     EXPECT_TRUE(panel.GetButton(1280).GetCheck());
     EXPECT_TRUE(panel.IsTimecodeShown());
+    // A deck with status shows its counter after a paint.
+    EXPECT_GT(CounterColours(panel), 1u);
     panel.OnPause();
     EXPECT_EQ(box->GetVideoSync(), KR_REVIEW);
     panel.OnStop();
@@ -117,7 +139,8 @@ TEST_F(DeckPanelTest, ADeckWithoutStatusIsReadOnceAfterACommandAndNeverPolled) {
     panel.Poll();
     EXPECT_EQ(panel.GetShownState(), 2);
     EXPECT_EQ(panel.GetReelPhase(), phase) << "no reels without status";
-    EXPECT_TRUE(panel.GetPositionText().IsEmpty() || panel.GetPositionText() == "x");
+    // Over a plain picture, a paint draws no counter for it: the field stays plain.
+    EXPECT_EQ(CounterColours(panel), 1u);
     Sleep(3 * 67);  // the light's time
     cable->Advance();
     auto guard = cable->Lock();

@@ -38,6 +38,7 @@
 #include "plat/Dialogs.h"
 #include "plat/Display.h"
 #include "shell/DibButton.h"
+#include "shell/MessageBoxes.h"
 #include "shell/MessageLog.h"
 #include "shell/ResourceLibraries.h"
 #include "shell/Settings.h"
@@ -271,9 +272,19 @@ TEST_F(FilePanel, NothingStartsWithoutAPictureSizeOrWhenReplacingIsDeclined) {
 
     UseFormat(Format());
     std::ofstream(root.Linux("drive_c/out/movie.avi")) << "old";
-    plat::dialogs::PushButton(plat::dialogs::DialogKind::Any, IDNO);
+    // The question names the file by its base name.
+    CString asked;
+    plat::dialogs::ScriptedAnswer no;
+    no.kind = plat::dialogs::DialogKind::Any;
+    no.button = IDNO;
+    no.action = [&](HWND window) {
+        if (auto* box = dynamic_cast<TMessageBox*>(CWnd::FromHandlePermanent(window)))
+            asked = box->m_text;
+    };
+    plat::dialogs::PushAnswer(no);
     panel.OnMake();
     EXPECT_EQ(panel.GetState(), Conformer::stateIdle);
+    EXPECT_EQ(asked.Find("The file movie exists already. Replace it?"), 0) << static_cast<LPCTSTR>(asked);
     std::ifstream old(root.Linux("drive_c/out/movie.avi"));
     std::string text;
     old >> text;

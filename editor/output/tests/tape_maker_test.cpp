@@ -414,6 +414,35 @@ TEST_F(Positioning, ADeckThatNeverFinishesRewindingEndsTheRunWithAMessage) {
     EXPECT_STREQ(static_cast<LPCTSTR>(shown), "The source deck did not finish rewinding. Making the movie was stopped.");
 }
 
+// An infrared source deck is rewound by the user: the tape run asks with its own wording (the
+// template that says the tape is rewound to find its place again), not capture's.
+TEST_F(Positioning, AnInfraredSourceDeckIsConfirmedRewoundWithTheTapeRunsWording) {
+    settings->SetSourceDeckType(3);
+    Bench("[Ports]\nLPT1=box\nCOM1=deckcable\n[Source deck]\nProtocol=IRSRC\nTape=sample\nCodeSet=Aldana 1\n"
+          "[Record deck]\nProtocol=Infrared\nTape=blank\nCodeSet=Aldana 2\n");
+    WritePrivateProfileStringA("Infrared Source", "Remote File", "Aldana Camcorder",
+                               "C:\\PROGRAM FILES\\KAVLO 400\\Vornic\\drivers\\driver.ini");
+    ASSERT_TRUE(hardware.GetSourceDeck(TRUE, TRUE));
+    StepMaker maker;
+    RefPtr<SourceTape> tape = Tape("a");
+    tape->SetHasTimecode(FALSE);
+    std::string texts;
+    plat::dialogs::ScriptedAnswer answer;
+    answer.kind = plat::dialogs::DialogKind::Dialog;
+    answer.button = IDCANCEL;
+    answer.action = [&](HWND dialog) {
+        for (HWND child = ::GetWindow(dialog, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+            char text[256] = {};
+            ::GetWindowTextA(child, text, sizeof text);
+            texts += std::string(text) + "|";
+        }
+    };
+    plat::dialogs::PushAnswer(answer);
+    EXPECT_FALSE(maker.RecalibrateTape(tape, TRUE, TRUE));
+    EXPECT_NE(texts.find("To find its place again"), std::string::npos) << texts;
+    EXPECT_EQ(plat::dialogs::PendingAnswers(), 0u);
+}
+
 }  // namespace
 
 // ---- the run: its limits, pause and resume, cancel ----------------------------------------------

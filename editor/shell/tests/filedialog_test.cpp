@@ -86,40 +86,42 @@ TEST_F(FileDialogTest, AMissingNameToOpenIsAskedForAgainInItsFolder) {
     EXPECT_TRUE(dialog.m_ofn.Flags & OFN_FILEMUSTEXIST);
 }
 
-// A caller that asks for an existing folder, in either form: a folder typed onto the end of the
-// name proposed ("holiday.zdrC:\Other") names none, so the box says so and the dialog comes back
-// where it was, with that name's last part; a new name in a folder that is there is taken.
-// Without the flag the path is handed back as it was typed.
-TEST_F(FileDialogTest, AFolderThatIsNotThereIsAskedForAgainWhereTheDialogWas) {
+// Either "must exist" flag makes an open dialog ask for a file that is there: a folder typed onto
+// the end of the name proposed ("holiday.zdrC:\Other") names none, nor does a new name, so the box
+// says so and the dialog comes back where it was, with that name's last part. A save dialog does
+// not check the folder; without a flag the path is handed back as it was typed.
+TEST_F(FileDialogTest, AnOpenDialogAsksAgainForAFileThatIsNotThereAndASaveDialogTakesAnyFolder) {
     // A dialog the test does not answer is cancelled, so a wrong answer ends the case.
     dialogs::SetUnansweredPolicy(dialogs::Unanswered::Cancel);
-    const std::string typo = "C:\\Movies\\holiday.zdrC:\\Other";
     const struct {
         BOOL open;
         DWORD flags;
+        const char* typed;
         const char* chosen;
+        bool asks;
     } cases[] = {
-        {TRUE, OFN_HIDEREADONLY | OFN_PATHMUSTEXIST, "C:\\Movies\\new.zdr"},
-        {FALSE, OFN_HIDEREADONLY | OFN_PATHMUSTEXIST, "C:\\Movies\\new.zdr"},
-        {TRUE, OFN_HIDEREADONLY, "C:\\Movies\\holiday.zdrC:\\Other"},
+        {TRUE, OFN_HIDEREADONLY | OFN_PATHMUSTEXIST, "holiday.zdrC:\\Other", "C:\\Movies\\holiday.zdr", true},
+        {TRUE, OFN_HIDEREADONLY | OFN_PATHMUSTEXIST, "new.zdr", "C:\\Movies\\holiday.zdr", true},
+        {FALSE, OFN_HIDEREADONLY | OFN_PATHMUSTEXIST, "holiday.zdrC:\\Other", "C:\\Movies\\holiday.zdrC:\\Other", false},
+        {TRUE, OFN_HIDEREADONLY, "holiday.zdrC:\\Other", "C:\\Movies\\holiday.zdrC:\\Other", false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.open ? "open" : "save") + (c.flags & OFN_PATHMUSTEXIST ? ", folder asked for" : ""));
+        SCOPED_TRACE(std::string(c.open ? "open " : "save ") + c.typed);
         showings.clear();
         shown.clear();
-        const bool asks = (c.flags & OFN_PATHMUSTEXIST) != 0;
-        Type("holiday.zdrC:\\Other");
-        if (asks) {
+        Type(c.typed);
+        if (c.asks) {
             Answer(IDOK);
-            Type("new.zdr");
+            Type("holiday.zdr");
         }
         TFileDialog dialog(c.open, NULL, "C:\\Movies\\holiday.zdr", c.flags, "Movies (*.zdr)|*.zdr||");
         EXPECT_EQ(dialog.DoModal(), IDOK);
         EXPECT_EQ(dialog.GetPathName(), c.chosen);
-        EXPECT_EQ(Shown(typo + "\nThe file was not found. Check the name and try again."), asks);
-        EXPECT_EQ(showings.size(), asks ? 2u : 1u);
-        if (asks && showings.size() == 2) {
-            EXPECT_EQ(showings[1].name, "Other");
+        const std::string typedPath = std::string("C:\\Movies\\") + c.typed;
+        EXPECT_EQ(Shown(typedPath + "\nThe file was not found. Check the name and try again."), c.asks);
+        EXPECT_EQ(showings.size(), c.asks ? 2u : 1u);
+        if (c.asks && showings.size() == 2) {
+            EXPECT_EQ(showings[1].name, std::string(c.typed).substr(std::string(c.typed).rfind('\\') + 1));
             EXPECT_EQ(showings[1].folder, "C:\\Movies");
         }
         EXPECT_EQ(dialogs::PendingAnswers(), 0u);

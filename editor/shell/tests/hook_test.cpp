@@ -234,6 +234,30 @@ TEST_F(CaptionTest, AnEmptyTitleShowsTheApplicationTitle) {
     EXPECT_NE(PixelsOf(surface, all), named);
 }
 
+TEST_F(CaptionTest, TheCaptionIsActiveWhenActivatedOrMarkedStayActiveAndNeverWhenDisabled) {
+    HookAndPaint();
+    const struct {
+        BOOL active;
+        bool stay;
+        BOOL enabled;
+        BOOL shown;
+    } cases[] = {
+        {TRUE, false, TRUE, TRUE},  {FALSE, false, TRUE, FALSE}, {FALSE, true, TRUE, TRUE},
+        {TRUE, true, FALSE, FALSE}, {FALSE, true, FALSE, FALSE}, {TRUE, false, TRUE, TRUE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "active " << c.active << " stay " << c.stay << " enabled " << c.enabled);
+        if (c.stay)
+            frame.m_nFlags |= WF_STAYACTIVE;
+        else
+            frame.m_nFlags &= ~WF_STAYACTIVE;
+        frame.EnableWindow(c.enabled);
+        EXPECT_EQ(frame.SendMessage(WM_NCACTIVATE, c.active), TRUE);
+        EXPECT_EQ(painter.IsActive(), c.shown);
+    }
+    frame.m_nFlags &= ~WF_STAYACTIVE;
+}
+
 TEST_F(CaptionTest, MovingOffTheButtonReleasesTheCapture) {
     HookAndPaint();
     CRect button = painter.GetCancelButtonRect();

@@ -127,6 +127,55 @@ TEST_F(OptionsTest, OkIsOneUndoStep) {
     EXPECT_EQ(undoer.PeekUndo(), nullptr);
 }
 
+// The pages' sliders take their channel images' sizes, and a click beside the thumb jumps there
+// (the value follows at once: the capture page applies the brightness live).
+TEST_F(OptionsTest, ThePagesSlidersAreSizedToTheirChannelsAndJumpToAClick) {
+    app.SetMode(ZandorApp::modeCapture);
+    settings->SetVideoBrightness(50);
+    int brightness = -1, value = -1;
+    CSize window, channel;
+    Run(
+        [&](HWND, HWND page) {
+            Slider* slider = Control<Slider>(page, 1984);
+            ASSERT_NE(slider, nullptr);
+            CRect client;
+            slider->GetClientRect(&client);
+            window = client.Size();
+            channel = CSize(slider->GetSurface().Width(), std::abs(slider->GetSurface().Height()));
+            Click(*slider, CPoint(client.Width() / 2, client.Height() - 3));
+            value = slider->GetPos();
+            brightness = GetSettings()->GetVideoBrightness();
+        },
+        IDCANCEL);
+    EXPECT_EQ(window, channel);
+    EXPECT_LT(value, 10);
+    EXPECT_EQ(brightness, value);
+
+    OptionsSheet::OpenOnMakeFilePage();
+    CRect text, bar;
+    Run(
+        [&](HWND sheet, HWND page) {
+            Slider* slider = Control<Slider>(page, 2009);
+            ASSERT_NE(slider, nullptr);
+            CRect client;
+            slider->GetClientRect(&client);
+            window = client.Size();
+            channel = CSize(slider->GetSurface().Width(), std::abs(slider->GetSurface().Height()));
+            Click(*slider, CPoint(client.Width() - 3, client.Height() / 2));
+            value = slider->GetPos();
+            slider->GetWindowRect(&bar);
+            ::GetWindowRect(::GetDlgItem(page, 1264), &text);
+            RECT rect;
+            ::GetWindowRect(sheet, &rect);
+            plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("options_make_file_page"), &rect);
+        },
+        IDCANCEL);
+    EXPECT_EQ(window, channel);
+    EXPECT_GT(value, 90);
+    EXPECT_EQ(text.left, bar.right + text.Width() / 2);
+    EXPECT_EQ(text.top, bar.bottom - 18);
+}
+
 TEST_F(OptionsTest, TheMakeFilePageKeepsTheFrameAtFourByThree) {
     const struct {
         int field;  // 1245 width, 1246 height

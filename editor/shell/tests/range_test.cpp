@@ -161,6 +161,17 @@ TEST_F(SliderTest, DraggingAndJumpingReportTheValue) {
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(got.front().lParam, (x - thumb.Width() / 2) * 100 / travel);
     Screenshot(parent, "slider");
+
+    // A slider whose thumb image is missing ignores the pointer until initialised.
+    parent.messages.clear();
+    EXPECT_FALSE(slider.Initialize("DIALOG_H_SLIDER_BGD", "NO_SUCH_THUMB", FALSE, FALSE, TRUE));
+    EXPECT_FALSE(slider.IsInitialised());
+    Click(slider, CPoint(10, 10));
+    EXPECT_TRUE(parent.Got(WM_RANGE_POSITION).empty());
+    EXPECT_EQ(GetCapture(), (HWND)NULL);
+    ASSERT_TRUE(slider.Initialize("DIALOG_H_SLIDER_BGD", "DIALOG_H_SLIDER_THUMB", FALSE, FALSE, TRUE));
+    Click(slider, CPoint(surface.Width() / 2, 10));  // far from the first: no double click
+    EXPECT_FALSE(parent.Got(WM_RANGE_POSITION).empty());
 }
 
 // ---- Caliper ----

@@ -301,12 +301,12 @@ TEST_F(SettingsLoadTest, AValueOfAnotherTypeIsReplacedByTheDefault) {
     EXPECT_EQ(Text(HKCU, "Preferences", "Movie file"), "");
 }
 
-TEST_F(SettingsLoadTest, ALongPathIsReadWholeAndKept) {
+TEST_F(SettingsLoadTest, AStringOf260BytesOrMoreCountsAsMissing) {
     std::string longPath = "C:\\" + std::string(300, 'm') + "\\film.zdr";
     PutText(HKCU, "Preferences", "Movie file", longPath);
     Settings& s = StartSettings();
-    EXPECT_EQ(std::string(s.GetMovieFile()), longPath);
-    EXPECT_EQ(Text(HKCU, "Preferences", "Movie file"), longPath);
+    EXPECT_EQ(std::string(s.GetMovieFile()), "");
+    EXPECT_EQ(Text(HKCU, "Preferences", "Movie file"), "");
 }
 
 TEST_F(SettingsLoadTest, WindowPositionIsLeftTopWidthHeight) {

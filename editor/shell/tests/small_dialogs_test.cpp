@@ -57,6 +57,12 @@ TEST_F(SmallDialogsTest, TheAboutBoxShowsItsPictureAndClosesWithOk) {
     dialogs::PushAnswer(answer);
     AboutDlg about;
     EXPECT_EQ(about.DoModal(), IDOK);
+    // Both buttons take the images their texts name, with their captions painted in.
+    for (DibButton* button : {&about.m_ok, &about.m_credits}) {
+        EXPECT_FALSE(button->GetImage(DibButton::imageUp).IsEmpty());
+        EXPECT_FALSE(button->GetImage(DibButton::imageDown).IsEmpty());
+        EXPECT_GT(button->GetCaptionWidth(), 0);
+    }
     EXPECT_EQ(shown.Width(), about.m_background.Width());
     EXPECT_EQ(shown.Height(), about.m_background.Height());
 }

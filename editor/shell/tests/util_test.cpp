@@ -338,13 +338,22 @@ TEST_F(UtilTest, RegKeyReadsWithWriteBack) {
     EXPECT_FALSE(key.DeleteValue("Count"));
 }
 
-TEST_F(UtilTest, RegKeyReadsLongStringsWhole) {
+TEST_F(UtilTest, RegKeyStringsThatDoNotFit260BytesCountAsMissing) {
     RegKey key;
     ASSERT_TRUE(key.Open(HKEY_CURRENT_USER, "Software\\Velmora Systems\\Kavlo 400\\Probe", TRUE));
-    std::string longPath = "C:\\" + std::string(400, 'x') + "\\movie.avi";
-    EXPECT_TRUE(key.SetString("Path", longPath.c_str()));
-    EXPECT_EQ(S(key.GetString("Path", "lost", TRUE)), longPath);
-    EXPECT_EQ(Text(HKEY_CURRENT_USER, "Probe", "Path"), std::optional<std::string>(longPath));
+    const std::string fits(259, 'x');
+    EXPECT_TRUE(key.SetString("Path", fits.c_str()));
+    EXPECT_EQ(S(key.GetString("Path", "lost", TRUE)), fits);
+    const std::string tooLong = "C:\\" + std::string(400, 'x') + "\\movie.avi";
+    for (const std::string& text : {std::string(260, 'y'), tooLong}) {
+        EXPECT_TRUE(key.SetString("Path", text.c_str()));
+        EXPECT_EQ(S(key.GetString("Path", "Default", TRUE)), "Default") << text.size();
+        EXPECT_EQ(Text(HKEY_CURRENT_USER, "Probe", "Path"), std::optional<std::string>("Default"));
+    }
+    // Without write-back the stored text stays.
+    EXPECT_TRUE(key.SetString("Path", tooLong.c_str()));
+    EXPECT_EQ(S(key.GetString("Path", "Default", FALSE)), "Default");
+    EXPECT_EQ(Text(HKEY_CURRENT_USER, "Probe", "Path"), std::optional<std::string>(tooLong));
 }
 
 TEST_F(UtilTest, RegKeyEnumeratesSubKeys) {

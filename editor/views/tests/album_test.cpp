@@ -12,6 +12,7 @@
 #include "audio/WaveAsset.h"
 #include "content/TransitionAlbum.h"
 #include "views/SoundEffectAlbumOpenCommand.h"
+#include "kavlo/AviFixture.h"
 #include "plat/Dialogs.h"
 #include "plat/Display.h"
 #include "shell/ScreenLayout.h"
@@ -446,11 +447,12 @@ TEST_F(AlbumTest, AGraphicDurationFromTheOptionsRetimesTheTitleAlbumAndItsUndoTo
         ASSERT_TRUE(picture.Create(16, 12, 24));
         ASSERT_TRUE(picture.Save(path));
     }
-    settings->SetGraphicFile("C:\\A\\a.bmp");
+    settings->SetGraphicFile("C:\\A\\b.bmp");
     SetAlbumTypeCommand(2).Execute(TRUE);
     GraphicAlbum* album = GetGraphicAlbum();
     ClipList& list = *album->GetClipList();
     ASSERT_EQ(list.GetCount(), 2);
+    album->ClearSelection();
     const int before = settings->GetGraphicDuration();
     auto durations = [&] {
         return std::vector<int>{list.GetAt(0)->GetDuration().GetValue(), list.GetAt(1)->GetDuration().GetValue()};
@@ -459,9 +461,13 @@ TEST_F(AlbumTest, AGraphicDurationFromTheOptionsRetimesTheTitleAlbumAndItsUndoTo
     record.values[8] = before + 30;
     OptionsCommand(record).Execute(TRUE);
     EXPECT_EQ(durations(), (std::vector<int>{before + 30, before + 30}));
+    // The album then selects the current graphic again.
+    EXPECT_EQ(Selected(album), std::vector<int>{1});
+    album->ClearSelection();
     undoer.Undo();
     EXPECT_EQ(settings->GetGraphicDuration(), before);
     EXPECT_EQ(durations(), (std::vector<int>{before, before}));
+    EXPECT_EQ(Selected(album), std::vector<int>{1});
 }
 
 TEST_F(AlbumTest, ASnapshotIsFramedInTheAlbumColourWhenShownSelected) {
@@ -596,6 +602,23 @@ TEST_F(AlbumTest, TheSoundAlbumListsTheWholeWaveFilesOfItsFolderByName) {
     AlbumWriteWave("C:\\Effects\\thunder.wav", 8000);
     AlbumWriteWave("C:\\Effects\\Applause.WAV", 4000);
     AlbumWriteWave("C:\\Effects\\bell.wav", 2000);
+    // A video file with sound (a voice-over recording, half a second) is a sound too; one without
+    // sound is not.
+    {
+        kavlo::test::AviFixtureStream sound;
+        sound.type = streamtypeAUDIO;
+        sound.rate = 8000;
+        sound.sampleSize = 1;
+        sound.format = kavlo::test::PcmFormat(1, 8000, 8);
+        sound.chunks.push_back(std::vector<uint8_t>(4000, 0x90));
+        const std::vector<uint8_t> voice = kavlo::test::MakeAvi({sound});
+        AlbumWriteBytes("C:\\Effects\\voice.avi", std::vector<BYTE>(voice.begin(), voice.end()));
+        kavlo::test::AviFixtureStream video;
+        video.format = kavlo::test::BitmapFormat(8, 8, 24, BI_RGB);
+        video.chunks.push_back(kavlo::test::TestPicture(8, 8, 0));
+        const std::vector<uint8_t> film = kavlo::test::MakeAvi({video});
+        AlbumWriteBytes("C:\\Effects\\film.avi", std::vector<BYTE>(film.begin(), film.end()));
+    }
     // Damaged or no sound at all: none of them is listed.
     std::vector<BYTE> whole = WaveBytes(800);
     std::vector<BYTE> longData = whole;
@@ -631,13 +654,16 @@ TEST_F(AlbumTest, TheSoundAlbumListsTheWholeWaveFilesOfItsFolderByName) {
     SoundEffectAlbum* album = GetSoundEffectAlbum();
     ASSERT_NE(album, nullptr);
     ClipList& list = *album->GetClipList();
-    ASSERT_EQ(list.GetCount(), 3);
+    ASSERT_EQ(list.GetCount(), 4);
     const struct {
         const char* file;
         double seconds;
-    } expected[] = {{"C:\\Effects\\Applause.WAV", 0.5}, {"C:\\Effects\\bell.wav", 0.25}, {"C:\\Effects\\thunder.wav", 1}};
+    } expected[] = {{"C:\\Effects\\Applause.WAV", 0.5},
+                    {"C:\\Effects\\bell.wav", 0.25},
+                    {"C:\\Effects\\thunder.wav", 1},
+                    {"C:\\Effects\\voice.avi", 0.5}};
     Timecode start(0);
-    for (int i = 0; i < 3; i++) {
+    for (int i = 0; i < 4; i++) {
         Clip* clip = list.GetAt(i);
         EXPECT_EQ(std::string(clip->GetFileName()), expected[i].file) << i;
         EXPECT_EQ(clip->GetTrack(), 3) << i;
@@ -649,7 +675,7 @@ TEST_F(AlbumTest, TheSoundAlbumListsTheWholeWaveFilesOfItsFolderByName) {
             << i;
         start = clip->GetStart() + clip->GetDuration();
     }
-    EXPECT_EQ(Visible(album), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(Visible(album), (std::vector<int>{0, 1, 2, 3}));
 
     // A folder with nothing playable empties the album.
     ::CreateDirectoryA("C:\\Broken", NULL);

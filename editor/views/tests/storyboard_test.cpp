@@ -304,6 +304,22 @@ TEST_F(StoryboardDropTest, PlacesSoundsGraphicsAndTransitionsByTheirKind) {
     EXPECT_EQ(end.time, Clips().GetLength().GetValue());
 }
 
+// A title dropped on a scene's picture takes the time of the graphic that starts in the scene, else
+// of the one over it; a transition on the graphic track (a title's fade) is no graphic.
+TEST_F(StoryboardDropTest, ADroppedTitleIgnoresTheTransitionsOnTheGraphicTrack) {
+    Clips().AddTail(SceneClip(Tape("C:\\a.avi"), 0, 0, 100));
+    Clips().AddTail(SceneClip(Tape("C:\\a.avi"), 0, 100, 100));
+    Clips().AddTail(GraphicClip(1, 50, 100, true));
+    Clips().AddTail(TransitionClip(1, 1, 130, 20, true));
+    board->UpdateAll();
+    ASSERT_EQ(board->GetCell(1)->GetClip(), At(1));
+    RefPtr<ClipList> title = Offer(GraphicClip(-1, 0, 40));
+    Place place = Where(title, Cell(1).CenterPoint());
+    EXPECT_TRUE(place.found);
+    EXPECT_EQ(place.track, 1);
+    EXPECT_EQ(place.time, 50);
+}
+
 class DropTargetTest : public StoryboardDropTest {
 protected:
     // The data a drag of these clips offers in a format.
@@ -726,6 +742,20 @@ TEST_F(StoryboardViewTest, ATransitionSlotIsSelectedByAClickAndFramedWhileShownS
     slot->RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW);
     EXPECT_EQ(slot->m_frame.GetPixel(band.x, band.y), selected);
     EXPECT_NE(slot->m_frame.GetPixel(picture.left + 2, picture.top + 2), selected);  // the picture stays
+
+    // In a selection of every clip, the press selects the transition alone, as one undo step; with
+    // Control it toggles the transition off.
+    for (int i = 0; i < Clips().GetCount(); i++)
+        Clips().GetAt(i)->SetSelected(TRUE);
+    const int steps = undoer.GetUndoCount();
+    slot->SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(20, 20));
+    EXPECT_EQ(undoer.GetUndoCount(), steps + 1);
+    EXPECT_TRUE(At(1)->IsSelected());
+    EXPECT_FALSE(At(0)->IsSelected());
+    EXPECT_FALSE(At(2)->IsSelected());
+    slot->SendMessage(WM_LBUTTONDOWN, MK_CONTROL, MAKELPARAM(20, 20));
+    EXPECT_EQ(undoer.GetUndoCount(), steps + 2);
+    EXPECT_FALSE(At(1)->IsSelected());
 }
 
 TEST_F(StoryboardViewTest, TransitionSlotsDrawWithTheProgramsOwnCopyOfTheFramePicture) {

@@ -8,6 +8,7 @@
 
 #include "plat/Display.h"
 #include "shell/ScreenLayout.h"
+#include "shell/XPalette.h"
 #include "shell/StringUtil.h"
 #include "views/Textlist.h"
 #include "views/TextSnapshot.h"
@@ -148,19 +149,35 @@ TEST_F(TextlistTest, RowsNameEveryKindOfClip) {
 class TextlistWindowTest : public TextlistTest {
 protected:
     TextlistWindowTest() {
+        // The rows and the background are 8 bits with the program palette, as the editor has it.
+        palette.LoadFromResource("PALETTE");
+        app.m_pPalette = &palette;
         layout->LoadColors();
         CString cls = AfxRegisterWndClass(0);
         const RECT& place = *layout->GetMovieWndRect();
         GetMovieWnd()->CreateEx(0, cls, "", WS_POPUP | WS_VISIBLE, place, NULL, 0);
         GetMovieWnd()->ShowView();
     }
-    ~TextlistWindowTest() override { GetMovieWnd()->DestroyWindow(); }
+    ~TextlistWindowTest() override {
+        GetMovieWnd()->DestroyWindow();
+        app.m_pPalette = NULL;
+    }
+    XPalette palette;
+    // The colour of a pixel: the pictures are 8 bits with the palette.
+    static COLORREF ColourAt(const Dib& picture, int x, int y, const RGBQUAD* table) {
+        if (picture.BitCount() > 8)
+            return picture.GetPixel(x, y);
+        const RGBQUAD& q = table[picture.GetPixel(x, y) & 0xFF];
+        return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
+    }
     // Pixels of exactly this colour inside the rectangle of the picture.
     static int Count(const Dib& picture, const RECT& r, COLORREF colour) {
+        RGBQUAD table[256] = {};
+        picture.GetColorTable(table);
         int n = 0;
         for (int y = r.top; y < r.bottom; y++)
             for (int x = r.left; x < r.right; x++)
-                n += picture.GetPixel(x, y) == (colour & 0xFFFFFF);
+                n += ColourAt(picture, x, y, table) == (colour & 0xFFFFFF);
         return n;
     }
     TextSnapshot* Painted(int position) {
@@ -190,6 +207,33 @@ TEST_F(TextlistWindowTest, HeaderTitlesAndWormPicturesComeFromTheResources) {
     EXPECT_EQ(list->GetWormImage().Height(), worm.bottom - worm.top);
     EXPECT_GT(list->GetWormForeground().Width(), 0);
     EXPECT_GT(list->GetWormBackground().Width(), 0);
+}
+
+// With more rows than a page, the scroll controls show below the list's header: the up button and
+// the slider's top moved down by the header's height, the slider shortened by as much.
+TEST_F(TextlistWindowTest, TheScrollControlsSitBelowTheHeader) {
+    for (int i = 0; i < list->GetPageSize() + 3; i++)
+        Clips().AddTail(SceneClip(Tape("C:\\a.avi"), 0, 0, 100));
+    Clips().FixTimes(NULL, 1, 0, 0);
+    list->UpdateAll();
+    const int h = layout->GetTextlistRect1()->y - layout->GetTextlistStoryboardBigClipRect()->top;
+    ASSERT_GT(h, 0);
+    auto place = [&](CWnd& control) {
+        CRect r;
+        control.GetWindowRect(&r);
+        list->ScreenToClient(&r);
+        return r;
+    };
+    EXPECT_TRUE(list->m_upButton.IsWindowVisible());
+    EXPECT_TRUE(list->m_scrollBar.IsWindowVisible());
+    EXPECT_EQ(place(list->m_upButton).TopLeft(),
+              CRect(*layout->GetStoryboardTextlistHeaderRect()).TopLeft() + CPoint(0, h));
+    EXPECT_EQ(place(list->m_downButton).TopLeft(), CRect(*layout->GetStoryboardControl1703Rect()).TopLeft());
+    CRect bar(*layout->GetSnapshotViewControl1704Rect());
+    bar.top += h;
+    EXPECT_EQ(place(list->m_scrollBar), bar);
+    // Out of the header band.
+    EXPECT_GE(place(list->m_upButton).top, layout->GetTextlistRect1()->y - 1);
 }
 
 TEST_F(TextlistWindowTest, RowsAreColouredByKindAndSelection) {
@@ -233,7 +277,8 @@ TEST_F(TextlistWindowTest, RowsAreColouredByKindAndSelection) {
     TextSnapshot* selected = Painted(rowOf[3]);
     CRect client;
     selected->GetClientRect(&client);
-    EXPECT_EQ(selected->m_frame.GetPixel(client.right - 2, 1), layout->GetTextSnapshotColor9() & 0xFFFFFF);
+    EXPECT_EQ(Count(selected->m_frame, CRect(client.right - 2, 1, client.right - 1, 2), layout->GetTextSnapshotColor9()), 1);
+    EXPECT_EQ(selected->m_frame.BitCount(), 8);
     EXPECT_GT(Count(selected->m_frame, indented, layout->GetTextSnapshotColor8()), 5);
     EXPECT_EQ(Count(selected->m_frame, indented, layout->GetTextSnapshotColor4()), 0);
 }

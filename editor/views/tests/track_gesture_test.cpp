@@ -244,6 +244,14 @@ TEST_F(TrackGestureTest, RightClickSelectsTheClipAloneOrClearsAndSeeksOnEmptySpa
     EXPECT_EQ(Selected(), std::vector<int>{IndexOf(0, 100)});
     EXPECT_EQ(undoer.GetUndoCount(), before + 3);
     EXPECT_EQ(GetMovieWnd()->GetInsertTrack(), 3);
+    // Past the movie's end the seek stops at its last frame, where the scrubber stands too; the
+    // insert point is the time clicked.
+    const int last = Clips().GetLength().GetValue() - 1;
+    const int beyond = last + 70;
+    effects->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(timeline->TimeToX(beyond), 10));
+    EXPECT_EQ(movie->GetPlayerTime(), last);
+    EXPECT_EQ(timeline->GetScrubberPosition(), last);
+    EXPECT_NEAR(GetMovieWnd()->GetInsertPosition().GetValue(), beyond, 1);
 }
 
 TEST_F(TrackGestureTest, DoubleClicksOpenTheRowsToolInEditMode) {

@@ -139,6 +139,35 @@ TEST_F(Scenes, ABoxThatStaysBusyEndsTheDetection) {
     krDestroyDetect(nullptr);
 }
 
+// Stops after a given number of calls, whatever the frame.
+class Stopper : public KestorPlusDetect {
+public:
+    using KestorPlusDetect::KestorPlusDetect;
+    int SceneCallback(int) override { return ++calls < stopAfter; }
+    int calls = 0;
+    int stopAfter = 0;
+};
+
+TEST_F(Scenes, WithACallbackABusyBoxIsWaitedForUntilTheCallbackStops) {
+    Stopper detect(*kestor);
+    detect.stopAfter = 3 * KestorSceneDetector::kMaxFailedGrabs;
+    Script({100});
+    box->Faults().busyStuckHigh = true;
+    EXPECT_EQ(detect.DetectScene(), 0);
+    // Past the bound of a detection without a callback: only the callback ended it.
+    EXPECT_EQ(detect.calls, detect.stopAfter);
+    box->Faults().busyStuckHigh = false;
+    // The flat functions' detector has a callback only when one was given.
+    KestorStruct* handle = reinterpret_cast<KestorStruct*>(kestor.get());
+    KestorDetect* bare = krCreateDetect(handle, nullptr);
+    KestorDetect* called = krCreateDetect(handle, [](int) { return 1; });
+    EXPECT_FALSE(bare->HasSceneCallback());
+    EXPECT_TRUE(called->HasSceneCallback());
+    EXPECT_FALSE(KestorDetect(*kestor).HasSceneCallback());
+    krDestroyDetect(bare);
+    krDestroyDetect(called);
+}
+
 class PalScenes : public Scenes {
 protected:
     PalScenes() : Scenes(KR_PAL) {}

@@ -315,6 +315,8 @@ TEST_F(Thunk, EffectsThroughTheirCommands) {
     EXPECT_EQ(Vmra32KestorEffect(9, 0, 0, 0, 0), 0);
     EXPECT_EQ(Vmra32KestorEffect(1, 0, 0, 0, 0), 1);
     EXPECT_EQ(Vmra32KestorEffect(6, 0, 0, 0, 0), 0);
+    // Destroying without an effect still answers 1.
+    EXPECT_EQ(Vmra32KestorEffect(1, 0, 0, 0, 0), 1);
 }
 
 }  // namespace

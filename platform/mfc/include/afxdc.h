@@ -410,6 +410,7 @@ public:
                               LPINT lpnTabStopPositions) const;
     virtual BOOL GrayString(CBrush* pBrush, BOOL(CALLBACK* lpfnOutput)(HDC, LPARAM, int),
                             LPARAM lpData, int nCount, int x, int y, int nWidth, int nHeight);
+    virtual int Escape(int nEscape, int nCount, LPCSTR lpszInData, LPVOID lpOutData);
     UINT GetTextAlign() const;
     UINT SetTextAlign(UINT nFlags);
     int GetTextFace(int nCount, LPTSTR lpszFacename) const;

@@ -25,6 +25,12 @@ class COccManager;
 #define OLECLOSE_NOSAVE 1
 #define OLECLOSE_PROMPTSAVE 2
 #endif
+#ifndef OLEIVERB_HIDE
+#define OLEIVERB_HIDE (-3)
+#endif
+#ifndef OLEMISC_INSIDEOUT
+#define OLEMISC_INSIDEOUT 0x80
+#endif
 
 enum OLE_NOTIFICATION {
     OLE_CHANGED,
@@ -84,6 +90,10 @@ public:
     BOOL IsOpen() const { return FALSE; }
     BOOL IsRunning() const { return FALSE; }
     CView* GetActiveView() const { return NULL; }
+    // The object's OLEMISC_* bits: none, as no server runs the object.
+    DWORD GetMiscStatus() const { return 0; }
+    // Asks the object to carry out a verb; nothing runs the object here, so nothing is done.
+    BOOL DoVerb(LONG nVerb, CView* pView, LPMSG lpMsg = NULL);
 
     // The object's stored data (opaque).
     const CByteArray& GetObjectData() const { return m_objectData; }

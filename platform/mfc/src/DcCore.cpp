@@ -701,6 +701,10 @@ BOOL CDC::GrayString(CBrush* pBrush, BOOL(CALLBACK* lpfnOutput)(HDC, LPARAM, int
                          nCount, x, y, nWidth, nHeight);
 }
 
+int CDC::Escape(int nEscape, int nCount, LPCSTR lpszInData, LPVOID lpOutData) {
+    return ::Escape(m_hDC, nEscape, nCount, lpszInData, lpOutData);
+}
+
 UINT CDC::GetTextAlign() const { return ::GetTextAlign(m_hAttribDC); }
 UINT CDC::SetTextAlign(UINT nFlags) { return ::SetTextAlign(m_hDC, nFlags); }
 

@@ -64,6 +64,8 @@ void COleClientItem::Delete(BOOL bAutoDelete) {
         delete this;
 }
 
+BOOL COleClientItem::DoVerb(LONG, CView*, LPMSG) { return FALSE; }
+
 void COleClientItem::OnChange(OLE_NOTIFICATION nCode, DWORD) {
     // A changed or saved object changes the document that stores it.
     if ((nCode == OLE_CHANGED || nCode == OLE_SAVED || nCode == OLE_CHANGED_ASPECT) && m_pDocument)

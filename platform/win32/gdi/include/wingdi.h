@@ -185,6 +185,10 @@ BOOL WINAPI RestoreDC(HDC hdc, int nSavedDC);
 BOOL WINAPI GetDCOrgEx(HDC hdc, LPPOINT lppt);
 int WINAPI GetDeviceCaps(HDC hdc, int index);
 BOOL WINAPI GdiFlush(void);
+// Device escapes: the display answers none of them (QUERYESCSUPPORT says so).
+#define QUERYESCSUPPORT 8
+#define SP_ERROR (-1)
+int WINAPI Escape(HDC hdc, int iEscape, int cjIn, LPCSTR pvIn, LPVOID pvOut);
 DWORD WINAPI GdiSetBatchLimit(DWORD dw);
 DWORD WINAPI GdiGetBatchLimit(void);
 

@@ -751,6 +751,19 @@ DWORD WINAPI GdiGetBatchLimit(void) {
     return gBatchLimit;
 }
 
+int WINAPI Escape(HDC hdc, int iEscape, int cjIn, LPCSTR pvIn, LPVOID pvOut) {
+    (void)iEscape;
+    (void)cjIn;
+    (void)pvIn;
+    (void)pvOut;
+    if (!LookupDC(hdc)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return SP_ERROR;
+    }
+    // No device escape is implemented: 0 both for "not supported" and for an unknown escape.
+    return 0;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Device capabilities: every DC answers for the display it is compatible with.
 
