@@ -96,8 +96,9 @@ void Undoer::Record(Checkpoint* checkpoint) {
     if (Merge(PeekUndo(), checkpoint))
         PopUndo();
     PushUndo(checkpoint);
-    // The oldest steps go first; a single step over the limit empties the list, itself included.
-    while (m_undoBytes > kUndoLimit && m_undo.GetCount() > 0)
+    // The newest step stays even when it alone is over the limit, so a large New or Open can
+    // still be undone; older steps go first.
+    while (m_undoBytes > kUndoLimit && m_undo.GetCount() > 1)
         DropOldestUndo();
 }
 

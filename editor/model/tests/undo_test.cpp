@@ -132,15 +132,15 @@ TEST_F(UndoTest, RedoListRules) {
     EXPECT_EQ(undoer.GetUndoCount(), 0);
 }
 
-TEST_F(UndoTest, TheByteLimitDropsTheOldestStepsFirst) {
+TEST_F(UndoTest, TheByteLimitDropsTheOldestButKeepsTheNewestStep) {
     BlockCommand(60000).Execute(TRUE);
     BlockCommand(50000).Execute(TRUE);
     ASSERT_EQ(undoer.GetUndoCount(), 1);
     EXPECT_EQ(undoer.GetUndoBytes(), undoer.PeekUndo()->GetSize());
-    // A single step over the limit empties the list, itself included.
+    // A single step over the limit stays, so it can still be undone.
     BlockCommand(150000).Execute(TRUE);
-    EXPECT_EQ(undoer.GetUndoCount(), 0);
-    EXPECT_EQ(undoer.GetUndoBytes(), 0u);
+    EXPECT_EQ(undoer.GetUndoCount(), 1);
+    EXPECT_GT(undoer.GetUndoBytes(), Undoer::kUndoLimit);
     // Many small steps: the total stays within the limit.
     for (int i = 0; i < 50; i++)
         BlockCommand(4000).Execute(TRUE);
