@@ -316,10 +316,20 @@ KOBJ* cmd_edit(KOBJ* object, int delete_, int thru, int insert, int relative, KO
                 kval_copy(&v, &rebuilt->GetValues()[at++]);
         merged = rebuilt;
     }
-    KOBJ* made = run_creating_action(merged);
+    // The frame keeps the edit mark while the command runs again: the command knows it is
+    // re-making an object (a letter's character may then stand beside its code).
+    frame->m_flags |= KF_MAKING_ACTION;
+    KOBJ* made = nullptr;
+    try {
+        made = run_creating_action(merged);
+    } catch (...) {
+        frame->m_flags &= ~KF_MAKING_ACTION;
+        throw;
+    }
     KPTR<KOBJ> hold(made);
     kframe_clear_result(made);
     kobj_become(object, made);
+    frame->m_flags &= ~KF_MAKING_ACTION;
     kframe_set_result_object(object);
     return object;
 }

@@ -270,8 +270,11 @@ public:
     // are flushed first, and the attach is recorded.
     KNODE* AttachChild(DNODE* node, int code);
     // Records the node with its subtree (option for the memory file while it is stored), drops
-    // its glyphs, then detaches it.
+    // its glyphs, clears its selection, moves the document's current object off it, then takes it
+    // out of its tree (LeaveTree).
     void DetachFromDoc(int option);
+    // The tree slot: DetachFromDoc with the subtree saved for undo.
+    void Detach() override;
     // The top ROOT of the node's tree, or null.
     ROOT* GetRoot() const;
 
@@ -289,6 +292,8 @@ protected:
     // A node that builds its own local matrix dates it here, so that its world and device
     // matrices (and the glyph made for them) follow it.
     void SetLocalStamp(uint32_t stamp) { m_localStamp = stamp; }
+    // The last step of DetachFromDoc: unlinks the node (letters tell their field first).
+    virtual void LeaveTree();
 
 private:
     // Records the node, then a private box (a copy of the default one when it has none) and a

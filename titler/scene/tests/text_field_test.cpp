@@ -231,7 +231,9 @@ TEST_F(TextField, TypingInsertsOrOvertypesAndUndoesInOneStep) {
         kval_copy(eval_command_text("@row_number"), &v);
         return v.Int();
     };
-    EXPECT_EQ(row(), -1);
+    // Reading puts the cursor into the field: an empty field gets its newline letter, row 1.
+    EXPECT_EQ(row(), 1);
+    EXPECT_EQ(Text(field), "\n");
     Type("abc");
     EXPECT_EQ(Text(field), "abc\n");
     // The letters take the style's font (the field's without a style document).
