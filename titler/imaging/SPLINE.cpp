@@ -287,8 +287,11 @@ void PrepareQuats(SPLINE* s) {
 SPLINE* MakeSubspline(const SPLINE* s, int argument, bool orientation);
 void MakeChildSplines(SPLINE* s);
 
-// The mismatch errors name the running command: spline while it builds the knots, splineval when
-// an evaluation prepares them again.
+// The command the mismatch errors name: spline while it builds the knots, splineval when an
+// evaluation prepares them again.
+const void* g_preparingFor = nullptr;
+const void* PreparingCommand() { return g_preparingFor ? g_preparingFor : ROUTINE(cmd_splineval); }
+
 void PrepareObjects(SPLINE* s) {
     KFRAME* frame = kframe_current();
     const uint32_t savedFlags = frame->m_flags;
@@ -300,7 +303,7 @@ void PrepareObjects(SPLINE* s) {
             kn.action = object ? object->MakeAction() : nullptr;
             if (!kn.action || (k > 0 && kn.action->GetCommand() != s->knots[0].action->GetCommand()) ||
                 kn.action->GetCount() != s->knots[0].action->GetCount())
-                k_command_error(nullptr, "spline: object mismatch, knot %d (%s)",
+                k_command_error(PreparingCommand(), "spline: object mismatch, knot %d (%s)",
                                 static_cast<int>(k) + 1,
                                 object ? static_cast<LPCSTR>(object->GetClassName()) : "null");
         }
@@ -352,7 +355,7 @@ bool RunningFileIs(const char* name) {
     const char* format = RunningFileIs("halo_anim")    ? "Keyframe mismatch, letter %d of keyframe %d"
                          : RunningFileIs("a.keyframe") ? "Keyframe mismatch, node %d of keyframe %d"
                                                        : "Spline hierarchy mismatch, child %d of knot %d";
-    k_command_error(nullptr, format, child, knot);
+    k_command_error(PreparingCommand(), format, child, knot);
 }
 
 // One child spline per child index of the knots' nodes, each with the same knots and the
@@ -914,7 +917,13 @@ SPLINE* spline_from_values(const std::vector<const KVAL*>& items, double time, d
         kval_set_object(new KQUAT(q->q), &s->current.value);
     else
         kval_copy(&first.value, &s->current.value);
-    s->Prepare();
+    {
+        struct Preparing {
+            Preparing() { g_preparingFor = ROUTINE(cmd_spline); }
+            ~Preparing() { g_preparingFor = nullptr; }
+        } preparing;
+        s->Prepare();
+    }
     SPLINE* raw = s;
     KOBJ::AddToReferenceList(raw);
     s = nullptr;

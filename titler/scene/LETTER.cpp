@@ -1173,14 +1173,16 @@ LETTER* cmd_letter(const char* character, FONT* font, KOBJ* look, double tx, dou
     const BOOL selection = field->GetFirstSelectedLetter() != nullptr;
     if (selection)
         insert = 1;
+    // A selection that takes in the field's last letter leaves the field without its closing
+    // newline when it goes; the field then gets a new one after the letter.
+    LETTER* end = field->GetLastLetter(FALSE);
+    const BOOL endSelected = end && end->IsSelected();
     LETTER* cursor = GetCursorLetter(doc);
     FIELD::InsertLetter(letter, cursor ? static_cast<DNODE*>(cursor) : field, insert);
     if (selection)
         text_delete(doc, 31);
-    // The selection reached the field's end: a new closing newline follows the letter.
     FIELD* home = letter->GetField();
-    LETTER* last = home ? home->GetLastLetter(FALSE) : nullptr;
-    if (last && last->IsSelected() && !letter->Is(LF_RUN_END)) {
+    if (home && endSelected && !letter->Is(LF_RUN_END)) {
         LETTER* newline = home->MakeEmptyFieldLetter();
         if (KGEN_DOC* owner = newline->GetDoc())
             owner->SetCurrentObject(newline);
