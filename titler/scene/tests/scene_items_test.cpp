@@ -8,13 +8,16 @@
 #include "app/STYLE_DOC.h"
 #include "app/TarsoStatus.h"
 #include "imaging/SPLINE.h"
+#include "lang/ARCHIVE.h"
 #include "lang/KError.h"
 #include "lang/KFRAME.h"
 #include "lang/KPlayer.h"
 #include "lang/KVAL.h"
+#include "lang/MEMFILE.h"
 #include "lang/UNDOER.h"
 #include "letter_field_kit.h"
 #include "look_kit.h"
+#include "render/CANVAS.h"
 #include "render/CLIP_SHDR.h"
 #include "render/KCOLOR.h"
 #include "render/KGEN_DOC.h"
@@ -25,6 +28,7 @@
 #include "scene/FACE.h"
 #include "scene/FIELD.h"
 #include "scene/LETTER.h"
+#include "scene/MISSING_OBJECTS.h"
 #include "scene/NodeCommands.h"
 #include "scene/ROOT.h"
 #include "scene/UNDERLINE.h"
@@ -254,6 +258,107 @@ TEST_F(SceneItems, AChangedLetterReachesItsField) {
     ASSERT_FALSE(field->IsLayoutDirty());
     Letters(field)[0]->Changed();
     EXPECT_TRUE(field->IsLayoutDirty());
+}
+
+// ---- the stored letter -----------------------------------------------------------------------
+
+// A letter stored into a document file and read into another document: its offsets scale with the
+// document's stored scale, and a style file that did not give its look's glyphs is not kept: a
+// saved title leaves the name out, and a loaded one reports it as missing.
+TEST_F(SceneItems, StoredLettersScaleAndLeaveStyleFilesThatDoNotMatch) {
+    auto stored = [&](LETTER* letter, int quiet) {
+        auto* file = new MEMFILE;
+        file->SetFullSave(1);
+        doc->m_quiet = quiet;
+        {
+            ARCHIVE ar(doc, file, CArchive::store, 512);
+            letter->Serialize(ar);
+            ar.Close();
+        }
+        doc->m_quiet = 0;
+        file->SeekToBegin();
+        return file;
+    };
+    auto loaded = [&](MEMFILE* file, double scale) {
+        KPTR<LETTER> letter = new LETTER;
+        doc->m_storedScale = scale;
+        ARCHIVE ar(doc, file, CArchive::load, 512);
+        letter->Serialize(ar);
+        ar.Close();
+        doc->m_storedScale = 1.0;
+        delete file;
+        return letter;
+    };
+    KPTR<FONT> named = static_cast<FONT*>(font->Dup());
+    named->m_name = "C:\\styles\\gone.sty";
+    KPTR<LETTER> a = new LETTER('a', named, style.GetLook(), 1.5, -0.5, 1);
+
+    // Read with a stored scale of 2: the offsets double.
+    KPTR<LETTER> twice = loaded(stored(a, 1), 2.0);
+    EXPECT_DOUBLE_EQ(twice->m_tx, 3.0);
+    EXPECT_DOUBLE_EQ(twice->m_ty, -1.0);
+    // Stored quietly the name stays; read into a title, it is reported missing and emptied.
+    MISSING_OBJECTS* missing = TARSO_DOC::GetMissingObjects(doc);
+    missing->Clear();
+    EXPECT_EQ(twice->GetFont()->m_name, "") << "reported when it was read";
+    ASSERT_EQ(missing->m_missingStyleFiles.GetCount(), 0);
+    KPTR<LETTER> again = loaded(stored(a, 1), 1.0);
+    EXPECT_EQ(again->GetFont()->m_name, "");
+    ASSERT_EQ(missing->m_missingStyleFiles.GetCount(), 1);
+    EXPECT_EQ(missing->m_missingStyleFiles[0], "C:\\styles\\gone.sty");
+    // A row end is not reported.
+    KPTR<LETTER> end = new LETTER('\n', static_cast<FONT*>(named->Dup()), style.GetLook(), 0, 0, 1);
+    missing->Clear();
+    loaded(stored(end, 1), 1.0);
+    EXPECT_EQ(missing->m_missingStyleFiles.GetCount(), 0);
+    // A full save that is not quiet writes the font without the name.
+    stored(a, 0);
+    EXPECT_EQ(a->GetFont()->m_name, "");
+}
+
+// ---- text fields -----------------------------------------------------------------------------
+
+TEST_F(SceneItems, FieldsRedrawWholeAndHitOnlyTheirFrame) {
+    FIELD* field = Field("ab");
+    doc->m_redrawLevel = 0;
+    Letters(field)[0]->Changed();
+    EXPECT_EQ(doc->m_redrawLevel, 3);
+    doc->m_redrawLevel = 0;
+    field->RequestLayout();
+    EXPECT_EQ(doc->m_redrawLevel, 3);
+
+    // The frame band is 0.02 canvas heights either side of each edge, within the other edges' span.
+    const double d = 0.02 * (CANVAS::Current().top - CANVAS::Current().bottom);
+    const WRECT box = field->GetBoxRect();
+    const struct {
+        double x, y;
+        int hit;
+    } cases[] = {{box.left - d / 2, (box.top + box.bottom) / 2, 1},
+                 {(box.left + box.right) / 2, box.top + d / 2, 1},
+                 {box.left - d / 2, box.top + d / 2, 0},
+                 {box.right + d / 2, box.bottom - d / 2, 0},
+                 {(box.left + box.right) / 2, (box.top + box.bottom) / 2, 0}};
+    for (const auto& c : cases) {
+        double distance = -1;
+        EXPECT_EQ(field->HitDistance(D2POINT{c.x, c.y}, &distance), c.hit) << c.x << "," << c.y;
+    }
+}
+
+// Overtyping, a new empty row takes the style's font, and the closing newline takes it first.
+TEST_F(SceneItems, AnEmptyRowMadeWhileOvertypingTakesTheStyleFont) {
+    FIELD* field = Field("ab");
+    KPTR<FONT> big = static_cast<FONT*>(font->Dup());
+    big->SetSize(3);
+    style.SetStyle(big, style.GetLook());
+    doc->m_insertMode = FALSE;
+    LETTER* made = field->MakeEmptyFieldLetter();
+    EXPECT_TRUE(made->GetFont()->IsEqual(big));
+    LETTER* before = made->Prev();
+    ASSERT_TRUE(before && before->GetCode() == '\n');
+    EXPECT_TRUE(before->GetFont()->IsEqual(big));
+    // Inserting, the field's own.
+    doc->m_insertMode = TRUE;
+    EXPECT_TRUE(field->MakeEmptyFieldLetter()->GetFont()->IsEqual(field->GetFont()));
 }
 
 }  // namespace
