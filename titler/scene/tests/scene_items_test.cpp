@@ -31,6 +31,7 @@
 #include "scene/MISSING_OBJECTS.h"
 #include "scene/NodeCommands.h"
 #include "scene/ROOT.h"
+#include "scene/TFCHAR.h"
 #include "scene/UNDERLINE.h"
 
 namespace {
@@ -359,6 +360,23 @@ TEST_F(SceneItems, AnEmptyRowMadeWhileOvertypingTakesTheStyleFont) {
     // Inserting, the field's own.
     doc->m_insertMode = TRUE;
     EXPECT_TRUE(field->MakeEmptyFieldLetter()->GetFont()->IsEqual(field->GetFont()));
+}
+
+// ---- letter geometry -------------------------------------------------------------------------
+
+// A small-caps font draws lower-case letters as small capitals; capitals keep their own shapes.
+TEST_F(SceneItems, OnlyLowerCaseLettersTakeTheSmallCapitals) {
+    KPTR<FONT> small = static_cast<FONT*>(font->Dup());
+    small->SetSmallCap(1);
+    KPTR<LETTER> capital = new LETTER('A', small, style.GetLook(), 0, 0, 1);
+    KPTR<LETTER> lower = new LETTER('a', small, style.GetLook(), 0, 0, 1);
+    KPTR<LETTER> plain = new LETTER('A', font, style.GetLook(), 0, 0, 1);
+    ASSERT_TRUE(capital->GetTfchar() && lower->GetTfchar() && plain->GetTfchar());
+    EXPECT_EQ(capital->GetTfchar()->m_variant, 0);
+    EXPECT_EQ(lower->GetTfchar()->m_variant, 1);
+    EXPECT_EQ(capital->GetEmBox().top, plain->GetEmBox().top);
+    KPTR<LETTER> tab = new LETTER('\t', small, style.GetLook(), 0, 0, 1);
+    EXPECT_FALSE(tab->GetTfchar());
 }
 
 }  // namespace
