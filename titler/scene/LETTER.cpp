@@ -327,8 +327,9 @@ void LETTER::LeaveTree() {
         DNODE::LeaveTree();
         return;
     }
-    // Undo puts the letters back as they were; it moves none.
-    if (!get_undoer()->IsUndoing())
+    // Undo puts the letters back as they were, and edit makes the letter again in place: neither
+    // moves the letters after it.
+    if (!get_undoer()->IsUndoing() && !(kframe_current()->m_flags & KF_MAKING_ACTION))
         NewlineRemoved();
     if (LETTER* prev = Prev())
         prev->SetFlag(LF_RESELECT, TRUE);

@@ -32,6 +32,7 @@
 #include "scene/NodeCommands.h"
 #include "scene/ROOT.h"
 #include "scene/TFCHAR.h"
+#include "scene/TYPEFACE.h"
 #include "scene/UNDERLINE.h"
 
 namespace {
@@ -315,6 +316,39 @@ TEST_F(SceneItems, StoredLettersScaleAndLeaveStyleFilesThatDoNotMatch) {
     // A full save that is not quiet writes the font without the name.
     stored(a, 0);
     EXPECT_EQ(a->GetFont()->m_name, "");
+}
+
+// A row end of a title older than version 3 in a face-file face: its font is sized again by the
+// face's size factor (a copy: other letters keep theirs). Newer titles are read as they are.
+TEST_F(SceneItems, OldFaceFileRowEndsTakeTheFacesSizeFactor) {
+    KPTR<TYPEFACE> face = new TYPEFACE("Old Style (Vexa)", 0, 0, 1);
+    face->m_sizeFactor = 2;
+    KPTR<FONT> faceFont = new FONT("Old Style (Vexa)", 1.5, 100, 0, 0, 0, 0, 0, 1, 1, 1, "", 0, "", 3, 50, 0, 0, 0,
+                                   0, "", 1);
+    ASSERT_EQ(faceFont->GetFace(), face.Get());
+    KPTR<LETTER> end = new LETTER('\n', faceFont, style.GetLook(), 0, 0, 1);
+    for (int version : {2, 3}) {
+        auto* file = new MEMFILE;
+        file->SetFullSave(1);
+        {
+            ARCHIVE ar(doc, file, CArchive::store, 512);
+            end->Serialize(ar);
+            ar.Close();
+        }
+        file->SeekToBegin();
+        KPTR<LETTER> read = new LETTER;
+        doc->m_storedVersion = version;
+        {
+            ARCHIVE ar(doc, file, CArchive::load, 512);
+            read->Serialize(ar);
+            ar.Close();
+        }
+        doc->m_storedVersion = 3;
+        delete file;
+        EXPECT_DOUBLE_EQ(read->GetFont()->m_size, version < 3 ? 3.0 : 1.5) << version;
+    }
+    EXPECT_DOUBLE_EQ(faceFont->m_size, 1.5);
+    GetTypefaceList().Remove(face);
 }
 
 // ---- text fields -----------------------------------------------------------------------------
