@@ -379,6 +379,27 @@ TEST_F(SceneItems, FieldsRedrawWholeAndHitOnlyTheirFrame) {
     }
 }
 
+// A pending deselection is carried out when the current letter is left; the source string's time
+// is taken when a field is made with one.
+TEST_F(SceneItems, PendingDeselectionAndSourceStringTime) {
+    FIELD* field = Field("ab");
+    std::vector<LETTER*> l = Letters(field);
+    doc->SetCurrentObject(l[0]);
+    l[1]->SetSelected(TRUE);
+    doc->m_deselectPending = TRUE;
+    doc->SetCurrentObject(l[1]);
+    EXPECT_FALSE(l[1]->IsSelected());
+    EXPECT_EQ(doc->m_selectedCount, 0);
+    EXPECT_FALSE(doc->m_deselectPending);
+
+    KPTR<FIELD> sourced = cmd_field(new FBOX(0, 10, 10, 0), nullptr, nullptr, font.Get(), nullptr, nullptr, JUST_OFF,
+                                    JUST_OFF, 4.0, 0, 1, "@date", 2, 0, 0, 1, 0, 0, 0, 0);
+    KPTR<FIELD> plain = cmd_field(new FBOX(0, 10, 10, 0), nullptr, nullptr, font.Get(), nullptr, nullptr, JUST_OFF,
+                                  JUST_OFF, 4.0, 0, 1, "", 0, 0, 0, 1, 0, 0, 0, 0);
+    EXPECT_NE(sourced->m_updateTime, 0u);
+    EXPECT_EQ(plain->m_updateTime, 0u);
+}
+
 // Overtyping, a new empty row takes the style's font, and the closing newline takes it first.
 TEST_F(SceneItems, AnEmptyRowMadeWhileOvertypingTakesTheStyleFont) {
     FIELD* field = Field("ab");
