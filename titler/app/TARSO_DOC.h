@@ -175,6 +175,8 @@ public:
     CString m_savingPath;     // the path SaveToFile writes, empty otherwise
     // Non-zero while the document is saved or loaded without the user: loaders ask nothing then.
     int m_quiet = 0;
+    // Non-zero: text fields keep their fonts' style-file names when they are stored and loaded.
+    int m_keepNames = 0;
     MISSING_OBJECTS m_missingObjects;
     CHANGED_OBJECTS m_changedObjects;
     int m_redrawLevel;

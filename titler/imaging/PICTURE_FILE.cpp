@@ -450,6 +450,10 @@ void PICTURE_FILE::ReportError(CDocument* document, int saving) {
         text += ".";
     }
     k_message("%s", static_cast<const char*>(text));
+    if (!document)
+        document = FindCurrentKgenDoc();
+    if (document)
+        document->SetModifiedFlag(TRUE);
 }
 
 GLYPH* PICTURE_FILE::ReadGlyph(const RASTER& target) {

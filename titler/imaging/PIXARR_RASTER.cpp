@@ -36,25 +36,6 @@ int32_t Saturated(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v
 // An offset of half a difference, worked in 64 bits: it always fits the integers again.
 int HalfOf(int64_t v) { return static_cast<int>(v / 2); }
 
-// A colour array of the whole frame buffer, each row one literal run.
-PIXARR* ColourArrayOf(FBUF* fbuf, const RASTER& raster) {
-    auto* p = new PIXARR(TRUE, fbuf->Width(), fbuf->Height(), raster);
-    const int w = fbuf->Width();
-    for (int y = 0; y < fbuf->Height(); y++) {
-        uint8_t* at = p->ReserveRow(y);
-        if (w) {
-            const int32_t count = -w;
-            std::memcpy(at, &count, 4);
-            std::memcpy(at + 4, fbuf->Row(y), static_cast<size_t>(w) * 4);
-            at += 4 + static_cast<size_t>(w) * 4;
-        }
-        std::memset(at, 0, 8);
-        p->SetWritePosition(at + 8);
-    }
-    p->FinishRows();
-    return p;
-}
-
 void AppendRaster(CString& line, const RASTER& r, bool source) {
     CString name;
     if (GetRasterStandardName(r, name)) {
@@ -216,5 +197,5 @@ PIXARR* PIXARR::Resample(const D4MATRIX& m, int* mode) {
     t.Finish(1);
     if (mode)
         *mode = t.Mode();
-    return ColourArrayOf(destination, raster);
+    return new PIXARR(destination, &raster);
 }

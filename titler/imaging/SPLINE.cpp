@@ -287,6 +287,11 @@ void PrepareQuats(SPLINE* s) {
 SPLINE* MakeSubspline(const SPLINE* s, int argument, bool orientation);
 void MakeChildSplines(SPLINE* s);
 
+// The command the mismatch errors name: spline while it builds the knots, splineval when an
+// evaluation prepares them again.
+const void* g_preparingFor = nullptr;
+const void* PreparingCommand() { return g_preparingFor ? g_preparingFor : ROUTINE(cmd_splineval); }
+
 void PrepareObjects(SPLINE* s) {
     KFRAME* frame = kframe_current();
     const uint32_t savedFlags = frame->m_flags;
@@ -298,7 +303,7 @@ void PrepareObjects(SPLINE* s) {
             kn.action = object ? object->MakeAction() : nullptr;
             if (!kn.action || (k > 0 && kn.action->GetCommand() != s->knots[0].action->GetCommand()) ||
                 kn.action->GetCount() != s->knots[0].action->GetCount())
-                k_command_error(ROUTINE(cmd_splineval), "spline: object mismatch, knot %d (%s)",
+                k_command_error(PreparingCommand(), "spline: object mismatch, knot %d (%s)",
                                 static_cast<int>(k) + 1,
                                 object ? static_cast<LPCSTR>(object->GetClassName()) : "null");
         }
@@ -350,7 +355,7 @@ bool RunningFileIs(const char* name) {
     const char* format = RunningFileIs("halo_anim")    ? "Keyframe mismatch, letter %d of keyframe %d"
                          : RunningFileIs("a.keyframe") ? "Keyframe mismatch, node %d of keyframe %d"
                                                        : "Spline hierarchy mismatch, child %d of knot %d";
-    k_command_error(ROUTINE(cmd_splineval), format, child, knot);
+    k_command_error(PreparingCommand(), format, child, knot);
 }
 
 // One child spline per child index of the knots' nodes, each with the same knots and the
@@ -515,9 +520,8 @@ void EvaluateObject(SPLINE* s, double p) {
             kval_set_double(rx, &t->m_values[a]);
             kval_set_double(ry, &t->m_values[a + 1]);
             kval_set_double(rz, &t->m_values[a + 2]);
-        } else if (model.type == KV_INT && sub->current.value.type == KV_DOUBLE) {
-            kval_set_int(static_cast<int32_t>(std::lround(sub->current.value.payload.d)), &t->m_values[a]);
         } else {
+            // A number goes in as it came out; an integer argument is truncated by its command.
             kval_copy(&sub->current.value, &t->m_values[a]);
         }
         t->m_values[a].paramIndex = model.paramIndex;
@@ -922,7 +926,13 @@ SPLINE* spline_from_values(const std::vector<const KVAL*>& items, double time, d
         kval_set_object(new KQUAT(q->q), &s->current.value);
     else
         kval_copy(&first.value, &s->current.value);
-    s->Prepare();
+    {
+        struct Preparing {
+            Preparing() { g_preparingFor = ROUTINE(cmd_spline); }
+            ~Preparing() { g_preparingFor = nullptr; }
+        } preparing;
+        s->Prepare();
+    }
     SPLINE* raw = s;
     KOBJ::AddToReferenceList(raw);
     s = nullptr;

@@ -579,8 +579,8 @@ int TRANSFORMER::ScaledRow(int row) {
     const int n = rect.right - rect.left;
     auto* out = reinterpret_cast<uint32_t*>(destination->Pixel(rect.left, Y));
     const double sy = (Y + 0.5 - m.m31) / m.m11;
-    // Rows just above the picture map to (-1, 0): they lie outside it, so the row is taken by floor.
-    if (m.m11 == 0 || m.m00 == 0 || !std::isfinite(sy) || sy < 0 || sy >= source->Height()) {
+    // The integer part: a row just above the picture, at (-1, 0), repeats row 0.
+    if (m.m11 == 0 || m.m00 == 0 || !std::isfinite(sy) || sy <= -1 || sy >= source->Height()) {
         std::fill(out, out + n, 0u);
         return 1;
     }

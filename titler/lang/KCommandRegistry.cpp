@@ -622,8 +622,17 @@ const CHOICE_DESC kc_field_string_usage[] = {
     {"query", 1, "String is automation field name. Automation server is queried when page is recalled", 0},
     {"replace", 3, "String is automation field name. Use this for template fields", 0},
     {"sql", 4, "String is an SQL request. Database is queried when page is recalled", CHOICE_LAST}};
-// Objects that may be null are checked by the bodies.
-#define PCT(name, def, tag) {name, nullptr, 0x1004, nullptr, nullptr, nullptr, def, 0, nullptr, nullptr}
+// An object of the row's class, or the null object (the bodies take null as "the default"): the
+// binding's own class test would refuse null, so the class is checked here.
+template <uint32_t Tag>
+int object_of_class_or_null(KVAL* value, KPARAM*) {
+    KOBJ* object = value->type == KV_OBJ ? value->payload.object : nullptr;
+    if (!object || object->GetTag() == Tag)
+        return 1;
+    return kparam_fail("%s required", static_cast<LPCSTR>(kclass_name(Tag)));
+}
+#define PCT(name, def, tag) \
+    {name, nullptr, 0x1004, object_of_class_or_null<ktag(tag)>, nullptr, nullptr, def, 0, nullptr, nullptr}
 #define PCHS(name, second, choices, def) {name, second, 0x803, nullptr, choices, nullptr, LIT(def), 0, nullptr, nullptr}
 const PARAM_DESC kp_field[] = {
     PCT("box", "null", "fbox"), PCT("look", "null", "look"), PCT("xform", "identity", "xfrm"),
@@ -637,7 +646,7 @@ const PARAM_DESC kp_field[] = {
     PD("attach", 0x800, LIT(1)), PD("add", 0x800, LIT(0)), PD("maintain_aspect", 0x800, LIT(0)),
     PD("lock", 0x900, LIT(0))};
 const PARAM_DESC kp_letter[] = {
-    PD("character", 0x802, ""), PCT("font", "null", "font"), PCT("look", "null", "look"),
+    PD("character", 0x802, ""), PCT("font", "font", "font"), PCT("look", "look", "look"),
     PD("tx", 0x801, LIT(0)), PD("ty", 0x801, LIT(0)), PD("code", 0x800, LIT(0)), PD("insert", 0x800, LIT(1)),
     PD("show", 0x800, LIT(1)), PD("attach", 0x900, LIT(1))};
 const CHOICE_DESC kc_text_control[] = {
@@ -646,10 +655,10 @@ const CHOICE_DESC kc_text_control[] = {
     {"right", 2, "Right tab position", 0}, {"decimal", 3, "Decimal tab position", CHOICE_LAST}};
 const PARAM_DESC kp_text_control[] = {
     {"code", nullptr, 0x003, nullptr, kc_text_control, nullptr, nullptr, 0, nullptr, nullptr},
-    PCT("font", "null", "font"), PCT("look", "null", "look"), PD("tx", 0x801, LIT(0)), PD("ty", 0x801, LIT(0)),
+    PCT("font", "font", "font"), PCT("look", "look", "look"), PD("tx", 0x801, LIT(0)), PD("ty", 0x801, LIT(0)),
     PD("attach", 0x900, LIT(1))};
 const PARAM_DESC kp_newline[] = {
-    PCT("font", "null", "font"), PCT("look", "null", "look"), PD("tx", 0x801, LIT(0)), PD("ty", 0x801, LIT(0)),
+    PCT("font", "font", "font"), PCT("look", "look", "look"), PD("tx", 0x801, LIT(0)), PD("ty", 0x801, LIT(0)),
     PD("attach", 0x900, LIT(1))};
 const PARAM_DESC kp_type[] = {P("list", 0x305)};
 const CHOICE_DESC kc_text_cursor[] = {
@@ -686,7 +695,7 @@ const CHOICE_DESC kc_justify_vertical[] = {
 const PARAM_DESC kp_justify[] = {
     {"horizontal", nullptr, 0x803, nullptr, kc_justify_horizontal, nullptr, LIT(10), 0, nullptr, nullptr},
     {"vertical", nullptr, 0x903, nullptr, kc_justify_vertical, nullptr, LIT(10), 0, nullptr, nullptr}};
-const PARAM_DESC kp_tablist[] = {P("list", 0x205), PD("decimal_tab", 0x902, ".")};
+const PARAM_DESC kp_tablist[] = {P("list", 0x205), PD("decimal_tab", 0x1102, "preference:decimal_tab")};
 const CHOICE_DESC kc_tab_type[] = {
     {"left", 11, "Left tab", 0}, {"center", 1, "Center tab", 0}, {"right", 2, "Right tab", 0},
     {"decimal", 3, "Decimal tab", CHOICE_LAST}};

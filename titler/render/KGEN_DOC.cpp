@@ -402,6 +402,8 @@ void KGEN_DOC::Serialize(CArchive& ar) {
     try {
         TARSO_DOC::Serialize(ar);
         schema = TarsoSerializeSchema(ar, this, 3);
+        // The letters read below ask which version wrote them.
+        m_storedVersion = schema;
         if (schema >= 2)
             roll.Serialize(ar);
         ar >> mode >> flags;

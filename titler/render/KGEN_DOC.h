@@ -153,6 +153,15 @@ public:
     LETTER* ReplaceSelection(const std::wstring& text, LETTER** last);
     int m_selectionMode = 0;
     int m_selectedCount = 0;
+    // The body schema of the last title read (3 for a new one).
+    int m_storedVersion = 3;
+    // A deselection of every node waits for the current letter to be left (m_deselectPending);
+    // m_deselecting while it is carried out.
+    BOOL m_deselectPending = FALSE;
+    BOOL m_deselecting = FALSE;
+    // Carries out a pending deselection unless one is under way: every node deselected, both marks
+    // cleared, layout pending and a redraw of level 1.
+    void CarryOutPendingDeselection();
     // The place of the active view among the views at the last update.
     int m_activeViewIndex = 0;
     // Typing inserts (non-zero) or overtypes.

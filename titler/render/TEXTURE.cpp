@@ -248,6 +248,15 @@ void TEXTURE::Serialize(CArchive& ar) {
         TARSO_DOC* doc = ARCHIVE::GetTarsoDoc(ar);
         const BOOL documentFile = doc && !ARCHIVE::IsMemFile(ar);
         if (documentFile && !IsLiteral()) {
+            // The document's changed-objects record: every file picture stored, those not found,
+            // and those that are title documents.
+            CHANGED_OBJECTS* changed = TARSO_DOC::GetChangedObjects(doc);
+            CFileStatus status;
+            changed->AddToFirstList(m_name);
+            if (!CFile::GetStatus(m_name, status))
+                changed->AddToSecondList(m_name);
+            else if (IsResolutionFree())
+                changed->AddToThirdList(m_name);
             CString folder = doc->GetPathName();
             path_directory(folder, TRUE);
             path_make_relative(name, folder);
@@ -378,9 +387,15 @@ GLYPH_DESC* TEXTURE::GetGlyphDesc(KGEN_RENDERER* renderer) {
     m_desc = GetGlyphMgr()->ObtainGlyph(m_desc);
     if (m_desc && !m_desc->m_failed)
         return m_desc;
+    // The report tells a picture that is gone from one that is there but could not be read.
     KGEN_DOC* doc = renderer->m_doc ? renderer->m_doc : FindCurrentKgenDoc();
-    if (MISSING_OBJECTS* missing = TARSO_DOC::GetMissingObjects(doc))
-        missing->AddTextureFile(m_name);
+    if (MISSING_OBJECTS* missing = TARSO_DOC::GetMissingObjects(doc)) {
+        CFileStatus status;
+        if (!IsLiteral() && CFile::GetStatus(m_name, status))
+            missing->AddTexturePicture(m_name);
+        else
+            missing->AddTextureFile(m_name);
+    }
     return nullptr;
 }
 

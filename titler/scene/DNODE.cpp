@@ -235,6 +235,16 @@ void DNODE::CopySettings(const DNODE& other) {
     KOBJ::AssignId(this);
 }
 
+void DNODE::TakeContents(KOBJ* source) {
+    auto* other = dynamic_cast<DNODE*>(source);
+    if (!other || other == this)
+        return;
+    const BOOL selected = m_selected;
+    CopySettings(*other);
+    m_selected = selected;
+    Changed();
+}
+
 void DNODE::Changed() {
     m_changes++;
     if (KGEN_DOC* doc = GetDoc())
@@ -285,8 +295,12 @@ void DNODE::DetachFromDoc(int option) {
             doc->SetCurrentObject(next && doc->GetRoot()->Contains(next) ? next : nullptr);
         }
     }
-    Detach();
+    LeaveTree();
 }
+
+void DNODE::Detach() { DetachFromDoc(1); }
+
+void DNODE::LeaveTree() { KNODE::Detach(); }
 
 // The box of a node without one: the preference's safe-title box, so that a new title's first
 // field starts inside the safe-title area; the whole canvas only before there is one.
@@ -944,11 +958,9 @@ void FitScale(double a, double b, int type, double* first, double* second) {
 DNODE* cmd_node(TFORM* xform, int insert, int attach) {
     auto* node = new DNODE(KCLASS_RECORD(DNODE), nullptr, xform, 1);
     KGEN_DOC* doc = attach ? GetCurrentKgenDoc() : nullptr;
-    // New nodes go under the focus object while one is set (a node hierarchy being re-made),
-    // else under the current object.
+    // New nodes go under the focus object only: without one (a spline's control value being
+    // made) the node stays loose.
     auto* focus = doc ? doc->GetFocusObject() : nullptr;
-    if (doc && !focus)
-        focus = dynamic_cast<DNODE*>(doc->GetCurrentObject());
     if (focus)
         focus->AttachChild(node, insert && focus->GetParent() ? 'm' : 'e');
     return node;

@@ -262,6 +262,9 @@ public:
     void SetSelected(BOOL selected);
     // Takes the other node's box, look, transform, show and selected bit (undo of a changed node).
     virtual void CopySettings(const DNODE& other);
+    // Edit: the settings of the node made again (each kind's CopySettings), keeping this node's
+    // place, links and selection.
+    void TakeContents(KOBJ* source) override;
     // Records the node's state before it changes (the undoer's pending changed nodes).
     void Checkpoint();
     // Marks the node changed (counted) and its document modified.
@@ -272,8 +275,11 @@ public:
     // are flushed first, and the attach is recorded.
     KNODE* AttachChild(DNODE* node, int code);
     // Records the node with its subtree (option for the memory file while it is stored), drops
-    // its glyphs, then detaches it.
+    // its glyphs, clears its selection, moves the document's current object off it, then takes it
+    // out of its tree (LeaveTree).
     void DetachFromDoc(int option);
+    // The tree slot: DetachFromDoc with the subtree saved for undo.
+    void Detach() override;
     // The top ROOT of the node's tree, or null.
     ROOT* GetRoot() const;
 
@@ -291,6 +297,8 @@ protected:
     // A node that builds its own local matrix dates it here, so that its world and device
     // matrices (and the glyph made for them) follow it.
     void SetLocalStamp(uint32_t stamp) { m_localStamp = stamp; }
+    // The last step of DetachFromDoc: unlinks the node (letters tell their field first).
+    virtual void LeaveTree();
 
 private:
     // Records the node, then a private box (a copy of the default one when it has none) and a

@@ -25,6 +25,10 @@ public:
     void CreateGlyph() override;
     virtual DNODE_RENDER* GetRender() { return nullptr; }
     virtual void PrepareRender() {}
+    // The description's Dup; null for null.
+    static DNODE_GLYPH_DESC* Clone(const DNODE_GLYPH_DESC* desc) {
+        return static_cast<DNODE_GLYPH_DESC*>(KOBJ::CallDup(desc));
+    }
 
     D4MATRIX m_matrix;
 };

@@ -4,6 +4,7 @@
 #include "app/PRESETS_DOC.h"
 #include "app/STYLE_DOC.h"
 #include "app/TarsoSerializeSchema.h"
+#include "lang/ARCHIVE.h"
 #include "lang/KBindings.h"
 #include "lang/KError.h"
 #include "lang/KFRAME.h"
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <string>
 #include "scene/CharacterClasses.h"
+#include "scene/FONT.h"
 #include "scene/LETTER.h"
 #include "scene/TextCursor.h"
 
@@ -56,14 +58,28 @@ FIELD::FIELD(FBOX* box, LOOK* look, TFORM* tform, FONT* font, CURVE* baseline, T
     m_stringUsage = static_cast<BYTE>(stringUsage);
     m_frequency = frequency;
     m_maintainAspect = maintainAspect;
+    if (m_stringUsage != 0 || !m_string.IsEmpty())
+        m_updateTime = GetTickCount();
     KOBJ::MakeUnique(m_font.Slot());
     KOBJ::MakeUnique(m_baseline.Slot());
     KOBJ::MakeUnique(m_tablist.Slot());
 }
 
+// A style file whose stored glyphs no longer belong to the font's look: its name is not kept
+// (unless the document keeps names).
+void FIELD::ForgetStyleFileName(CArchive& ar) {
+    TARSO_DOC* doc = ARCHIVE::GetTarsoDoc(ar);
+    if (!doc || doc->m_keepNames || !m_font || m_font->m_name.IsEmpty())
+        return;
+    if (m_font->StyleGlyphsMissing(GetLook()))
+        m_font->m_name.Empty();
+}
+
 void FIELD::Serialize(CArchive& ar) {
     const int wanted = m_maintainAspect ? 3 : m_baseline ? 2 : 1;
     const int schema = TarsoSerializeSchema(ar, this, ar.IsStoring() ? wanted : 3);
+    if (ar.IsStoring() && ARCHIVE::IsFullSave(ar))
+        ForgetStyleFileName(ar);
     LAYER::Serialize(ar);
     m_font.Serialize(ar);
     m_tablist.Serialize(ar);
@@ -88,7 +104,11 @@ void FIELD::Serialize(CArchive& ar) {
     if (schema >= 3)
         ar >> m_maintainAspect;
     ar >> m_vertical >> m_autoSize >> m_extraSpace >> m_stringUsage >> m_frequency;
+    if (m_stringUsage != 0)
+        m_updateTime = GetTickCount();
     m_layoutDirty = 1;
+    AdjustOnLoad(ar);
+    ForgetStyleFileName(ar);
 }
 
 KOBJ* FIELD::Dup() const {
@@ -169,6 +189,8 @@ void FIELD::SetLook(FONT* font, LOOK* look, int flag) {
 
 void FIELD::Changed() {
     m_layoutDirty = 1;
+    if (KGEN_DOC* doc = GetDoc())
+        doc->SetRedrawLevel(3);
     DNODE::Changed();
 }
 
@@ -179,10 +201,17 @@ void FIELD::Invalidate() {
     Changed();
 }
 
-WRECT FIELD::GetBoundsRect() {
-    WRECT bounds = GetScreenRect();
+WRECT FIELD::GetBoundsRect(int all) {
+    WRECT bounds;
+    if (all) {
+        D4MATRIX world;
+        GetWorldMatrix(world);
+        bounds = GetBoxRect();
+        bounds.Transform(world);
+    }
     for (LETTER* l = GetFirstLetter(FALSE); l; l = l->Next())
-        bounds.Union(l->GetScreenRect());
+        if (all || l->GetShow())
+            bounds.Union(l->GetScreenRect());
     return bounds;
 }
 
@@ -315,8 +344,9 @@ int FIELD::HitDistance(const D2POINT& point, double* distance) {
     point.InverseTransform(p, m);
     const WRECT box = GetBoxRect();
     const double d = 0.02 * height;
-    const bool inX = p.x >= box.left - d && p.x <= box.right + d;
-    const bool inY = p.y >= box.bottom - d && p.y <= box.top + d;
+    // Near one edge and within the span of the other two: the corners' outer squares miss.
+    const bool inX = p.x >= box.left && p.x <= box.right;
+    const bool inY = p.y >= box.bottom && p.y <= box.top;
     const bool nearX = std::fabs(p.x - box.left) <= d || std::fabs(p.x - box.right) <= d;
     const bool nearY = std::fabs(p.y - box.top) <= d || std::fabs(p.y - box.bottom) <= d;
     if ((nearX && inY) || (nearY && inX)) {
@@ -457,7 +487,11 @@ void FIELD::SetWordWrap(int on) {
     Changed();
 }
 
-void FIELD::RequestLayout() { m_layoutDirty = 1; }
+void FIELD::RequestLayout() {
+    m_layoutDirty = 1;
+    if (KGEN_DOC* doc = GetDoc())
+        doc->SetRedrawLevel(3);
+}
 
 LETTER* FIELD::GetFirstLetter(BOOL create) {
     for (KNODE* n = GetFirstChild(); n; n = n->GetNext())
@@ -504,7 +538,23 @@ CString FIELD::GetTypeName() const {
 }
 
 LETTER* FIELD::MakeEmptyFieldLetter() {
-    auto* letter = new LETTER('\n', m_font, GetLook(), 0, 0, 1);
+    // Overtyping, the new row takes the style's font; a closing newline in another font takes it
+    // first, keeping its row's leading.
+    FONT* font = m_font;
+    KGEN_DOC* doc = GetDoc();
+    STYLE_DOC* style = GetStyleDoc();
+    if (doc && !doc->m_insertMode && style && style->GetFont()) {
+        font = style->GetFont();
+        LETTER* last = GetLastLetter(FALSE);
+        if (last && last->GetCode() == '\n' && !(last->GetFont() && last->GetFont()->IsEqual(font))) {
+            last->Checkpoint();
+            const double leading = last->GetLeadingHeight();
+            last->SetFont(font);
+            last->SetLeadingHeight(leading);
+            last->Changed();
+        }
+    }
+    auto* letter = new LETTER('\n', font, GetLook(), 0, 0, 1);
     AttachChild(letter, 'e');
     Changed();
     return letter;
@@ -628,7 +678,8 @@ int sysvar_layer_number_set(KVAL* value, SYSVAR_DESC*) {
 // The cursor letter's row, from 1; -1 without a cursor letter.
 int sysvar_row_number_get(KVAL* value, SYSVAR_DESC*) {
     KGEN_DOC* doc = GetCurrentKgenDoc();
-    FIELD* field = doc ? doc->GetCurrentField(FALSE) : nullptr;
+    // A document without a field gets an empty one.
+    FIELD* field = doc ? doc->GetCurrentField(4) : nullptr;
     LETTER* cursor = field ? field->GetCursor() : nullptr;
     if (cursor && cursor->GetParent() != field)
         cursor = nullptr;

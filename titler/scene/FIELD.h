@@ -59,8 +59,9 @@ public:
     int HitDistance(const D2POINT& point, double* distance) override;
     // Every letter's screen rectangle joins the changed area; then Changed.
     void Invalidate() override;
-    // The union of the letters' screen rectangles.
-    WRECT GetBoundsRect() override;
+    // The union of the letters' screen rectangles: of all letters, starting from the box mapped by
+    // the world matrix; or (all 0) of the letters shown, starting empty.
+    WRECT GetBoundsRect(int all = 1) override;
     // Lays out when dirty; the union of the selected letters' layout boxes. 1 when that is empty
     // or the document has no selection.
     int GetSelectionBounds(WRECT* out);
@@ -196,6 +197,8 @@ public:
     CString m_string;
     BYTE m_stringUsage = 0;
     double m_frequency = 0;
+    // Tick count when the source string was last taken (made or loaded with one).
+    uint32_t m_updateTime = 0;
     int32_t m_bakeHorizontal = 0;
     int32_t m_bakeVertical = 0;
     // Set at the field by a walk that moves letters: the first of its letters to move turns the
@@ -210,6 +213,8 @@ protected:
 
 private:
     friend class LETTER;
+    // The name clean-up of the stored form (before storing a full save, and after loading).
+    void ForgetStyleFileName(CArchive& ar);
     // ---- layout steps ----
     void BeginLayout();
     void StartRow(LETTER* first);
@@ -220,6 +225,7 @@ private:
     BOOL WordExceedsRow(LETTER* letter);
     double RunWidth(LETTER* letter, unsigned stop);
     double RunBackWidth(LETTER* letter);
+    void TurnRun(LETTER* letter, double* along);
     void JustifyRow();
     void MeasureText();
     double GetBlockOffset(double* extra);

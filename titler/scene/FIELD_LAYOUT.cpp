@@ -163,6 +163,8 @@ void FIELD::UpdateLayout() {
             doc->SetLayoutPending();
 }
 
+// The signed sum of the advances: a run against the base direction has advances of the other
+// sign, so taking it off the pen puts the pen at the run's far end (or back past it).
 double FIELD::RunBackWidth(LETTER* letter) {
     const int base = m_orientation == ORIENT_RTL ? 2 : 1;
     double width = 0;
@@ -170,21 +172,27 @@ double FIELD::RunBackWidth(LETTER* letter) {
         // The letters ahead have not been placed in this pass yet: their advances come with their glyphs.
         for (LETTER* l = letter; l && l->m_direction != base && !l->Is(LF_RUN_END); l = l->Next()) {
             l->SelectGlyphCode();
-            width += std::fabs(Along(l->m_dx, l->m_dy));
+            width += Along(l->m_dx, l->m_dy);
         }
     } else {
         for (LETTER* l = letter->Prev(); l && l->m_direction != base && !l->Is(LF_RUN_END); l = l->Prev())
-            width += std::fabs(Along(l->m_dx, l->m_dy));
+            width += Along(l->m_dx, l->m_dy);
     }
     return width;
 }
 
+// A change of run direction: the pen goes back by the opposite-direction run (along x in
+// horizontal fields, along y in rotated vertical ones; upright vertical columns do not turn).
+void FIELD::TurnRun(LETTER* letter, double* along) {
+    m_runDirection = letter->m_direction;
+    if (!IsVertical() || m_orientation == ORIENT_TTB_ROTATED)
+        *along -= RunBackWidth(letter);
+}
+
 void FIELD::PlaceLetter(LETTER* letter) {
     letter->UpdateLayoutBox();
-    if (letter->m_direction != m_runDirection && !IsVertical()) {
-        m_runDirection = letter->m_direction;
-        m_penX -= RunBackWidth(letter);
-    }
+    if (letter->m_direction != m_runDirection)
+        TurnRun(letter, IsVertical() ? &m_penY : &m_penX);
     if (letter->Is(LF_OVERLAY)) {
         m_penX -= letter->m_dx;
         m_penY -= letter->m_dy;
@@ -257,10 +265,8 @@ void FIELD::EndRow(LETTER* letter) {
         letter->UpdateLayoutBox();
         letter->m_x = m_penX;
         letter->m_y = m_penY;
-        if (letter->m_direction != m_runDirection && !IsVertical()) {
-            m_runDirection = letter->m_direction;
-            letter->m_x -= RunBackWidth(letter);
-        }
+        if (letter->m_direction != m_runDirection)
+            TurnRun(letter, IsVertical() ? &letter->m_y : &letter->m_x);
         if (IsVertical())
             letter->SetRowPosition(0, m_rowEnd - letter->m_y);
         else if (m_orientation == ORIENT_RTL)
@@ -286,7 +292,8 @@ double FIELD::RunWidth(LETTER* letter, unsigned stop) {
     }
     if (first)
         width += IsVertical() ? last->m_ty - first->m_ty : last->m_tx - first->m_tx;
-    return std::fabs(width);
+    // Signed: a right-to-left run is negative, a column runs down.
+    return width;
 }
 
 void FIELD::PlaceControlLetter(LETTER* letter) {
@@ -329,21 +336,21 @@ void FIELD::PlaceControlLetter(LETTER* letter) {
         kind = static_cast<int>(code);
     }
     m_rowTabFlags |= kind == TAB_LEFT ? 2 : 1;
-    const BOOL rtl = m_orientation == ORIENT_RTL;
-    const double sign = IsVertical() ? -1 : 1;
+    // A right stop pulls the run back only in left-to-right rows and a left stop only in
+    // right-to-left ones: each is where the run starts in the other direction.
     switch (kind) {
-    case TAB_CENTER: t -= sign * RunWidth(letter, 0) / 2; break;
+    case TAB_CENTER: t -= RunWidth(letter, 0) / 2; break;
     case TAB_RIGHT:
-        if (!rtl)
-            t -= sign * RunWidth(letter, 0);
+        if (m_orientation == ORIENT_LTR)
+            t -= RunWidth(letter, 0);
         break;
     case TAB_DECIMAL: {
         const unsigned decimal = m_tablist ? static_cast<unsigned char>(m_tablist->m_decimalChar) : '.';
-        t -= sign * RunWidth(letter, decimal);
+        t -= RunWidth(letter, decimal);
         break;
     }
     case TAB_LEFT:
-        if (rtl)
+        if (m_orientation == ORIENT_RTL)
             t -= RunWidth(letter, 0);
         break;
     default: break;
@@ -427,7 +434,8 @@ void FIELD::JustifyRow() {
     double shift = 0;
     BOOL afterEnd = FALSE;
     for (LETTER* l = m_rowFirst; l; l = l->Next()) {
-        if (l != m_rowFirst && !afterEnd && !l->Is(LF_RUN_END)) {
+        // The row's end letter takes its gap too: it stands where the next letter would.
+        if (l != m_rowFirst && !afterEnd) {
             if (l->m_code == ' ')
                 shift += m_extraSpace * g;
             else if (!rtl)
@@ -538,7 +546,8 @@ void FIELD::JustifyBlock() {
         if (!l->Is(LF_RUN_END))
             continue;
         // Baking: a row's leading takes up how much further it moved than the row before it, so the
-        // rows stay where they are once the block is no longer justified.
+        // rows stay where they are once the block is no longer justified (the first row takes the
+        // block's move, the later ones the spread of a full block, which would be lost otherwise).
         if (vertical ? m_bakeHorizontal : m_bakeVertical)
             l->SetLeadingHeight(l->GetLeadingHeight() + before - moved);
         before = moved;

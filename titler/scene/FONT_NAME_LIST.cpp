@@ -3,6 +3,7 @@
 #include <afxwin.h>
 #include <algorithm>
 
+#include "app/FILE_LIST.h"
 #include "scene/TYPEFACE.h"
 
 namespace {
@@ -67,19 +68,9 @@ void FONT_NAME_LIST::Sort() {
 int FONT_NAME_LIST::AddFaceFiles() {
     CString directory = GetFaceDirectory();
     CString pattern = directory.IsEmpty() ? CString("*.fac") : directory + "\\*.fac";
-    std::vector<CString> found;
-    WIN32_FIND_DATAA data;
-    HANDLE search = FindFirstFileA(pattern, &data);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-                found.emplace_back(data.cFileName);
-        } while (FindNextFileA(search, &data));
-        FindClose(search);
-    }
-    std::sort(found.begin(), found.end(),
-              [](const CString& a, const CString& b) { return a.CompareNoCase(b) < 0; });
-    for (const CString& file : found)
+    // The sorted file list: hidden, system, temporary files and folders are left out.
+    FILE_LIST files(pattern, "", "", FILE_LIST_MASK);
+    for (CString file = files.Next(); !file.IsEmpty(); file = files.Next())
         m_names.push_back(FacFileToFaceName(file));
     return 1;
 }

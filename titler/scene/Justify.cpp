@@ -35,14 +35,13 @@ void FIELD::TrimBreakLetters() {
                                               last->Prev()->Is(LF_RUN_END);
          last = GetLastLetter(FALSE))
         last->DetachFromDoc(0);
-    // An automatic vertical justification baked the block's move into the first row's leading
-    // and the spread between rows into the later rows' leading; a new code lays the rows out
-    // afresh. Each end letter gets a font of its own, so letters that share the font keep theirs.
-    for (LETTER* end = LETTER::GetRowEnd(GetFirstLetter(FALSE), FALSE); end;
-         end = LETTER::GetRowEnd(end->Next(), FALSE)) {
-        if (end->GetFont() && end->GetFont()->m_leading != 0)
-            end->SetLeadingHeight(0);
-    }
+    // An automatic vertical justification baked the block's move into the first row's leading;
+    // a new code places the block afresh. The later rows keep their leading, whether set by hand
+    // or taken from a full block's spread. The end letter gets a font of its own, so letters that
+    // share the font keep theirs.
+    LETTER* end = LETTER::GetRowEnd(GetFirstLetter(FALSE), FALSE);
+    if (end && end->GetFont() && end->GetFont()->m_leading != 0)
+        end->SetLeadingHeight(0);
 }
 
 int FIELD::Justify(int horizontal, int vertical) {

@@ -34,8 +34,9 @@ public:
     void BuildMarkers(MARKER_SET* markers) override;
     void ClearMarkers() override { m_marker = nullptr; }
 
-    // The layer's screen rectangle (fields answer their text rectangle).
-    virtual WRECT GetBoundsRect() { return GetScreenRect(); }
+    // The layer's screen rectangle (fields answer their text rectangle; with all 0 only of the
+    // letters shown).
+    virtual WRECT GetBoundsRect(int /*all*/ = 1) { return GetScreenRect(); }
     virtual void SetLocked(BYTE locked) { m_locked = locked; }
     virtual BOOL IsLocked() const { return m_locked != 0; }
     // The next or previous layer; with wrap, past the last comes the first and before the first the

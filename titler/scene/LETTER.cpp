@@ -7,6 +7,8 @@
 #include "app/PREFERENCE.h"
 #include "app/STYLE_DOC.h"
 #include "app/TarsoSerializeSchema.h"
+#include "lang/ARCHIVE.h"
+#include "lang/TextDelete.h"
 #include "render/KGEN_RENDERER.h"
 #include "render/GLYPH_MGR.h"
 #include "render/LTR_GLYPH_DESC.h"
@@ -17,6 +19,7 @@
 #include "lang/KPlayer.h"
 #include "lang/KStrings.h"
 #include "lang/KSystem.h"
+#include "lang/KUtil.h"
 #include "lang/KVAL.h"
 #include "lang/KValues.h"
 #include "lang/UNDOER.h"
@@ -24,7 +27,9 @@
 #include "scene/FIELD.h"
 #include "scene/FONT.h"
 #include "scene/CharacterClasses.h"
+#include "scene/MISSING_OBJECTS.h"
 #include "scene/TFCHAR.h"
+#include "scene/TYPEFACE.h"
 #include "scene/TextFind.h"
 
 #define ROUTINE(f) reinterpret_cast<const void*>(&(f))
@@ -86,7 +91,24 @@ void LETTER::Serialize(CArchive& ar) {
     TarsoSerializeSchema(ar, this, 1);
     DNODE::Serialize(ar);
     SetBox(nullptr);
-    m_font.Serialize(ar);
+    TARSO_DOC* doc = ARCHIVE::GetTarsoDoc(ar);
+    // A style file that did not give this look's glyphs is not named in a saved title.
+    if (ar.IsStoring() && ARCHIVE::IsFullSave(ar) && doc && !doc->m_quiet && m_font && !m_font->m_name.IsEmpty() &&
+        m_font->StyleGlyphsMissing(GetLook()))
+        m_font->m_name.Empty();
+    // A letter without a glyph reads its font quietly.
+    const int quiet = doc ? doc->m_quiet : 0;
+    if (doc && !GetGlyphDesc())
+        doc->m_quiet = 1;
+    try {
+        m_font.Serialize(ar);
+    } catch (...) {
+        if (doc)
+            doc->m_quiet = quiet;
+        throw;
+    }
+    if (doc)
+        doc->m_quiet = quiet;
     if (ar.IsStoring()) {
         WORD mask = 0;
         if (m_tx != 0.0)
@@ -124,6 +146,23 @@ void LETTER::Serialize(CArchive& ar) {
         ar >> m_tz;
     if (mask & 8)
         SetHiddenSpace(TRUE);
+    AdjustOnLoad(ar);
+    if (!Is(LF_RUN_END) && doc && !doc->m_quiet && m_font && !m_font->m_name.IsEmpty() &&
+        m_font->StyleGlyphsMissing(GetLook())) {
+        if (MISSING_OBJECTS* missing = TARSO_DOC::GetMissingObjects(doc))
+            missing->AddStyleFile(m_font->m_name);
+        m_font->m_name.Empty();
+    }
+    // Titles of versions below 3 sized face-file letters without the face's size factor.
+    auto* title = dynamic_cast<KGEN_DOC*>(doc);
+    if (Is(LF_RUN_END) && title && title->m_storedVersion < 3 && m_font) {
+        m_font->RefreshTypeface();
+        TYPEFACE* face = m_font->GetFace();
+        if (face && face->m_fromFile && face->m_sizeFactor != 1.0) {
+            FONT* own = PrivateFont();
+            own->SetSize(own->m_size * face->m_sizeFactor);
+        }
+    }
     UpdateGlyphMgr();
 }
 
@@ -172,8 +211,8 @@ ACTION* LETTER::MakeAction() {
         kval_set_int(GetParent() != nullptr, &v[i++]);
         return newline ? make_action(ROUTINE(cmd_newline), v, i) : make_action(ROUTINE(cmd_text_control), v, i);
     }
-    if (kframe_learn_mode() && m_code < 255 && IsWordCharacter(m_code)) {
-        const char text[2] = {static_cast<char>(m_code), 0};
+    if (kframe_learn_mode() && m_code < 255 && IsWordCharacter(m_code) && CodePageByteOf(m_code)) {
+        const char text[2] = {static_cast<char>(CodePageByteOf(m_code)), 0};
         kval_set_string(text, &v[0]);
         kval_set_int(0, &v[5]);
     } else {
@@ -292,14 +331,20 @@ void LETTER::NewlineRemoved() {
     SwapRunEndStyle(this, last);
 }
 
-void LETTER::Detach() {
+void LETTER::Changed() {
+    if (FIELD* field = GetField())
+        field->Changed();
+}
+
+void LETTER::LeaveTree() {
     FIELD* field = GetField();
     if (!field) {
-        DNODE::Detach();
+        DNODE::LeaveTree();
         return;
     }
-    // Undo puts the letters back as they were; it moves none.
-    if (!get_undoer()->IsUndoing())
+    // Undo puts the letters back as they were, and edit makes the letter again in place: neither
+    // moves the letters after it.
+    if (!get_undoer()->IsUndoing() && !(kframe_current()->m_flags & KF_MAKING_ACTION))
         NewlineRemoved();
     if (LETTER* prev = Prev())
         prev->SetFlag(LF_RESELECT, TRUE);
@@ -308,7 +353,7 @@ void LETTER::Detach() {
     field->Changed();
     if (field->GetCursor() == this)
         field->SetCursorLetter(next);
-    DNODE::Detach();
+    DNODE::LeaveTree();
     KGEN_DOC* doc = field->GetDoc();
     if (doc && next && doc->GetCurrentObject() == next.Get())
         doc->SetCurrentObject(next);
@@ -364,10 +409,19 @@ double LETTER::GetUnderlinePosition() const {
 int LETTER::GetXResolution() const { return Is(LF_ON_CURVE) || !m_font ? 0 : m_font->m_xresolution; }
 int LETTER::GetYResolution() const { return Is(LF_ON_CURVE) || !m_font ? 0 : m_font->m_yresolution; }
 
-double LETTER::GetEmWidth() const {
+TFCHAR* LETTER::GetTfchar() const {
     if (Is(LF_CONTROL) || !m_font)
-        return 0;
-    TFCHAR* c = m_font->GetTfchar(m_glyphCode ? m_glyphCode : m_code);
+        return nullptr;
+    TYPEFACE* face = m_font->GetFace();
+    if (!face)
+        return nullptr;
+    // Only lower-case letters take the small capitals; capitals keep their own shapes.
+    const int small = m_font->m_smallCap && IsLowerCaseChar(m_code) ? 1 : 0;
+    return face->GetTfchar(m_glyphCode ? m_glyphCode : m_code, small);
+}
+
+double LETTER::GetEmWidth() const {
+    TFCHAR* c = GetTfchar();
     return c ? c->GetWidth() : 0;
 }
 
@@ -453,7 +507,7 @@ WRECT LETTER::GetEmBox() {
     WRECT box;
     if (Is(LF_CONTROL) || !m_font)
         return box;
-    if (TFCHAR* c = m_font->GetTfchar(m_glyphCode ? m_glyphCode : m_code)) {
+    if (TFCHAR* c = GetTfchar()) {
         const RECT& r = c->GetBox();
         box.left = r.left / 2048.0;
         box.top = r.top / 2048.0;
@@ -508,7 +562,7 @@ const D4MATRIX& LETTER::GetMatrix() {
     SelectGlyphCode();
     if (m_letterMatrixStamp < m_layoutStamp || m_letterMatrixStamp < field->GetFitStamp() ||
         m_letterMatrixStamp < field->GetBaselineStamp() || m_letterMatrixStamp < GetSerial() ||
-        m_matrixX != m_x || m_matrixY != m_y)
+        m_matrixX != m_x || m_matrixY != m_y || m_fieldDirection != field->GetDirection())
         ComputeMatrix();
     return m_letterMatrix;
 }
@@ -523,9 +577,10 @@ void LETTER::ComputeMatrix() {
     FIELD* field = GetField();
     m_letterMatrixStamp = next_kobj_id();
     SetLocalStamp(m_letterMatrixStamp);
+    m_fieldDirection = field ? field->GetDirection() : 0;
     D4MATRIX o;
     TYPEFACE* face = GetTypeface();
-    const int small = m_font && m_font->m_smallCap && m_code < 0x80 && islower(m_code) ? 1 : 0;
+    const int small = m_font && m_font->m_smallCap && IsLowerCaseChar(m_code) ? 1 : 0;
     const double w = face ? face->GetCharWidth(m_glyphCode, small) : 0;
     const bool rtl = m_direction == 2;
     const bool brk = Is(LF_BREAK);
@@ -637,7 +692,7 @@ D4MATRIX LETTER::CurveMatrix() {
         beyond = r - (rows - 1);
         r = rows - 1;
     }
-    const double e = 1e-6;
+    const double e = k_epsilon;
     const double s0 = field->GetRowPosition(r) + e;
     const double s1 = field->GetRowPosition(r + 1) - e;
     const double half = m_glyphAdvance * 0.5 * m.m00;
@@ -662,7 +717,7 @@ D4MATRIX LETTER::CurveMatrix() {
 POLYDATA* LETTER::GetOutline() {
     if (!m_font)
         return nullptr;
-    TFCHAR* character = m_font->GetTfchar(m_glyphCode ? m_glyphCode : m_code);
+    TFCHAR* character = GetTfchar();
     return character ? character->GetOutline() : nullptr;
 }
 
@@ -1081,14 +1136,24 @@ void FIELD::InsertLetter(LETTER* letter, DNODE* target, int insertMode) {
     letter->LetterChanged();
 }
 
+unsigned char CodePageByteOf(unsigned code) {
+    const unsigned char byte = wchar_to_char(code);
+    return byte && char_to_wide(byte) == (code & 0xFFFF) ? byte : 0;
+}
+
 LETTER* cmd_letter(const char* character, FONT* font, KOBJ* look, double tx, double ty, int code,
                    int insert, int show, int attach) {
+    if (STYLE_DOC* style = GetStyleDoc())
+        style->SetLocked(0);
     if (!linked_edit_allowed())
         return nullptr;
     if (character && *character) {
-        if (code != 0)
+        // While edit re-makes a letter its old code stands beside the new character.
+        if (code != 0 && !(kframe_current()->m_flags & KF_MAKING_ACTION))
             k_param_error(ROUTINE(cmd_letter), 5, "Can not specify both 'char' and 'code'");
-        code = static_cast<unsigned char>(character[0]);
+        // The character is text in the code page: its first character is the letter.
+        const std::wstring wide = WidenCommandText(character);
+        code = wide.empty() ? static_cast<unsigned char>(character[0]) : static_cast<int>(wide[0] & 0xFFFF);
     }
     if (tx == K_NOVAL_REAL)
         tx = 0;
@@ -1096,9 +1161,23 @@ LETTER* cmd_letter(const char* character, FONT* font, KOBJ* look, double tx, dou
         ty = 0;
     KPTR<LETTER> letter(new LETTER(static_cast<unsigned>(code), font, dynamic_cast<LOOK*>(look), tx, ty, static_cast<BYTE>(show)));
     KOBJ::AddToReferenceList(letter);
+    KGEN_DOC* doc = GetCurrentKgenDoc();
+    // Shaders the title cannot take: the letter is made again with a copy of the look whose
+    // offending shaders are black (the look given stays as it is).
+    if (LOOK* own = letter->GetLook(); own && own->FindVideoShader() && !letter->CanUseVideoShader(doc, FALSE)) {
+        KPTR<LOOK> black = LOOK::Clone(own);
+        black->ResetVideoShaders();
+        letter = new LETTER(static_cast<unsigned>(code), font, black, tx, ty, static_cast<BYTE>(show));
+        KOBJ::AddToReferenceList(letter);
+    }
+    if (LOOK* own = letter->GetLook(); own && own->FindClipShader() && !letter->CanUseClipShader(doc, FALSE)) {
+        KPTR<LOOK> black = LOOK::Clone(own);
+        black->ResetClipShaders();
+        letter = new LETTER(static_cast<unsigned>(code), font, black, tx, ty, static_cast<BYTE>(show));
+        KOBJ::AddToReferenceList(letter);
+    }
     if (!attach)
         return letter;
-    KGEN_DOC* doc = GetCurrentKgenDoc();
     FIELD* field = doc ? doc->GetCurrentField(FALSE) : nullptr;
     if (!field)
         return letter;
@@ -1106,11 +1185,26 @@ LETTER* cmd_letter(const char* character, FONT* font, KOBJ* look, double tx, dou
         letter->SetFont(field->GetFont());
     if (!letter->GetLook())
         letter->AssignLook(field->GetLook());
-    // With a selection the letter is always inserted.
-    if (field->GetFirstSelectedLetter())
+    // With a selection the letter is always inserted, and the selection then goes.
+    const BOOL selection = field->GetFirstSelectedLetter() != nullptr;
+    if (selection)
         insert = 1;
+    // A selection that takes in the field's last letter leaves the field without its closing
+    // newline when it goes; the field then gets a new one after the letter.
+    LETTER* end = field->GetLastLetter(FALSE);
+    const BOOL endSelected = end && end->IsSelected();
     LETTER* cursor = GetCursorLetter(doc);
     FIELD::InsertLetter(letter, cursor ? static_cast<DNODE*>(cursor) : field, insert);
+    if (selection)
+        text_delete(doc, 31);
+    FIELD* home = letter->GetField();
+    if (home && endSelected && !letter->Is(LF_RUN_END)) {
+        LETTER* newline = home->MakeEmptyFieldLetter();
+        if (KGEN_DOC* owner = newline->GetDoc())
+            owner->SetCurrentObject(newline);
+        else
+            debug_printf("No KGEN doc from SetCursor\n");
+    }
     return letter;
 }
 
@@ -1239,6 +1333,7 @@ void LETTER::OnDeselect() {
     if (GetPreference()->m_autoSelect || !doc->HasSelection())
         if (STYLE_DOC* style = GetStyleDoc(0))
             style->SaveStyle();
+    doc->CarryOutPendingDeselection();
 }
 
 D2POINT LETTER::ToLocal(const D2POINT& point) {

@@ -53,7 +53,12 @@ public:
     void CopySettings(const DNODE& other) override;
     // A letter that leaves its field: the letter before it chooses its form again, the field lays
     // out again, and the letter after it stays the current object when it was.
-    void Detach() override;
+    void LeaveTree() override;
+    // The typeface character drawn: null for a control letter; the small capital only for a
+    // lower-case letter of a small-caps font.
+    TFCHAR* GetTfchar() const;
+    // The field lays out again; a letter reports no change of its own.
+    void Changed() override;
     // A letter put next to this one lays its field out again.
     KNODE* Attach(KNODE* node, int code) override;
 
@@ -318,6 +323,8 @@ public:
     uint16_t m_glyphCode = 0;
     uint16_t m_direction = 1;
     int32_t m_layoutMode = -1;
+    // The field's direction when the matrix was last built.
+    int32_t m_fieldDirection = 0;
     int32_t m_row = 0;
     double m_glyphAdvance = 0;
     double m_advance = 0;
@@ -350,6 +357,9 @@ LETTER* FindLetterBack(KNODE* node, int index);
 // The letter before which typing inserts in the current field: the field's cursor letter, or its
 // last letter (an empty field gets its newline letter).
 LETTER* GetCursorLetter(KGEN_DOC* doc);
+// The code page's one byte for a code that it maps there and back; 0 when it has none. `letter`
+// reads its character through the code page, so a code goes into `character` as this byte.
+unsigned char CodePageByteOf(unsigned code);
 LETTER* cmd_letter(const char* character, FONT* font, KOBJ* look, double tx, double ty, int code,
                    int insert, int show, int attach);
 LETTER* cmd_text_control(int code, FONT* font, KOBJ* look, double tx, double ty, int attach);

@@ -31,8 +31,8 @@ intptr_t TypeCharacter(unsigned code) {
     const int insert = doc ? (doc->m_insertMode ? 1 : 0) : 1;
     FONT* font = style ? style->GetFont() : nullptr;
     LOOK* look = style ? style->GetLook() : nullptr;
-    if (code < 255 && IsWordCharacter(code)) {
-        const char text[2] = {static_cast<char>(code), 0};
+    if (code < 255 && IsWordCharacter(code) && CodePageByteOf(code)) {
+        const char text[2] = {static_cast<char>(CodePageByteOf(code)), 0};
         return perform_letter(PA_USER, text, font, look, 0, 0, 0, insert, 1, 1);
     }
     return perform_letter(PA_USER, "", font, look, 0, 0, static_cast<int>(code), insert, 1, 1);

@@ -244,8 +244,7 @@ DNODE* FindNode(int relation, DNODE* start, uint32_t tag, BOOL wrap) {
     if (!doc)
         return nullptr;
     if (relation == 's') {
-        if (start)
-            doc->SetCurrentObject(start);
+        doc->SetCurrentObject(start);
         return dynamic_cast<DNODE*>(doc->GetCurrentObject());
     }
     KNODE* from = start ? start : doc->GetCurrentObject();
@@ -276,15 +275,16 @@ void AttachNode(KOBJ* node, KOBJ* parent, int insert, const void* routine) {
         KGEN_DOC* doc = GetCurrentKgenDoc();
         if (!doc)
             return;
-        // The focus object is only held while a node hierarchy is being made; otherwise the node
-        // goes under the current object, or the root.
+        // Without a focus object the current object, else the root, becomes the focus object.
         to = doc->GetFocusObject();
-        if (!to)
+        if (!to) {
             to = dynamic_cast<DNODE*>(doc->GetCurrentObject());
-        if (!to)
-            to = doc->GetRoot();
-        if (!to)
-            return;
+            if (!to)
+                to = doc->GetRoot();
+            if (!to)
+                return;
+            doc->SetFocusObject(to);
+        }
     }
     set_attach_report(TRUE);
     to->AttachChild(child, insert ? 'm' : 'e');

@@ -36,6 +36,7 @@ void SAVED_LAYERS_CHECKPOINT_ITEM::Undo() {
     m_data.SeekToBegin();
     ARCHIVE ar(doc, &m_data, CArchive::load, 512);
     doc->Serialize(ar);
+    doc->UpdateTitle();
     ar.Close();
     KGEN_DOC::SetBackgroundShader(doc, background, mode);
     doc->SetRedrawLevel(3);

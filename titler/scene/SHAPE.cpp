@@ -120,7 +120,8 @@ T* PlaceShape(T* shape, int attach, int add) {
         return shape;
     }
     RequireLayerRoom(doc);
-    // Shaders the title cannot take are made black after the node's check has said why.
+    // Shaders the title cannot take are made black after the node's check has said why, on a copy:
+    // the look given (the style's own, or a variable's) keeps its shaders for other uses.
     if (LOOK* look = shape->GetLook()) {
         if (look->FindVideoShader() && !shape->CanUseVideoShader(doc, FALSE)) {
             KPTR<LOOK> own = LOOK::Clone(look);

@@ -82,6 +82,20 @@ DNODE* KGEN_DOC::GetFocusObject() const { return dynamic_cast<DNODE*>(m_focusObj
 
 void KGEN_DOC::SetFocusObject(DNODE* node) { m_focusObject = node; }
 
+void KGEN_DOC::CarryOutPendingDeselection() {
+    if (!m_deselectPending || m_deselecting)
+        return;
+    m_deselecting = TRUE;
+    for (KNODE* n = m_root; n; n = n->Step('n', FALSE))
+        if (auto* node = dynamic_cast<DNODE*>(n))
+            node->m_selected = FALSE;
+    m_selectedCount = 0;
+    m_deselectPending = FALSE;
+    m_deselecting = FALSE;
+    SetLayoutPending();
+    SetRedrawLevel(1);
+}
+
 DNODE* KGEN_DOC::GetFirstSelected() const {
     for (KNODE* n = GetRoot(); n; n = n->Step('n', FALSE))
         if (auto* node = dynamic_cast<DNODE*>(n); node && node->IsSelected())

@@ -170,9 +170,8 @@ TABLIST* cmd_tablist(int listCount, const char* decimalTab) {
                 kind = named;
                 continue;
             }
-            tablist->m_stops.push_back({static_cast<uint8_t>(kind), atof(text)});
-            continue;
         }
+        // Any other value is a number as the language converts it (a text is not read as one).
         tablist->m_stops.push_back({static_cast<uint8_t>(kind), kval_double(value)});
     }
     tablist->m_stops.shrink_to_fit();

@@ -627,6 +627,8 @@ int cmd_text_cursor(int direction, double x, double y, int select, int pixel) {
     KGEN_DOC* doc = GetCurrentKgenDoc();
     if (!doc)
         return 0;
+    // The moves read the nodes' places as the document has them now.
+    doc->UpdateNodes();
     D2POINT point;
     point.x = x;
     point.y = y;

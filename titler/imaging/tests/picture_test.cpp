@@ -479,6 +479,11 @@ TEST_F(PictureFile, ReportErrorPrintsTheLoadFailureWithTheReason) {
     g_boxes.clear();
     p.ReportError(nullptr, 1);
     EXPECT_EQ(g_boxes, std::vector<std::string>{"Could not save C:\\mapped2.tga"});
+    // The document given is marked modified after the report.
+    CDocument document;
+    ASSERT_FALSE(document.IsModified());
+    p.ReportError(&document, 0);
+    EXPECT_TRUE(document.IsModified());
 }
 
 TEST_F(PictureFile, BmpHeaders) {

@@ -14,6 +14,7 @@
 #include "imaging/FBUF.h"
 #include "imaging/PIXARR.h"
 #include "lang/KPTR.h"
+#include "lang/MEMFILE.h"
 #include "render/RASTER.h"
 
 namespace {
@@ -165,6 +166,21 @@ TEST(RasterConversion, ConvertedArrays) {
     KPTR<FBUF> f = new FBUF(*p);
     EXPECT_EQ(f->GetPixel(0, 0), red);
     EXPECT_EQ(f->GetPixel(719, 575), red);
+    // The converted rows are coded as any array's: a flat row is one run, and the array loads again.
+    EXPECT_LT(p->DataBytes(), 576 * 200);
+    {
+        MEMFILE file;
+        {
+            CArchive ar(&file, CArchive::store);
+            p->Serialize(ar);
+        }
+        file.SeekToBegin();
+        CArchive ar(&file, CArchive::load);
+        KPTR<PIXARR> again = new PIXARR;
+        again->Serialize(ar);
+        ASSERT_EQ(again->Height(), 576);
+        EXPECT_EQ(FBUF(*again).GetPixel(360, 300), red);
+    }
 
     // Padding into 16:9: the picture is 540 wide and its reference point moves by the border.
     mode = 4;

@@ -222,9 +222,11 @@ TEST(Transformer, ScaledCopyClearsWhatMapsOutsideTheSource) {
     m.m30 = 2;                 // columns 0 and 1 lie left of the source
     m.m31 = 4;                 // rows 0 to 3 lie above it
     TRANSFORMER t(src, dst, &m, 1, 0);
-    // Row 3 reads source row -0.25: above the picture, not its first row again.
-    EXPECT_EQ(dst->GetPixel(2, 2), 0u);
-    EXPECT_EQ(dst->GetPixel(2, 3), 0u);
+    // The source row is the integer part: rows 2 and 3 read -0.75 and -0.25, which are row 0;
+    // row 1 reads -1.25, above the picture.
+    EXPECT_EQ(dst->GetPixel(2, 1), 0u);
+    EXPECT_EQ(dst->GetPixel(2, 2), src->GetPixel(0, 0));
+    EXPECT_EQ(dst->GetPixel(2, 3), src->GetPixel(0, 0));
     EXPECT_EQ(dst->GetPixel(2, 4), src->GetPixel(0, 0));
     EXPECT_EQ(dst->GetPixel(0, 5), 0u);
     EXPECT_EQ(dst->GetPixel(3, 5), src->GetPixel(0, 0));

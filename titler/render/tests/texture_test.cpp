@@ -212,6 +212,8 @@ TEST_F(Textures, SchemasThreeAndFour) {
     EXPECT_EQ(readFour->GetDesc(), nullptr);  // a file picture stores no descriptor
 }
 
+// A picture that is not there goes on the list of missing files, one that is there but cannot be
+// read on the list of unreadable pictures; each once.
 TEST_F(Textures, PicturesThatCannotBeReadGoOnTheMissingListOnce) {
     MISSING_OBJECTS* missing = TARSO_DOC::GetMissingObjects(&doc);
     KPTR<TEXTURE> gone = Texture("texture C:\\nowhere\\gone.jpg");
@@ -230,7 +232,12 @@ TEST_F(Textures, PicturesThatCannotBeReadGoOnTheMissingListOnce) {
     // Renamed to a picture's name, it still is not read: the failed descriptor stands.
     EXPECT_EQ(text->GetGlyphDesc(&renderer), nullptr);
     EXPECT_EQ(text->GetDesc(), failed);
-    EXPECT_EQ(missing->m_missingTextureFiles.GetCount(), 2);
+    EXPECT_EQ(missing->m_missingTextureFiles.GetCount(), 1);
+    EXPECT_EQ(missing->m_unreadableTexturePictures.GetCount(), 1);
+    const std::vector<CString> messages = missing->BuildMessages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_NE(std::string(messages[1]).find("These pictures were found but could not be read:"), std::string::npos);
+    EXPECT_NE(std::string(messages[1]).find("notes.txt"), std::string::npos);
 }
 
 TEST_F(Textures, AMissingPictureOfATitleFileIsAskedForWhenThePreferencesSaySo) {

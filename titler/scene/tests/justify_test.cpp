@@ -436,10 +436,10 @@ TEST_F(Justify, AutomaticKeepsTheTextInPlaceAndUndoes) {
     }
 }
 
-// A new vertical code after an automatic one lays the rows out afresh: the leading the automatic
-// justification baked into every row is gone, and the letters that shared a font with a row end
-// keep theirs. One undo brings the baked rows back.
-TEST_F(Justify, NewVerticalCodeDropsTheLeadingBakedIntoEveryRow) {
+// A new vertical code clears the leading an automatic justification baked into the first row (the
+// block's move) and nothing else: the later rows keep their leading, whether it came from a full
+// block's spread or was set by hand. One undo brings the first row's leading back.
+TEST_F(Justify, NewVerticalCodeClearsOnlyTheFirstRowsLeading) {
     field->DetachFromDoc(0);
     auto threeRows = [&](int vertical) {
         FIELD* made = cmd_field(new FBOX(0, 90, 400, 0), nullptr, nullptr, font.Get(), nullptr, nullptr, JUST_LEFT,
@@ -452,35 +452,39 @@ TEST_F(Justify, NewVerticalCodeDropsTheLeadingBakedIntoEveryRow) {
         Exec("type \"ef\"");
         return made;
     };
-    // Where the rows of a field top-justified from the start stand.
-    FIELD* fresh = threeRows(JUST_TOP);
-    const auto top = Placed(fresh);
-    fresh->DetachFromDoc(0);
-
-    field = threeRows(JUST_FULL);
-    auto leadings = [&] {
+    auto endLeadings = [&] {
         std::vector<double> out;
         for (LETTER* l = field->GetFirstLetter(FALSE); l; l = l->Next())
-            out.push_back(l->GetFont()->m_leading);
+            if (l->Is(LF_RUN_END))
+                out.push_back(l->GetLeadingHeight());
         return out;
     };
-    const std::vector<double> typed = leadings();
+
+    // Baked from a full block: the later rows hold the spread, and keep it.
+    field = threeRows(JUST_FULL);
     Exec("justify vertical=11");
-    const auto baked = Placed(field);
-    const std::vector<double> bakedLeading = leadings();
-    // The spread between the rows went into the leading of the second and third rows' ends.
-    LETTER* firstEnd = LETTER::GetRowEnd(field->GetFirstLetter(FALSE), FALSE);
-    int laterEndsWithLeading = 0;
-    for (LETTER* l = firstEnd->Next(); l; l = l->Next())
-        if (l->Is(LF_RUN_END) && l->GetFont()->m_leading != 0)
-            laterEndsWithLeading++;
-    ASSERT_EQ(laterEndsWithLeading, 2);
-
+    const auto spread = endLeadings();
+    ASSERT_EQ(spread.size(), 3u);
+    ASSERT_NE(spread[1], 0);
     Exec("justify vertical=top");
-    EXPECT_EQ(leadings(), typed);
-    ExpectSamePlaces(top, Placed(field), "top after automatic");
+    EXPECT_EQ(endLeadings(), (std::vector<double>{0, spread[1], spread[2]}));
+    field->DetachFromDoc(0);
 
+    // A bottom block with a leading set by hand on the second row: the first row takes the block's
+    // move; a new code clears that and keeps the hand-set one.
+    field = threeRows(JUST_BOTTOM);
+    LETTER* firstEnd = LETTER::GetRowEnd(field->GetFirstLetter(FALSE), FALSE);
+    LETTER::GetRowEnd(firstEnd->Next(), FALSE)->SetLeadingHeight(0.5);
+    Exec("justify vertical=11");
+    const auto baked = endLeadings();
+    ASSERT_NE(baked[0], 0);
+    EXPECT_NEAR(baked[1], 0.5, 1e-9);
+    const auto bakedPlaces = Placed(field);
+    Exec("justify vertical=center");
+    const auto centred = endLeadings();
+    EXPECT_NEAR(centred[0], 0, 1e-9);
+    EXPECT_NEAR(centred[1], 0.5, 1e-9);
     cmd_undo();
-    EXPECT_EQ(leadings(), bakedLeading);
-    ExpectSamePlaces(baked, Placed(field), "undone");
+    EXPECT_EQ(endLeadings(), baked);
+    ExpectSamePlaces(bakedPlaces, Placed(field), "undone");
 }

@@ -1,6 +1,7 @@
 // Text in the scripts that read right to left, typed through the command language into fields
 // under the user's code page: accented letters composed, the Arabic contextual forms of beh
 // sequences with hamza and tatweel, lam-alef, and the order and places of the letters of a row.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -157,3 +158,85 @@ TEST_F(RightToLeftText, LatinRunEndsAtTheRowEndOnTheFirstLayout) {
     field->UpdateLayout();
     EXPECT_NEAR(letters[0]->m_x, first, 1e-9);
 }
+
+namespace {
+
+// The letters' places along the row: the start and end edge of each (a right-to-left letter is
+// drawn to the left of its position).
+struct Span {
+    double from, to;
+};
+Span SpanOf(const LETTER* l, bool vertical = false) {
+    const double at = vertical ? l->m_y : l->m_x;
+    const double step = vertical ? l->m_dy : l->m_dx;
+    return {std::min(at, at + step), std::max(at, at + step)};
+}
+
+// A Hebrew run in a left-to-right row stands between the letters around it, in its own order:
+// a b | bet alef | c d.
+TEST_F(RightToLeftText, AnOppositeRunStandsBetweenItsNeighbours) {
+    plat::SetAnsiCodePage(1255);
+    KPTR<FONT> style = StyleFont("");
+    FIELD* field = Field(style);
+    TypeCodes(u"ab\u05D0\u05D1cd");
+    const std::vector<LETTER*> l = Typed(field);
+    ASSERT_EQ(l.size(), 6u);
+    const double left = field->GetBoxRect().left;
+    EXPECT_NEAR(SpanOf(l[0]).from, left, 1e-9);
+    // Left to right on the page: a, b, bet, alef, c, d, each meeting the next.
+    const int order[] = {0, 1, 3, 2, 4, 5};
+    for (int i = 1; i < 6; i++)
+        EXPECT_NEAR(SpanOf(l[order[i]]).from, SpanOf(l[order[i - 1]]).to, 1e-9) << i;
+}
+
+// In a right-to-left field the run after a centering letter is centred, and the run after a
+// left tab starts at the stop.
+TEST_F(RightToLeftText, RightToLeftRunsAlignOnTheirStops) {
+    plat::SetAnsiCodePage(1255);
+    KPTR<FONT> style = StyleFont("orientation=right_to_left");
+    const double right = 40;
+    {
+        FIELD* field = Field(style, 0, right);
+        execute_command_text("text_control code=centerrow");
+        TypeCodes(u"\u05D0\u05D1");
+        const std::vector<LETTER*> l = Typed(field);
+        ASSERT_EQ(l.size(), 3u);
+        const double from = SpanOf(l[2]).from, to = SpanOf(l[1]).to;
+        EXPECT_NEAR((from + to) / 2, right / 2, 1e-9);
+    }
+    {
+        FIELD* field = Field(style, 0, right);
+        execute_command_text("$t = tablist left 50");
+        field->SetTablist(dynamic_cast<TABLIST*>(k_object(eval_command_text("$t"))));
+        execute_command_text("text_control code=tab");
+        TypeCodes(u"\u05D0\u05D1");
+        const std::vector<LETTER*> l = Typed(field);
+        ASSERT_EQ(l.size(), 3u);
+        EXPECT_NEAR(SpanOf(l[2]).from, right / 2, 1e-9);
+    }
+}
+
+}  // namespace
+namespace {
+
+// Rotated columns turn at a run of the other direction as rows do, downwards: a b | bet alef | c d.
+// Upright columns do not turn.
+TEST_F(RightToLeftText, RotatedColumnsTurnAtAnOppositeRun) {
+    plat::SetAnsiCodePage(1255);
+    for (const char* orientation : {"orientation=top_to_bottom_rotated", "orientation=top_to_bottom"}) {
+        const bool rotated = std::string(orientation).find("rotated") != std::string::npos;
+        KPTR<FONT> style = StyleFont(orientation);
+        FIELD* field = Field(style);
+        TypeCodes(u"ab\u05D0\u05D1cd");
+        const std::vector<LETTER*> l = Typed(field);
+        ASSERT_EQ(l.size(), 6u);
+        const std::vector<int> order = rotated ? std::vector<int>{0, 1, 3, 2, 4, 5} : std::vector<int>{0, 1, 2, 3, 4, 5};
+        for (size_t i = 1; i < order.size(); i++)
+            EXPECT_NEAR(SpanOf(l[static_cast<size_t>(order[i])], true).to,
+                        SpanOf(l[static_cast<size_t>(order[i - 1])], true).from, 1e-9)
+                << orientation << " " << i;
+        field->DetachFromDoc(0);
+    }
+}
+
+}  // namespace

@@ -211,7 +211,13 @@ TEST_F(SceneLayers, ADifferentSamePriorityRedrawsTheLayer) {
     edited->m_samePriority = 1;
     a->Apply(edited);
     EXPECT_TRUE(doc.IsModified());
-    EXPECT_TRUE(a->GetBoundsRect().IsEqual(a->GetScreenRect()));
+    // A field without letters: its box in world space; only the letters shown, nothing.
+    D4MATRIX world;
+    a->GetWorldMatrix(world);
+    WRECT box = a->GetBoxRect();
+    box.Transform(world);
+    EXPECT_TRUE(a->GetBoundsRect().IsEqual(box));
+    EXPECT_TRUE(a->GetBoundsRect(0).IsEmpty());
 }
 
 TEST_F(SceneLayers, LeavingALayerEndsTheSelectionOnlyInNormalMode) {
@@ -266,11 +272,15 @@ class SceneRoll : public ::testing::Test {
 protected:
     void SetUp() override {
         saved = RASTER::Current();
+        savedCanvas = CANVAS::Current();
         RASTER::Current().SetSize(720, 486, 4.0 / 3);
+        // The measures are rounded to pixels: a canvas of six units, whatever ran before.
+        CANVAS::Current().Set(6, 4.0 / 3);
         SetCurrentKgenDoc(&doc);
     }
     void TearDown() override {
         RASTER::Current() = saved;
+        CANVAS::Current() = savedCanvas;
         SetCurrentKgenDoc(nullptr);
     }
     FIELD* AddField(double top, double bottom) {
@@ -282,6 +292,7 @@ protected:
     // Rows of the output raster per canvas unit.
     static double Scale() { return 486 / (CANVAS::Current().top - CANVAS::Current().bottom); }
     RASTER saved;
+    CANVAS savedCanvas;
     KGEN_DOC doc;
 };
 

@@ -119,6 +119,23 @@ TEST_F(TextField, TablistCommandKindsAndStoredBytes) {
     EXPECT_EQ(Failure("tab_clear all=1"), "");
 }
 
+// A text that is not a kind name is a number as the language converts it: one character is its
+// code, a longer text is refused. Left out, the decimal character is the preference's.
+TEST_F(TextField, TablistValuesAndItsDecimalCharacter) {
+    KPTR<TABLIST> one(dynamic_cast<TABLIST*>(Eval("tablist \"5\"").Get()));
+    ASSERT_EQ(one->GetCount(), 1);
+    EXPECT_EQ(one->m_stops[0].position, '5');
+    for (const char* refused : {"tablist \"50\"", "tablist \"abc\"", "tablist \"right\" \"7.5\""})
+        EXPECT_NE(Failure(refused).find("Number required"), std::string::npos) << refused;
+    KPTR<TABLIST> number(dynamic_cast<TABLIST*>(Eval("tablist 50").Get()));
+    EXPECT_EQ(number->m_stops[0].position, 50);
+    const CString saved = GetPreference()->m_decimalTab;
+    GetPreference()->m_decimalTab = ",";
+    KPTR<TABLIST> comma(dynamic_cast<TABLIST*>(Eval("tablist 10").Get()));
+    GetPreference()->m_decimalTab = saved;
+    EXPECT_EQ(comma->m_decimalChar, ',');
+}
+
 TEST_F(TextField, TabStopsFromEitherEnd) {
     FIELD* field = Field(100);
     KPTR<TABLIST> t(dynamic_cast<TABLIST*>(Eval("tablist 20 \"right\" 60").Get()));
@@ -231,7 +248,9 @@ TEST_F(TextField, TypingInsertsOrOvertypesAndUndoesInOneStep) {
         kval_copy(eval_command_text("@row_number"), &v);
         return v.Int();
     };
-    EXPECT_EQ(row(), -1);
+    // Reading puts the cursor into the field: an empty field gets its newline letter, row 1.
+    EXPECT_EQ(row(), 1);
+    EXPECT_EQ(Text(field), "\n");
     Type("abc");
     EXPECT_EQ(Text(field), "abc\n");
     // The letters take the style's font (the field's without a style document).

@@ -635,4 +635,23 @@ TEST(Typefaces, FaceFileNames) {
     GetPreference()->m_faceDir = folder;
 }
 
+// The face files of the face folder, in the file list's order; hidden and system files and
+// folders are not offered.
+TEST(Typefaces, FaceFilesListedAreThoseTheFileListShows) {
+    ::CreateDirectoryA("C:\\facelist", nullptr);
+    ::CreateDirectoryA("C:\\facelist\\folder.fac", nullptr);
+    for (const char* name : {"b.fac", "A.fac", "Secret.fac", "Sys.fac"})
+        CFile(CString("C:\\facelist\\") + name, CFile::modeCreate | CFile::modeWrite).Write("x", 1);
+    ASSERT_TRUE(::SetFileAttributesA("C:\\facelist\\Secret.fac", FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_TRUE(::SetFileAttributesA("C:\\facelist\\Sys.fac", FILE_ATTRIBUTE_SYSTEM));
+    const CString folder = GetPreference()->m_faceDir;
+    GetPreference()->m_faceDir = "C:\\facelist";
+    FONT_NAME_LIST list;
+    list.AddFaceFiles();
+    GetPreference()->m_faceDir = folder;
+    ASSERT_EQ(list.m_names.size(), 2u);
+    EXPECT_EQ(list.m_names[0], "A (Vexa)");
+    EXPECT_EQ(list.m_names[1], "b (Vexa)");
+}
+
 }  // namespace

@@ -65,7 +65,8 @@ TEST_F(GraphicInput, TypedKeysAndCursorKeysBecomeCommands) {
     view->SendMessage(WM_KEYDOWN, VK_DELETE, 1);
     Pump();
     EXPECT_EQ(Text(), "H|");
-    const std::vector<std::string> expected = {"letter H ", "letter i ", "text_cursor left", "newline",
+    // The style's font and look are the letter command's defaults: a typed key records its character.
+    const std::vector<std::string> expected = {"letter H", "letter i", "text_cursor left", "newline",
                                                "text_delete"};
     std::string all;
     for (const std::string& t : g_graphicInputRecorded)

@@ -294,6 +294,37 @@ TEST_F(GraphicMouse, APressPlacesTheCursorAndADragSelectsRecordingOnlyItsEnd) {
     EXPECT_EQ(Selected(), "Hello ");
 }
 
+// Keys typed over a word selected by a drag take its place, in insert and in overtype mode; the
+// first key records only its character.
+TEST_F(GraphicMouse, KeysTypedOverASelectedWordReplaceIt) {
+    Field("Hello World");
+    Settle();
+    Drag(LetterPixel(NthLetter(6), 0.2), {LetterPixel(NthLetter(8)), LetterPixel(NthLetter(11), 0.1)});
+    ASSERT_EQ(Selected(), "World");
+    Settle();
+    Shot("titler_typing_over_selected");
+    Recorded();
+    Type("Mars");
+    EXPECT_EQ(Recorded().rfind("letter M / letter a", 0), 0u);
+    EXPECT_FALSE(doc->HasSelection());
+    Settle();
+    Shot("titler_typed_over_selected");
+    std::string text;
+    for (LETTER* l = NthLetter(0); l; l = l->Next())
+        text.push_back(static_cast<char>(l->GetCode()));
+    EXPECT_EQ(text, "Hello Mars\n");
+    // Overtyping, a selection is still replaced as a whole by the first key; the next key overtypes
+    // the letter after it.
+    ASSERT_EQ(Run("insert value=off"), "");
+    Drag(LetterPixel(NthLetter(0), 0.2), {LetterPixel(NthLetter(4)), LetterPixel(NthLetter(5), 0.1)});
+    ASSERT_EQ(Selected(), "Hello");
+    Type("Hi");
+    text.clear();
+    for (LETTER* l = NthLetter(0); l; l = l->Next())
+        text.push_back(static_cast<char>(l->GetCode()));
+    EXPECT_EQ(text, "HiMars\n");
+}
+
 TEST_F(GraphicMouse, ADoubleClickSelectsTheWordAndAThirdClickSoonAfterTheRow) {
     Field("one two");
     ASSERT_EQ(Run("newline"), "");
