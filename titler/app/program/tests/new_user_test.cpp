@@ -6,6 +6,7 @@
 
 #include <afxext.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,10 @@
 #include "app/PRESETS_DOC.h"
 #include "app/PRESETS_VIEW.h"
 #include "app/STATUS_BAR.h"
+#include "app/SETTINGS.h"
 #include "app/TARSO_FRAME.h"
 #include "imaging/FBUF.h"
+#include "kavlo/HeldClock.h"
 #include "lang/KEDIT_DOC.h"
 #include "lang/KStrings.h"
 #include "plat/Display.h"
@@ -23,9 +26,11 @@
 #include "render/CANVAS.h"
 #include "render/KGEN_DOC.h"
 #include "render/KGEN_VIEW.h"
+#include "scene/ELLIPSE.h"
 #include "scene/FIELD.h"
 #include "scene/JustifyWindows.h"
 #include "scene/LETTER.h"
+#include "scene/RECTANGLE.h"
 
 using namespace program_kit;
 
@@ -160,6 +165,168 @@ TEST_F(NewUser, AfterAltArrowNudgesTheNextKeysStayWithTheTitle) {
     // Alt pressed and released alone still opens the menu.
     Press(VK_MENU);
     EXPECT_EQ(menus, 1);
+}
+
+// A justification chosen from the bar's pop-up changes the bar's pictures; its three buttons stay
+// where they were, one under the other, so rows and vertical justification can still be set.
+TEST_F(NewUser, TheJustificationBarKeepsItsButtonsAfterAJustification) {
+    Type("Row");
+    JUSTIFY_TOOLBAR* bar = Frame()->GetJustifyToolbar();
+    Idle();
+    auto rects = [&] {
+        std::vector<CRect> out;
+        for (int i = 0; i < 3; i++) {
+            CRect r;
+            bar->GetItemRect(i, &r);
+            out.push_back(r);
+        }
+        return out;
+    };
+    const std::vector<CRect> before = rects();
+    CRect client;
+    bar->GetClientRect(&client);
+    // The row pop-up from the second button; the user picks "centre".
+    bool picked = false;
+    plat::user::SetModalIdleHook([&](plat::user::ModalKind kind, HWND dialog) {
+        if (kind != plat::user::ModalKind::Dialog || picked)
+            return;
+        picked = true;
+        CRect button;
+        ::GetWindowRect(::GetDlgItem(dialog, 1031), &button);
+        plat::user::InjectClick(button.CenterPoint().x, button.CenterPoint().y);
+    });
+    CRect second = before[1];
+    bar->ClientToScreen(&second);
+    Click(second.CenterPoint());
+    plat::user::SetModalIdleHook(nullptr);
+    ASSERT_TRUE(picked) << "the pop-up did not open";
+    Idle();
+    FIELD* field = doc->GetCurrentField(0);
+    ASSERT_TRUE(field);
+    EXPECT_FALSE(field->HasJustification(1, 10)) << "a justification was set";
+    UINT id = 0, style = 0;
+    int image = 0;
+    bar->GetButtonInfo(1, id, style, image);
+    EXPECT_NE(image, 1) << "the row button shows the justification";
+    const std::vector<CRect> after = rects();
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(after[i], before[i]) << "button " << i << " moved";
+        CRect inside;
+        EXPECT_TRUE(inside.IntersectRect(after[i], client) && inside == after[i]) << "button " << i << " left the bar";
+    }
+    EXPECT_TRUE(bar->IsWindowVisible());
+    CRect whole;
+    Frame()->GetWindowRect(&whole);
+    plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("titler_justify_bar_after"), &whole);
+}
+
+// The tips wait on the platform clock, held here.
+class NewUserResting : public NewUser {
+protected:
+    kavlo::test::HeldClock clock;
+};
+
+// With View > Tool Tips on, resting on a button of any toolbar shows its tip: the second line of
+// the button's prompt.
+TEST_F(NewUserResting, EveryToolbarShowsTipsForItsButtons) {
+    struct Case {
+        CToolBar* bar;
+        UINT id;
+    };
+    ASSERT_TRUE(GetTarsoSettings()->GetTooltips());
+    CToolBar* font = dynamic_cast<CToolBar*>(Frame()->GetFontToolbar());
+    const Case cases[] = {{Frame()->GetToolbar(1), 57600}, {Frame()->GetToolbar(0), 57643},
+                          {font, 34051},                   {Frame()->GetToolbar(2), 34044},
+                          {Frame()->GetToolbar(3), 34000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        ASSERT_TRUE(c.bar);
+        const int index = c.bar->CommandToIndex(c.id);
+        ASSERT_GE(index, 0);
+        CRect r;
+        c.bar->GetItemRect(index, &r);
+        c.bar->ClientToScreen(&r);
+        plat::user::InjectMouseMove(r.CenterPoint().x, r.CenterPoint().y);
+        plat::user::InjectMouseMove(r.CenterPoint().x + 1, r.CenterPoint().y);
+        PumpAsTheProgram();
+        plat::user::PumpFor(1500);
+        CToolTipCtrl* tip = AfxGetThreadState()->m_pToolTip;
+        ASSERT_NE(tip, nullptr);
+        EXPECT_TRUE(tip->IsWindowVisible());
+        CString shown, prompt;
+        tip->GetWindowText(shown);
+        load_string(prompt, c.id);
+        const int nl = prompt.Find('\n');
+        EXPECT_EQ(shown, nl >= 0 ? prompt.Mid(nl + 1) : CString("?")) << static_cast<LPCSTR>(prompt);
+        if (c.id == 34051) {
+            CRect whole;
+            Frame()->GetWindowRect(&whole);
+            plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("titler_font_bar_tip"), &whole);
+        }
+        plat::user::InjectMouseMove(5, 5);
+        PumpAsTheProgram();
+    }
+}
+
+// Each button of the left toolbars does what its prompt and tip say: the three modes of the arrow
+// keys, a new rectangle and ellipse, the picture rectangle's file box and the background dialog.
+TEST_F(NewUser, EachLeftToolbarButtonDoesWhatItsPromptSays) {
+    auto count = [&](auto is) {
+        int n = 0;
+        for (KNODE* node = doc->GetRoot()->GetFirstChild(); node; node = node->GetNext())
+            n += is(node);
+        return n;
+    };
+    auto rectangles = [&] { return count([](KNODE* n) { return dynamic_cast<RECTANGLE*>(n) != nullptr; }); };
+    auto ellipses = [&] { return count([](KNODE* n) { return dynamic_cast<ELLIPSE*>(n) != nullptr; }); };
+    struct Case {
+        CToolBar* bar;
+        UINT id;
+        const char* word;  // in the prompt and the tip
+        std::function<bool()> done;
+        bool modal;  // opens a box the user closes with Esc
+    };
+    int dialogs = 0;
+    const int r0 = rectangles(), e0 = ellipses();
+    const Case cases[] = {
+        {Frame()->GetToolbar(2), 34044, "Rotate", [] { return KGEN_DOC::GetDisplayMode() == 2; }, false},
+        {Frame()->GetToolbar(2), 34045, "Kern", [] { return KGEN_DOC::GetDisplayMode() == 3; }, false},
+        {Frame()->GetToolbar(2), 34047, "Move", [] { return KGEN_DOC::GetDisplayMode() == 0; }, false},
+        {Frame()->GetToolbar(2), 34040, "Rectangle", [&] { return rectangles() == r0 + 1; }, false},
+        {Frame()->GetToolbar(2), 34041, "Ellipse", [&] { return ellipses() == e0 + 1; }, false},
+        {Frame()->GetToolbar(3), 34000, "Background", [&] { return dialogs == 1; }, true},
+        {Frame()->GetToolbar(3), 34001, "Picture", [&] { return dialogs == 2; }, true},
+    };
+    plat::user::SetModalIdleHook([&](plat::user::ModalKind kind, HWND) {
+        if (kind == plat::user::ModalKind::Dialog) {
+            dialogs++;
+            plat::user::InjectKeyPress(VK_ESCAPE);
+        }
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        CString prompt;
+        load_string(prompt, c.id);
+        EXPECT_NE(prompt.Find(c.word), -1) << static_cast<LPCSTR>(prompt);
+        const int nl = prompt.Find('\n');
+        ASSERT_GE(nl, 0);
+        EXPECT_NE(prompt.Mid(nl + 1).Find(c.word), -1) << "the tip";
+        const int index = c.bar->CommandToIndex(c.id);
+        ASSERT_GE(index, 0);
+        CRect r;
+        c.bar->GetItemRect(index, &r);
+        c.bar->ClientToScreen(&r);
+        Click(r.CenterPoint());
+        Idle();
+        EXPECT_TRUE(c.done()) << static_cast<LPCSTR>(prompt);
+    }
+    plat::user::SetModalIdleHook(nullptr);
+    CRect bars;
+    Frame()->GetToolbar(2)->GetWindowRect(&bars);
+    CRect mode;
+    Frame()->GetToolbar(3)->GetWindowRect(&mode);
+    bars.UnionRect(bars, mode);
+    plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("titler_left_toolbars"), &bars);
 }
 
 }  // namespace
