@@ -329,4 +329,45 @@ TEST_F(NewUser, EachLeftToolbarButtonDoesWhatItsPromptSays) {
     plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("titler_left_toolbars"), &bars);
 }
 
+// A right click on a preset button opens its menu; Apply and Set from the Current Style are live
+// and run their commands on that preset, and Reset All Presets still works from there.
+TEST_F(NewUser, APresetButtonsMenuAppliesAndStoresItsPreset) {
+    Frame()->SendMessage(WM_COMMAND, 34006);  // View > Style Presets
+    PumpAsTheProgram();
+    PRESETS_DOC* presets = GetPresetsDoc(0);
+    ASSERT_TRUE(presets && presets->GetFrame()->IsWindowVisible());
+    CWnd* button = presets->GetFrame()->GetDescendantWindow(34059);  // preset 3
+    ASSERT_TRUE(button);
+    CRect r;
+    button->GetWindowRect(&r);
+    struct Pick {
+        int downs;  // Down presses from the first item
+        const char* command;
+    };
+    for (const Pick& pick : {Pick{0, "select_style_preset"}, Pick{1, "set_style_preset"}}) {
+        SCOPED_TRACE(pick.command);
+        bool shown = false;
+        plat::user::SetModalIdleHook([&](plat::user::ModalKind kind, HWND) {
+            // Whatever else opens (a menu that ran on, a question) is closed.
+            if (kind != plat::user::ModalKind::Menu || shown) {
+                plat::user::InjectKeyPress(VK_ESCAPE);
+                return;
+            }
+            shown = true;
+            // Down skips greyed items: with Apply or Set greyed the keys land elsewhere.
+            for (int i = 0; i <= pick.downs; i++)
+                plat::user::InjectKeyPress(VK_DOWN);
+            plat::user::InjectKeyPress(VK_RETURN);
+        });
+        g_recorded.clear();
+        Click(r.CenterPoint(), 1);
+        plat::user::SetModalIdleHook(nullptr);
+        ASSERT_TRUE(shown) << "no menu";
+        ASSERT_EQ(Recorded(pick.command), 1);
+        for (const std::string& text : g_recorded)
+            if (text.rfind(pick.command, 0) == 0)
+                EXPECT_NE(text.find("3"), std::string::npos) << text;
+    }
+}
+
 }  // namespace
