@@ -97,8 +97,9 @@ void KGEN_DOC::DropTree() {
 }
 
 void KGEN_DOC::DeleteContents() {
-    if (m_backgroundMode == 0)
-        AddChangedBox(this, GetCanvasBox());
+    // The whole canvas changes, the shown background or not: the layers dropped here leave no
+    // changed boxes of their own, and their letters would stay drawn.
+    AddChangedBox(this, GetCanvasBox());
     DropTree();
     m_focusObject = nullptr;
     m_backgroundShader = nullptr;

@@ -370,4 +370,64 @@ TEST_F(NewUser, APresetButtonsMenuAppliesAndStoresItsPreset) {
     }
 }
 
+// The canvas shows only what the title holds: after New (the letters go), after undoing typing
+// (no part of a removed letter stays), and in overwrite mode (no caret line left behind).
+TEST_F(NewUser, TheCanvasShowsOnlyWhatTheTitleHolds) {
+    Type("Hello World");
+    Press(VK_RETURN);
+    Type("Second line");
+    EXPECT_EQ(StalePixels("titler_canvas_typed"), 0);
+    Press('N', VK_CONTROL);
+    EXPECT_EQ(Text(), "");
+    EXPECT_EQ(StalePixels("titler_canvas_after_new"), 0) << "letters of the old title stay drawn";
+    // New typing lands where the user clicks, nothing beside it.
+    CRect client;
+    view->GetClientRect(&client);
+    view->ClientToScreen(&client);
+    Click(client.CenterPoint());
+    for (char c : std::string("Tempo")) {
+        Type(std::string(1, c));
+        Idle();
+    }
+    for (int i = 0; i < 5; i++) {
+        Press('Z', VK_CONTROL);
+        Idle();
+    }
+    EXPECT_EQ(StalePixels("titler_canvas_undone"), 0) << "part of a removed letter stays " << Text();
+    // Overwrite mode: typing over letters leaves no caret line.
+    Type("Over");
+    Press(VK_HOME);
+    Press(VK_INSERT);
+    ASSERT_FALSE(doc->m_insertMode);
+    Type("Wr");
+    EXPECT_EQ(StalePixels("titler_canvas_overwrite"), 0) << "a caret line stays";
+}
+
+// A size set on a selected word lays its row out again at once: the letters close up (no
+// "S e c o n d"), and a preset with a wider face does not run the word into the next one.
+TEST_F(NewUser, ASizeOrAPresetOnSelectedWordsLaysTheRowOutAgain) {
+    Type("First Second Third");
+    Press(VK_LEFT, VK_CONTROL);
+    Press(VK_LEFT, VK_CONTROL);
+    plat::user::InjectKey(VK_SHIFT, true);
+    Press(VK_RIGHT, VK_CONTROL);
+    plat::user::InjectKey(VK_SHIFT, false);
+    PumpAsTheProgram();
+    ASSERT_TRUE(doc->HasSelection());
+    // Size 40 typed into the font bar's size box.
+    CWnd* size = Frame()->GetFontToolbar()->GetDlgItem(1123);
+    ASSERT_TRUE(size);
+    CRect box;
+    size->GetWindowRect(&box);
+    Click(box.CenterPoint());
+    Press('A', VK_CONTROL);
+    Type("0.5");
+    Press(VK_RETURN);
+    Idle();
+    EXPECT_EQ(StalePixels("titler_canvas_smaller_word"), 0) << "the row was not laid out again";
+    // A preset (Shift+F3) on the selection.
+    Press(VK_F3, VK_SHIFT);
+    EXPECT_EQ(StalePixels("titler_canvas_preset_word"), 0) << "the row was not laid out again";
+}
+
 }  // namespace
