@@ -78,9 +78,15 @@ protected:
     // What the idle time of the program does: the bars and panes brought up to date, the views
     // rendered.
     void Idle() {
+        // The user pauses: keys that postponed the idle work no longer do.
+        TARSO_APP::SetIdleDelay(FALSE);
         for (LONG i = 0; i < 4; i++)
             app->OnIdle(i);
         Settle();
+        // Once nothing renders, the bars that wait for that come up to date.
+        app->OnIdle(0);
+        app->OnIdle(1);
+        Pump();
     }
     std::string Text() {
         FIELD* field = doc->GetCurrentField(0);
@@ -123,6 +129,27 @@ protected:
         for (size_t i = 0; i < shown.size(); i++)
             differ += shown[i] != fresh[i];
         return differ;
+    }
+    // The letters of the current field that run into the letter before them on their row.
+    std::string Overlaps() {
+        std::string out;
+        FIELD* field = doc->GetCurrentField(0);
+        LETTER* previous = nullptr;
+        for (LETTER* l = field ? field->GetFirstLetter(FALSE) : nullptr; l; previous = l, l = l->Next()) {
+            const WRECT& box = l->GetScreenRect();
+            if (l->GetCode() <= ' ' || box.Width() <= 0) {
+                if (l->GetCode() == '\n')
+                    previous = nullptr;
+                continue;
+            }
+            if (previous && previous->GetCode() > ' ') {
+                const WRECT& before = previous->GetScreenRect();
+                // Glyph boxes may touch; a quarter of a letter inside the one before is a run-in.
+                if (box.left < before.right - box.Width() / 4 && box.bottom < before.top && box.top > before.bottom)
+                    out += static_cast<char>(l->GetCode());
+            }
+        }
+        return out;
     }
     CString PaneText(UINT id) {
         STATUS_BAR* bar = Frame()->GetStatusBar();
@@ -409,25 +436,34 @@ TEST_F(NewUser, ASizeOrAPresetOnSelectedWordsLaysTheRowOutAgain) {
     Type("First Second Third");
     Press(VK_LEFT, VK_CONTROL);
     Press(VK_LEFT, VK_CONTROL);
-    plat::user::InjectKey(VK_SHIFT, true);
-    Press(VK_RIGHT, VK_CONTROL);
-    plat::user::InjectKey(VK_SHIFT, false);
-    PumpAsTheProgram();
+    for (int i = 0; i < 6; i++)
+        Press(VK_RIGHT, VK_SHIFT);
     ASSERT_TRUE(doc->HasSelection());
-    // Size 40 typed into the font bar's size box.
+    // Twice the size typed into the font bar's size box.
+    Idle();
     CWnd* size = Frame()->GetFontToolbar()->GetDlgItem(1123);
     ASSERT_TRUE(size);
+    CString typed;
+    size->GetWindowText(typed);
+    const double before = atof(typed);
+    ASSERT_GT(before, 0) << static_cast<LPCSTR>(typed);
     CRect box;
     size->GetWindowRect(&box);
     Click(box.CenterPoint());
-    Press('A', VK_CONTROL);
-    Type("0.5");
+    Press(VK_HOME);
+    Press(VK_END, VK_SHIFT);
+    Type(std::to_string(static_cast<int>(before * 2)));
     Press(VK_RETURN);
     Idle();
-    EXPECT_EQ(StalePixels("titler_canvas_smaller_word"), 0) << "the row was not laid out again";
+    FIELD* field = doc->GetCurrentField(0);
+    ASSERT_TRUE(field);
+    EXPECT_EQ(CountBoxes(""), 0) << "the size was refused";
+    EXPECT_EQ(StalePixels("titler_canvas_larger_word"), 0);
+    EXPECT_EQ(Overlaps(), "") << "the row was not laid out again";
     // A preset (Shift+F3) on the selection.
     Press(VK_F3, VK_SHIFT);
-    EXPECT_EQ(StalePixels("titler_canvas_preset_word"), 0) << "the row was not laid out again";
+    EXPECT_EQ(StalePixels("titler_canvas_preset_word"), 0);
+    EXPECT_EQ(Overlaps(), "") << "the row was not laid out again";
 }
 
 }  // namespace
