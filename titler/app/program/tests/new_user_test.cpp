@@ -21,6 +21,7 @@
 #include "lang/KEDIT_DOC.h"
 #include "lang/KStrings.h"
 #include "plat/Display.h"
+#include "plat/Menus.h"
 #include "plat/DisplayTesting.h"
 #include "plat/User.h"
 #include "render/CANVAS.h"
@@ -464,6 +465,167 @@ TEST_F(NewUser, ASizeOrAPresetOnSelectedWordsLaysTheRowOutAgain) {
     Press(VK_F3, VK_SHIFT);
     EXPECT_EQ(StalePixels("titler_canvas_preset_word"), 0);
     EXPECT_EQ(Overlaps(), "") << "the row was not laid out again";
+}
+
+// The status bar's panes are wide enough for every text they show; the nudge steps are switched
+// from the Arrows menu (which ticks the steps in force) and by F8, and the pane follows.
+TEST_F(NewUser, TheStatusPanesShowWholeTextsAndTheStepsAreReachable) {
+    STATUS_BAR* bar = Frame()->GetStatusBar();
+    auto fits = [&](UINT id) {
+        const int index = bar->CommandToIndex(id);
+        CRect pane;
+        bar->GetItemRect(index, &pane);
+        CClientDC dc(bar);
+        CFont* old = dc.SelectObject(bar->GetFont());
+        const int width = dc.GetTextExtent(bar->GetPaneText(index)).cx;
+        dc.SelectObject(old);
+        return width <= pane.Width() - 4;
+    };
+    auto tickedSteps = [&] {
+        HMENU menu = ::GetMenu(Frame()->GetSafeHwnd());
+        for (int i = 0; i < ::GetMenuItemCount(menu); i++) {
+            HMENU popup = ::GetSubMenu(menu, i);
+            if (popup && ::GetMenuState(popup, 34043, MF_BYCOMMAND) != static_cast<UINT>(-1)) {
+                Frame()->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), i);
+                const bool fine = ::GetMenuState(popup, 34043, MF_BYCOMMAND) & MF_CHECKED;
+                const bool coarse = ::GetMenuState(popup, 34042, MF_BYCOMMAND) & MF_CHECKED;
+                return fine && !coarse ? 1 : coarse && !fine ? 0 : -1;
+            }
+        }
+        return -2;
+    };
+    Idle();
+    EXPECT_EQ(PaneText(34129), "Coarse steps");
+    EXPECT_EQ(tickedSteps(), 0);
+    for (UINT id : {34129u, 34130u, 34131u})
+        EXPECT_TRUE(fits(id)) << id << " cuts " << static_cast<LPCSTR>(PaneText(id));
+    // Fine steps from the menu, by the user's click on it.
+    HMENU menuBar = ::GetMenu(Frame()->GetSafeHwnd());
+    int arrows = -1;
+    for (int i = 0; i < ::GetMenuItemCount(menuBar); i++)
+        if (::GetSubMenu(menuBar, i) && ::GetMenuState(::GetSubMenu(menuBar, i), 34043, MF_BYCOMMAND) != static_cast<UINT>(-1))
+            arrows = i;
+    ASSERT_GE(arrows, 0) << "no menu holds Fine Steps";
+    CRect title;
+    ASSERT_TRUE(::GetMenuItemRect(Frame()->GetSafeHwnd(), menuBar, arrows, &title));
+    plat::menus::PushMenuAnswer(34043);
+    plat::user::InjectClick(title.CenterPoint().x, title.CenterPoint().y);
+    PumpAsTheProgram();
+    EXPECT_EQ(KGEN_DOC::GetCoordinateMode(), 1);
+    EXPECT_EQ(tickedSteps(), 1);
+    Idle();
+    EXPECT_EQ(PaneText(34129), "Fine steps");
+    EXPECT_TRUE(fits(34129));
+    // F8 switches back.
+    Press(VK_F8);
+    EXPECT_EQ(KGEN_DOC::GetCoordinateMode(), 0);
+    Idle();
+    EXPECT_EQ(PaneText(34129), "Coarse steps");
+    // The cursor's place in pixels, as the preference may show it, fits too.
+    Type("Cursor");
+    Idle();
+    EXPECT_TRUE(fits(34130)) << static_cast<LPCSTR>(PaneText(34130));
+    CRect whole;
+    bar->GetWindowRect(&whole);
+    plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("titler_status_bar"), &whole);
+}
+
+// Every command of the menus, toolbars and keys has a handler that answers it, and every menu
+// command has a prompt for the status bar.
+TEST_F(NewUser, EveryMenuToolbarAndKeyCommandIsAnswered) {
+    std::vector<UINT> ids;
+    std::function<void(HMENU)> walk = [&](HMENU menu) {
+        for (int i = 0; i < ::GetMenuItemCount(menu); i++) {
+            if (HMENU sub = ::GetSubMenu(menu, i))
+                walk(sub);
+            else if (const UINT id = ::GetMenuItemID(menu, i); id != 0)
+                ids.push_back(id);
+        }
+    };
+    walk(::GetMenu(Frame()->GetSafeHwnd()));
+    const size_t menuCommands = ids.size();
+    EXPECT_GE(menuCommands, 60u);
+    std::vector<CToolBar*> bars = {Frame()->GetToolbar(0), Frame()->GetToolbar(1), Frame()->GetToolbar(2),
+                                   Frame()->GetToolbar(3), Frame()->GetJustifyToolbar(),
+                                   dynamic_cast<CToolBar*>(Frame()->GetFontToolbar())};
+    for (CToolBar* bar : bars)
+        for (int i = 0; bar && i < bar->GetCount(); i++)
+            if (const UINT id = bar->GetItemID(i); id != 0 && !(bar->GetButtonStyle(i) & TBBS_SEPARATOR))
+                ids.push_back(id);
+    HACCEL keys = ::LoadAcceleratorsA(AfxGetResourceHandle(), MAKEINTRESOURCEA(128));
+    ACCEL table[64];
+    const int count = ::CopyAcceleratorTableA(keys, table, 64);
+    EXPECT_GT(count, 20);
+    for (int i = 0; i < count; i++)
+        ids.push_back(table[i].cmd);
+    for (size_t i = 0; i < ids.size(); i++) {
+        const UINT id = ids[i];
+        if (id >= 0xF000)
+            continue;  // the window's own commands
+        AFX_CMDHANDLERINFO info{};
+        EXPECT_TRUE(Frame()->OnCmdMsg(id, CN_COMMAND, nullptr, &info)) << "nothing answers " << id;
+        if (i < menuCommands) {
+            CString prompt;
+            load_string(prompt, id);
+            EXPECT_FALSE(prompt.IsEmpty()) << "no prompt for " << id;
+        }
+    }
+}
+
+// The macro editor is shown from the View or Macro menu; what the user writes there runs from
+// the Macro menu, and a command typed into the command line box runs as typed.
+TEST_F(NewUser, AMacroIsWrittenAndRunAndACommandLineRuns) {
+    auto count = [&](auto is) {
+        int n = 0;
+        for (KNODE* node = doc->GetRoot()->GetFirstChild(); node; node = node->GetNext())
+            n += is(node);
+        return n;
+    };
+    auto rectangles = [&] { return count([](KNODE* n) { return dynamic_cast<RECTANGLE*>(n) != nullptr; }); };
+    auto ellipses = [&] { return count([](KNODE* n) { return dynamic_cast<ELLIPSE*>(n) != nullptr; }); };
+    const int r0 = rectangles(), e0 = ellipses();
+    Frame()->SendMessage(WM_COMMAND, 34150);
+    PumpAsTheProgram();
+    KEDIT_DOC* macro = get_macro_doc(0);
+    ASSERT_TRUE(macro);
+    CFrameWnd* editor = macro->GetFrame();
+    ASSERT_TRUE(editor && editor->IsWindowVisible()) << "the macro editor is not shown";
+    // The user writes two lines into it (the recorder is off, as a user has it).
+    set_macro_recorder(FALSE, nullptr);
+    CView* text = macro->GetView();
+    ASSERT_TRUE(text);
+    CRect box;
+    text->GetWindowRect(&box);
+    Click(box.CenterPoint());
+    Press('A', VK_CONTROL);
+    Press(VK_DELETE);
+    Type("rectangle\rrectangle\r");
+    Frame()->SendMessage(WM_COMMAND, 34151);  // Macro > Run the Macro
+    for (int i = 0; i < 20 && rectangles() < r0 + 2; i++) {
+        Idle();
+        PumpAsTheProgram();
+    }
+    CString written;
+    macro->GetText(written);
+    EXPECT_EQ(rectangles(), r0 + 2) << "the macro did not run: " << static_cast<LPCSTR>(written) << " boxes " << Boxes().size() << (Boxes().empty() ? "" : Boxes()[0].text);
+    // The command line.
+    bool typed = false;
+    plat::user::SetModalIdleHook([&](plat::user::ModalKind kind, HWND) {
+        if (kind != plat::user::ModalKind::Dialog || typed)
+            return;
+        typed = true;
+        plat::user::InjectText("ellipse");
+        plat::user::InjectKeyPress(VK_RETURN);
+    });
+    Press('K', VK_CONTROL);
+    plat::user::SetModalIdleHook(nullptr);
+    ASSERT_TRUE(typed) << "no command line box";
+    for (int i = 0; i < 20 && ellipses() < e0 + 1; i++) {
+        Idle();
+        PumpAsTheProgram();
+    }
+    EXPECT_EQ(ellipses(), e0 + 1) << "the command line did not run";
+    Shot("titler_macro_run");
 }
 
 }  // namespace
