@@ -97,9 +97,10 @@ void KGEN_DOC::DropTree() {
 }
 
 void KGEN_DOC::DeleteContents() {
-    // The whole canvas changes, the shown background or not: the layers dropped here leave no
-    // changed boxes of their own, and their letters would stay drawn.
-    AddChangedBox(this, GetCanvasBox());
+    // The whole canvas changes when the background is shown, and when layers go: the layers
+    // dropped here leave no changed boxes of their own, and their letters would stay drawn.
+    if (m_backgroundMode == 0 || (m_root && m_root->GetFirstChild()))
+        AddChangedBox(this, GetCanvasBox());
     DropTree();
     m_focusObject = nullptr;
     m_backgroundShader = nullptr;
