@@ -192,7 +192,12 @@ void ClipList::FixTimes(ClipList* undo, int considerConstraints, int selectedOnl
             if (track == 0) {
                 // Frame arithmetic, which wraps: a pasted list's times may be anything.
                 int shift = ((cursor - start) - accumulated).GetValue();
-                if (shift != 0 && (undo || autoTrim)) {
+                // A clip just inserted (selected, while inserting) is new material: its start is
+                // only the asked time, which may lie inside another clip, so it leaves no gap pair
+                // and the clip after it carries the whole shift. Otherwise overlays between the
+                // asked time and the cut where it lands would move although nothing under them did.
+                const BOOL inserted = selectedOnly && c->IsSelected();
+                if (shift != 0 && (undo || autoTrim) && !inserted) {
                     m_gaps.Add(static_cast<DWORD>(shift < 0 ? (start + shift).GetValue() : start.GetValue()));
                     m_gaps.Add(static_cast<DWORD>(shift));
                     accumulated += shift;

@@ -14,6 +14,7 @@
 #include "app/TarsoSysvars.h"
 #include "lang/KBindings.h"
 #include "lang/KClass.h"
+#include "lang/KEDIT_DOC.h"
 #include "lang/KPlayer.h"
 #include "lang/KRect.h"
 #include "lang/KSysvars.h"
@@ -368,6 +369,8 @@ ON_COMMAND(34143, OnProgramWindow)
 ON_UPDATE_COMMAND_UI(34143, OnUpdateProgramWindow)
 ON_COMMAND(34006, OnPresetsWindow)
 ON_UPDATE_COMMAND_UI(34006, OnUpdatePresetsWindow)
+ON_COMMAND(34150, OnMacroWindow)
+ON_UPDATE_COMMAND_UI(34150, OnUpdateMacroWindow)
 END_MESSAGE_MAP()
 
 namespace {
@@ -394,6 +397,14 @@ void LAYOUT_COMMANDS::OnProgramWindow() { ToggleView(-6, 3, "current"); }
 void LAYOUT_COMMANDS::OnUpdateProgramWindow(CCmdUI* cmd) { cmd->SetCheck(ShownNormally(-6, 3)); }
 void LAYOUT_COMMANDS::OnPresetsWindow() { ToggleView(6, 3, "current"); }
 void LAYOUT_COMMANDS::OnUpdatePresetsWindow(CCmdUI* cmd) { cmd->SetCheck(ShownNormally(6, 2)); }
+// The macro editor: view_show leaves its type alone, so the menu shows and hides it here.
+void LAYOUT_COMMANDS::OnMacroWindow() {
+    const BOOL shown = ShownNormally(2, 2);
+    if (!shown && !get_macro_doc(0))
+        GetDocManager()->CreateDoc(2, 0, CHANNEL_CURRENT, TRUE);
+    GetLayoutList()->ShowView(2, !shown, !shown, CHANNEL_ANY, 1, 0, 0);
+}
+void LAYOUT_COMMANDS::OnUpdateMacroWindow(CCmdUI* cmd) { cmd->SetCheck(ShownNormally(2, 2)); }
 
 // ---- the commands ----
 

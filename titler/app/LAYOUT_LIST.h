@@ -103,6 +103,8 @@ protected:
     afx_msg void OnUpdateProgramWindow(CCmdUI* cmd);
     afx_msg void OnPresetsWindow();
     afx_msg void OnUpdatePresetsWindow(CCmdUI* cmd);
+    afx_msg void OnMacroWindow();
+    afx_msg void OnUpdateMacroWindow(CCmdUI* cmd);
     DECLARE_MESSAGE_MAP()
 };
 

@@ -298,7 +298,15 @@ void PRESETS_VIEW::OnPresetMenu(UINT id) {
     }
     CRect r;
     control->GetWindowRect(&r);
-    popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, r.CenterPoint().x, r.CenterPoint().y, GetParentFrame());
+    // The button owns the menu: its Apply and Set handlers make it the slot of its preset. What
+    // it does not handle (Reset All Presets) goes the frame's way.
+    const UINT chosen = popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, r.CenterPoint().x,
+                                              r.CenterPoint().y, control);
+    if (!chosen || !::IsWindow(control->GetSafeHwnd()))
+        return;
+    if (!control->OnCmdMsg(chosen, CN_COMMAND, nullptr, nullptr))
+        if (CFrameWnd* frame = GetParentFrame())
+            frame->SendMessage(WM_COMMAND, chosen);
 }
 
 LRESULT PRESETS_VIEW::OnIdleUpdate(WPARAM wParam, LPARAM) {

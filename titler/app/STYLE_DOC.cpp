@@ -507,6 +507,9 @@ int cmd_font_change(const char* name, double size) {
             font->SetTypefaceName(typeface);
         if (newSize)
             font->SetSize(size);
+        // A letter's new size or face moves the letters after it: its field lays out again.
+        if (letter)
+            letter->LetterChanged();
         node->Changed();
     });
     return 1;

@@ -147,6 +147,11 @@ ON_COMMAND_RANGE(CMD_BOLD, CMD_UNDERLINE, OnTextStyle)
 ON_COMMAND(CMD_FONT_BROWSER, OnBrowseTypefaces)
 ON_COMMAND(CMD_LOOK_BROWSER, OnBrowseLooks)
 ON_COMMAND(CMD_LOOK_EDITOR, OnLookEditor)
+ON_COMMAND(34151, OnRunMacro)
+ON_UPDATE_COMMAND_UI(34151, OnUpdateRunMacro)
+ON_COMMAND(34152, OnRunMacroFile)
+ON_COMMAND(34153, OnCommandLine)
+ON_COMMAND(34154, OnOpenMacro)
 ON_COMMAND_EX(ID_VIEW_STATUS_BAR, OnBarCheck)
 ON_UPDATE_COMMAND_UI(ID_VIEW_STATUS_BAR, OnUpdateControlBarMenu)
 END_MESSAGE_MAP()
@@ -262,6 +267,7 @@ int TARSO_FRAME::OnCreate(LPCREATESTRUCT create) {
         debug_printf("Failed to create status bar\n");
         return -1;
     }
+    SizeStatusPanes();
     m_lookLibrary = new LOOK_LIBRARY;
     SetLookLibrary(m_lookLibrary);
     m_thumbnails = new THUMBNAIL_CACHE;

@@ -149,6 +149,15 @@ protected:
     afx_msg void OnBrowseTypefaces();
     afx_msg void OnBrowseLooks();
     afx_msg void OnLookEditor();
+    // The macro menu (TarsoFrameMacros.cpp): the macro editor's text run, a macro file opened
+    // into an editor or run, and a K command line typed in a box.
+    afx_msg void OnRunMacro();
+    afx_msg void OnUpdateRunMacro(CCmdUI* cmd);
+    afx_msg void OnOpenMacro();
+    afx_msg void OnRunMacroFile();
+    afx_msg void OnCommandLine();
+    // The nudge-step and mode panes sized to their longest texts.
+    void SizeStatusPanes();
     DECLARE_MESSAGE_MAP()
 
 private:

@@ -197,6 +197,10 @@ void DELETE_NODES_CHECKPOINT_ITEM::Undo() {
         // The next node is taken before the node acts; a detached node's subtree goes with it.
         KNODE* next = detach ? (n->GetNext() ? n->GetNext() : n->NextOutside(FALSE)) : n->Step('n', FALSE);
         if (detach) {
+            // The place the node was drawn at is redrawn: a typed letter taken out again by undo
+            // must not stay on the canvas.
+            if (auto* node = dynamic_cast<DNODE*>(n))
+                KGEN_DOC::AddChangedBox(GetCurrentKgenDoc(), node->GetScreenRect());
             n->Detach();
             used++;
         }

@@ -97,7 +97,9 @@ void KGEN_DOC::DropTree() {
 }
 
 void KGEN_DOC::DeleteContents() {
-    if (m_backgroundMode == 0)
+    // The whole canvas changes when the background is shown, and when layers go: the layers
+    // dropped here leave no changed boxes of their own, and their letters would stay drawn.
+    if (m_backgroundMode == 0 || (m_root && m_root->GetFirstChild()))
         AddChangedBox(this, GetCanvasBox());
     DropTree();
     m_focusObject = nullptr;

@@ -29,6 +29,7 @@
 #include "views/FrameGrab.h"
 #include "views/GrabSeekCallback.h"
 #include "views/InsertGrabbedFrameCommand.h"
+#include "audio/WaveAsset.h"
 
 using namespace file_dialog_kit;
 using namespace model_kit;
@@ -418,6 +419,49 @@ TEST_F(FrameGrabTest, InsertPutsTheFrameIntoTheMovieAndUndoTakesItOut) {
     ASSERT_EQ(Clips().GetCount(), 2);
     EXPECT_EQ(At(1)->GetAsset()->GetWorkingFile(), file);
     EXPECT_EQ(At(1)->GetStart().GetValue(), 90);
+}
+
+// Three pictures of 122 frames; a sound on the sound-effect row at, before or after the player's
+// time inside the second picture. The grabbed frame goes in after the second picture (cut to end
+// where the next picture started, as a single inserted clip is) and pushes the third one on; a
+// sound keeps its place over the picture it was under, whatever the player's time.
+TEST_F(FrameGrabTest, AnInsertedFrameLeavesTheSoundsOverThePicturesTheyWereUnder) {
+    GetSettings()->SetGraphicDuration(122);
+    struct Case {
+        int sound;     // start of the sound
+        int expected;  // where it is after the insert
+    };
+    const int player = 181;          // 0:06.01 inside the second picture (122-244)
+    const int length = 244 - player;  // the frame as it lands
+    const Case cases[] = {
+        {player, player}, {150, 150}, {200, 200}, {243, 243}, {244, 244 + length}, {300, 300 + length}, {10, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sound);
+        Clips().RemoveAll();
+        for (int i = 0; i < 3; i++)
+            Clips().AddTail(GraphicClip(0, 122 * i, 122));
+        RefPtr<Asset> wave(WaveAsset::WaveAssetOfFile("C:\\Sounds\\Door.wav"));
+        Clips().AddTail(MakeClip(wave, 3, c.sound, 60, true));
+        RefPtr<Asset> other(WaveAsset::WaveAssetOfFile("C:\\Sounds\\Bell.wav"));
+        Clips().AddTail(MakeClip(other, 3, c.sound + 70, 20, true));
+        Clips().FixTimes(NULL, 1, 0, 0);
+        const std::vector<ClipState> before = State(Clips());
+        movie->SetPlayerTime(Timecode(player));
+        grab.m_pPicture = Ramp(16, 12);
+        grab.OnInsertFrame();
+        ASSERT_EQ(Clips().GetCount(), 6);
+        EXPECT_EQ(At(2)->GetStart().GetValue(), 244) << "the frame follows the picture under the player";
+        EXPECT_EQ(At(2)->GetDuration().GetValue(), length);
+        EXPECT_EQ(At(3)->GetStart().GetValue(), 244 + length) << "the third picture moves on by the frame's length";
+        EXPECT_EQ(At(4)->GetTrack(), 3);
+        EXPECT_EQ(At(4)->GetStart().GetValue(), c.expected);
+        const int shift = c.expected - c.sound;
+        EXPECT_EQ(At(5)->GetStart().GetValue() - c.sound - 70, c.sound + 70 >= 244 ? length : shift)
+            << "the second sound stays over its own picture";
+        undoer.Undo();
+        EXPECT_EQ(State(Clips()), before) << "undo puts everything back";
+    }
 }
 
 TEST_F(FrameGrabTest, AFrameThatCannotBeWrittenInsertsNothing) {

@@ -119,34 +119,61 @@ def arrow(c, left):
         c.fill(2, 5, 7, 9, BLUE)
 
 
-def safe_area(c):
-    c.fill(1, 2, 14, 12, BLACK)
-    for x in range(3, 13, 2):
-        c.put(x, 4, WHITE)
-        c.put(x, 10, WHITE)
-    for y in range(4, 11, 2):
-        c.put(3, y, WHITE)
-        c.put(12, y, WHITE)
+def move_mode(c):
+    # 34047: the arrows and handles move the selection: a cross of four arrowheads.
+    c.line(7, 1, 7, 13, BLACK)
+    c.line(1, 7, 13, 7, BLACK)
+    for i in range(3):
+        c.line(7 - i, 1 + i, 7 + i, 1 + i, BLACK)
+        c.line(7 - i, 13 - i, 7 + i, 13 - i, BLACK)
+        c.line(1 + i, 7 - i, 1 + i, 7 + i, BLACK)
+        c.line(13 - i, 7 - i, 13 - i, 7 + i, BLACK)
 
 
-def grid(c):
-    c.fill(1, 1, 14, 13, WHITE)
-    for v in (1, 5, 9, 13):
-        c.line(v, 1, v, 13, GREY)
-        c.line(1, v, 14, v, GREY)
+def rotate_mode(c):
+    # 34044: the arrows rotate and skew the selection: a ring with an arrowhead.
+    for x, y in ((5, 2), (6, 2), (7, 2), (8, 2), (9, 2), (4, 3), (10, 3), (3, 4), (11, 4), (2, 5), (2, 6),
+                 (2, 7), (2, 8), (2, 9), (3, 10), (11, 10), (4, 11), (10, 11), (5, 12), (6, 12), (7, 12),
+                 (8, 12), (9, 12), (12, 9), (12, 8)):
+        c.put(x, y, NAVY)
+    c.line(10, 5, 14, 5, NAVY)
+    c.line(12, 5, 12, 7, NAVY)
+    c.line(11, 6, 13, 6, NAVY)
+    c.line(5, 9, 9, 5, RED)
+    c.line(5, 8, 8, 5, RED)
 
 
-def outline(c):
-    c.frame(2, 2, 13, 12, BLUE)
-    c.frame(5, 5, 10, 9, BLUE)
+def kern_mode(c):
+    # 34045: the arrows kern the letters and space the rows: two letters with an arrow between,
+    # two rows with an arrow between.
+    c.fill(1, 1, 2, 7, BLACK)
+    c.fill(12, 1, 13, 7, BLACK)
+    c.line(4, 4, 10, 4, RED)
+    for i in range(1, 3):
+        c.line(4 + i, 4 - i, 4 + i, 4 + i, RED)
+        c.line(10 - i, 4 - i, 10 - i, 4 + i, RED)
+    c.line(1, 9, 13, 9, GREY)
+    c.line(1, 14, 13, 14, GREY)
+    c.line(7, 10, 7, 13, RED)
+    c.line(6, 11, 8, 11, RED)
+    c.line(6, 12, 8, 12, RED)
 
 
-def zoom(c, plus):
-    c.frame(2, 2, 10, 10, BLACK)
-    c.line(9, 9, 14, 14, BLACK)
-    c.line(4, 6, 8, 6, BLACK)
-    if plus:
-        c.line(6, 4, 6, 8, BLACK)
+def new_rectangle(c):
+    # 34040: a new rectangle.
+    c.fill(2, 3, 13, 11, BLUE)
+    c.frame(2, 3, 13, 11, BLACK)
+
+
+def new_ellipse(c):
+    # 34041: a new ellipse (a circle).
+    for y in range(15):
+        for x in range(16):
+            d = ((x - 7.5) ** 2 + (y - 7) ** 2) ** 0.5
+            if d <= 5.5:
+                c.put(x, y, BLUE)
+            elif d <= 6.5:
+                c.put(x, y, BLACK)
 
 
 def picture_rectangle(c):
@@ -282,7 +309,7 @@ def main(out):
     pictures = {
         "209": strip([lambda c: arrow(c, True), lambda c: arrow(c, False)]),
         "208": strip([new, open_, save, cut, copy, paste]),
-        "206": strip([safe_area, grid, outline, lambda c: zoom(c, True), lambda c: zoom(c, False)]),
+        "206": strip([move_mode, rotate_mode, kern_mode, new_rectangle, new_ellipse]),
         "210": strip([picture_rectangle, background_button]),
         "211": placeholder(),
         "213": background(),

@@ -298,13 +298,21 @@ UINT CToolBar::GetButtonStyle(int nIndex) const {
     return MAKELONG(button.fsStyle, button.fsState);
 }
 
+namespace {
+// The state a new style gives a button: the row breaks stay as the bar's layout made them (a
+// column has one after every button), whatever the caller passes.
+BYTE KeptWrap(BYTE oldState, UINT nStyle) {
+    return static_cast<BYTE>((HIWORD(nStyle) & ~TBSTATE_WRAP) | (oldState & TBSTATE_WRAP));
+}
+}  // namespace
+
 void CToolBar::SetButtonStyle(int nIndex, UINT nStyle) {
     TBBUTTON button;
     GetButton(nIndex, &button);
-    if (button.fsStyle != static_cast<BYTE>(LOWORD(nStyle)) ||
-        button.fsState != static_cast<BYTE>(HIWORD(nStyle))) {
+    const BYTE state = KeptWrap(button.fsState, nStyle);
+    if (button.fsStyle != static_cast<BYTE>(LOWORD(nStyle)) || button.fsState != state) {
         button.fsStyle = static_cast<BYTE>(LOWORD(nStyle));
-        button.fsState = static_cast<BYTE>(HIWORD(nStyle));
+        button.fsState = state;
         SetButton(nIndex, &button);
     }
 }
@@ -323,7 +331,7 @@ void CToolBar::SetButtonInfo(int nIndex, UINT nID, UINT nStyle, int iImage) {
     button.idCommand = static_cast<int>(nID);
     button.iBitmap = iImage;
     button.fsStyle = static_cast<BYTE>(LOWORD(nStyle));
-    button.fsState = static_cast<BYTE>(HIWORD(nStyle));
+    button.fsState = KeptWrap(button.fsState, nStyle);
     SetButton(nIndex, &button);
 }
 

@@ -136,6 +136,9 @@ LRESULT CtlColor(HDC dc, int type) {
 }
 
 }  // namespace
+
+void CancelMenuActivation() { t_altAlone = false; }
+
 }  // namespace plat::user
 
 using namespace plat::user;

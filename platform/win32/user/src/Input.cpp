@@ -486,6 +486,8 @@ bool OnInputRemoved(Queue& q, MSG& msg, const InputEvent& ev) {
         return IsWindow(hwnd) != FALSE;
     }
     if (ev.kind == InputEvent::Key) {
+        if (ev.down && msg.wParam != VK_MENU)
+            CancelMenuActivation();
         if (HasHooks(WH_KEYBOARD) && CallHooks(WH_KEYBOARD, HC_ACTION, msg.wParam, msg.lParam))
             return false;
         Guard lock(Lock());

@@ -356,6 +356,8 @@ bool CookInput(Queue& q, size_t index, Guard& lock);
 // The side effects of taking an input message out of the queue: key state, activation on click,
 // WM_SETCURSOR. Answers false when the message was eaten. No lock held.
 bool OnInputRemoved(Queue& q, MSG& msg, const InputEvent& ev);
+// A key pressed while Alt is down: releasing Alt no longer opens the menu, whoever took the key.
+void CancelMenuActivation();
 void UpdateKeyStateFromMessage(Queue& q, const MSG& msg);
 // Focus, activation and capture bookkeeping when a window hides or goes away. No lock held.
 void WindowGoingAway(HWND hwnd, bool destroying);
