@@ -10,10 +10,19 @@
 #include "render/RASTER.h"
 
 int GetMaxNameLength(const char* drivePath) {
-    CString root(drivePath ? drivePath : "");
-    if (root.IsEmpty())
-        root = "\\";
-    else if (root[root.GetLength() - 1] != '\\')
+    // The volume that holds the path: its drive, or the server and share of a network path; a
+    // path without either asks the current drive's root.
+    CString path(drivePath ? drivePath : "");
+    path.Replace('/', '\\');
+    CString root;
+    if (path.GetLength() >= 2 && path[1] == ':') {
+        root = path.Left(2);
+    } else if (path.Left(2) == "\\\\") {
+        int end = path.Find('\\', 2);
+        end = end < 0 ? -1 : path.Find('\\', end + 1);
+        root = end < 0 ? path : path.Left(end);
+    }
+    if (root.IsEmpty() || root[root.GetLength() - 1] != '\\')
         root += '\\';
     DWORD maxLength = 0;
     DWORD flags = 0;

@@ -435,6 +435,8 @@ void GLYPH_MGR::ReleaseEntries(Pred wanted) {
     }
 }
 
+// A file named in another case is the same file: kept by its exact spelling only, its old entry
+// would be the one FindOnDisk (which ignores case) hands the next load of that file.
 void GLYPH_MGR::ReleaseFile(const CString& path) {
     ReleaseEntries([&](GLYPH_DESC_LIST* entry) { return entry->GetFileName().CompareNoCase(path) == 0; });
 }

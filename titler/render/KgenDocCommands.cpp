@@ -5,6 +5,7 @@
 #include <afxcoll.h>
 #include <afxdlgs.h>
 
+#include <cmath>
 #include <memory>
 
 #include "app/BKG_DLG.h"
@@ -29,6 +30,7 @@
 #include "render/GraphicCommands.h"
 #include "render/LOOK.h"
 #include "render/RAMP.h"
+#include "render/RASTER.h"
 #include "render/TEXTURE.h"
 #include "scene/FIELD.h"
 #include "scene/LAYER.h"
@@ -297,9 +299,17 @@ void KGEN_DOC::OnUpdateCoordinates(CCmdUI* item) {
     CString text;
     PREFERENCE* preference = GetPreference();
     if (preference && preference->m_cursorUnit == 1) {
+        // The cursor's pixel, rounded to the nearest; without a field there is no cursor to place.
+        long line = 0, dot = 0;
+        const CANVAS& canvas = CANVAS::Current();
+        const RASTER& raster = RASTER::Current();
+        if (GetCurrentField(FALSE) && canvas.Width() != 0 && canvas.Height() != 0) {
+            dot = std::lround(raster.Width() * (x + canvas.Width() / 2) / canvas.Width());
+            line = std::lround(raster.Height() * (canvas.Height() / 2 - y) / canvas.Height());
+        }
         CString format;
         load_string(format, 2049);
-        text.Format(format, cmd_world2line(y), cmd_world2dot(x));
+        text.Format(format, static_cast<int>(line), static_cast<int>(dot));
     } else {
         CString xs, ys;
         xs.Format("%g", SnapToCanvasGrid(x, 1000));

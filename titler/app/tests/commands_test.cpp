@@ -218,6 +218,16 @@ TEST_F(Commands, DeviceUtilOfADriveThatDoesNotAnswer) {
     EXPECT_LE(percent, 100);
 }
 
+// The longest name a volume takes is asked of the volume that holds the path, whatever part of the
+// path is given; a volume that cannot be asked (or answers 12) takes names of 8.
+TEST_F(Commands, TheLongestNameIsTheVolumesOfThePath) {
+    const int drive = GetMaxNameLength("C:");
+    EXPECT_GT(drive, 12);
+    for (const char* path : {"C:\\", "C:\\titles\\intro.vxa", "c:/titles"})
+        EXPECT_EQ(GetMaxNameLength(path), drive) << path;
+    EXPECT_EQ(GetMaxNameLength("Q:\\titles\\intro.vxa"), 8);
+}
+
 TEST_F(Commands, HighResolutionRecordingStartsOnAndItsCommandLiftsTheHeapLimit) {
     EXPECT_EQ(g_hiresRecord, 1);
     GetGlyphMgr()->EnableHeapLimit(1);

@@ -10,7 +10,11 @@
 #include "app/DEBUG_OPTIONS.h"
 #include "app/TARSO_APP.h"
 #include "app/TARSO_EXCEPTION.h"
+#include "app/PREFERENCE.h"
 #include "lang/KEDIT_DOC.h"
+#include "lang/KStrings.h"
+#include "render/CANVAS.h"
+#include "render/RASTER.h"
 #include "scene/DNODE.h"
 #include "scene/ROOT.h"
 #include "scene/tests/letter_field_kit.h"
@@ -139,6 +143,53 @@ TEST_F(TitleDocument, MemoryRecoveryResetsTheDocumentThatRanOut) {
     // Without a document the current title is the one.
     TARSO_APP::RecoverFromMemoryError(nullptr);
     EXPECT_EQ(program->GetRoot()->ChildCount(), 0);
+}
+
+// Records the text an update handler sets.
+class ShownText : public CCmdUI {
+public:
+    ShownText() { m_nID = 34130; }
+    void Enable(BOOL) override {}
+    void SetText(LPCTSTR t) override { text = t; }
+    std::string text;
+};
+
+// The coordinate pane in pixels: the cursor's pixel rounded to the nearest, and nothing to place
+// without a text field.
+TEST_F(TitleDocument, TheCoordinatePaneRoundsTheCursorsPixel) {
+    PREFERENCE* preference = GetPreference();
+    const int unit = preference->m_cursorUnit;
+    const RASTER raster = RASTER::Current();
+    const CANVAS canvas = CANVAS::Current();
+    preference->m_cursorUnit = 1;
+    RASTER::Current().SetSize(720, 480, 1.5);
+    CANVAS::Current().Set(6, 1.5);  // 80 pixels to the unit both ways
+    CString format;
+    load_string(format, 2049);
+    const auto shown = [&] {
+        ShownText item;
+        doc->OnUpdateCoordinates(&item);
+        return item.text;
+    };
+    const auto expected = [&](int line, int dot) {
+        CString text;
+        text.Format(format, line, dot);
+        return std::string(text);
+    };
+    EXPECT_EQ(shown(), expected(0, 0));
+    FIELD* field = Field();
+    doc->SetCurrentObject(field);
+    // 100.75 pixels from the left, 200.5 lines from the top.
+    field->m_cursorRect[0] = 100.75 / 80 - 4.5;
+    field->m_cursorRect[1] = 3 - 200.5 / 80;
+    double x = 0, y = 0;
+    doc->GetCursorCoordinates(&x, &y);
+    ASSERT_DOUBLE_EQ(x, field->m_cursorRect[0]);
+    ASSERT_DOUBLE_EQ(y, field->m_cursorRect[1]);
+    EXPECT_EQ(shown(), expected(201, 101));
+    preference->m_cursorUnit = unit;
+    RASTER::Current() = raster;
+    CANVAS::Current() = canvas;
 }
 
 }  // namespace

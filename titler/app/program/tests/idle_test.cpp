@@ -6,13 +6,18 @@
 
 #include "app/CHANNEL_MANAGER.h"
 #include "app/DOC_MANAGER.h"
+#include "app/DOC_TEMPLATE.h"
 #include "app/INSYNC.h"
 #include "app/TARSO_DOC.h"
 #include "app/TARSO_EXCEPTION.h"
 #include "kavlo/HeldClock.h"
 #include "lang/KFRAME.h"
 #include "plat/Clock.h"
+#include "lang/KStrings.h"
+#include "render/GLYPH_MGR.h"
 #include "render/KGEN_DOC.h"
+#include "scene/DNODE.h"
+#include "scene/ROOT.h"
 
 using namespace program_kit;
 
@@ -102,6 +107,40 @@ TEST_F(Idle, ExceptionCodesUnwindAndFiveCloses) {
     EXPECT_EQ(CountBoxes("stop"), 1);
     Pump();
     EXPECT_EQ(Frame(), nullptr);
+}
+
+// A document whose idle work runs out of memory.
+class OUT_OF_MEMORY_DOC : public TARSO_DOC {
+public:
+    int DoIdle() override {
+        AfxThrowMemoryException();
+        return 0;
+    }
+};
+
+// Memory running out in idle time: the current title starts anew, the cached glyphs go, the user is
+// told, and the running K programs are unwound as after a failed command.
+TEST_F(Idle, MemoryRunningOutInIdleResetsTheTitleAndUnwindsThePrograms) {
+    KGEN_DOC* title = GetCurrentKgenDoc();
+    ASSERT_NE(title, nullptr);
+    title->GetRoot()->AddLastChild(new DNODE(KCLASS_RECORD(DNODE), nullptr, nullptr, 1));
+    GetGlyphMgr()->AddMemory(1000);
+    kframe_push();
+    ASSERT_NE(kframe_current(), kframe_base());
+    DOC_TEMPLATE* macros = GetDocManager()->GetTemplate(2);
+    ASSERT_NE(macros, nullptr);
+    auto* failing = new OUT_OF_MEMORY_DOC;
+    macros->AddDocument(failing);
+    Boxes().clear();
+    EXPECT_FALSE(app->OnIdle(0));
+    macros->RemoveDocument(failing);
+    delete failing;
+    EXPECT_EQ(title->GetRoot()->ChildCount(), 0);
+    EXPECT_EQ(GetGlyphMgr()->GetTotal(), 0);
+    CString told;
+    load_string(told, 2190);
+    EXPECT_EQ(CountBoxes(static_cast<LPCSTR>(told)), 1);
+    EXPECT_EQ(kframe_current(), kframe_base()) << "the K programs were not unwound";
 }
 
 TEST_F(Idle, BoxesWithOnlyOkWaitNotWhileTheEditorWaitsForARendering) {

@@ -359,6 +359,74 @@ TEST_F(Windows, TheCaptionFollowsActivationUnlessTheFrameStaysActive) {
     Shot("titler_caption_text_changed");
 }
 
+// The frame's procedure under the caption painter: after each default handling of a new text, an
+// activation or a non-client paint it counts the times the caption was left in the platform's own
+// caption colours, which is the platform's caption showing through for a moment.
+struct CaptionWatch {
+    static inline WNDPROC below = nullptr;
+    static inline CRect caption;
+    static inline COLORREF marks[2] = {};
+    static inline int platformCaptions = 0;
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        const LRESULT result = ::CallWindowProcA(below, hwnd, message, wParam, lParam);
+        if (message == WM_SETTEXT || message == WM_NCACTIVATE || message == WM_NCPAINT) {
+            HDC dc = ::GetWindowDC(hwnd);
+            int marked = 0;
+            for (int y = caption.top; y < caption.bottom; y++)
+                for (int x = caption.left; x < caption.right; x++) {
+                    const COLORREF c = ::GetPixel(dc, x, y);
+                    marked += c == marks[0] || c == marks[1];
+                }
+            ::ReleaseDC(hwnd, dc);
+            if (marked > caption.Width() * caption.Height() / 2)
+                platformCaptions++;
+        }
+        return result;
+    }
+};
+
+TEST_F(Windows, ThePlatformsCaptionNeverShowsUnderThePaintedOne) {
+    ASSERT_TRUE(CaptionPainter::IsPaletteReady());
+    CaptionPainter* painter = Frame()->GetCaptionPainter();
+    ASSERT_TRUE(painter);
+    const HWND hwnd = Frame()->m_hWnd;
+    // The platform's caption colours, marked so that nothing else has them.
+    const INT elements[2] = {COLOR_ACTIVECAPTION, COLOR_INACTIVECAPTION};
+    const COLORREF marks[2] = {RGB(1, 254, 3), RGB(3, 254, 1)};
+    ASSERT_TRUE(::SetSysColors(2, elements, marks));
+    CaptionWatch::marks[0] = marks[0];
+    CaptionWatch::marks[1] = marks[1];
+    CaptionWatch::caption = painter->GetCaptionRect();
+    CaptionWatch::platformCaptions = 0;
+    // The watch goes under the painter, which alone hooks the frame.
+    painter->HookWindow(nullptr);
+    ASSERT_EQ(GetHookMap().Lookup(hwnd), nullptr);
+    CaptionWatch::below = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongA(hwnd, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&CaptionWatch::Proc)));
+    painter->HookWindow(Frame());
+    Frame()->SendMessage(WM_NCPAINT, 1);
+    Pump();
+
+    Frame()->SetWindowText("TitleVexa - Flash");
+    Frame()->SendMessage(WM_NCACTIVATE, FALSE);
+    Frame()->SendMessage(WM_NCACTIVATE, TRUE);
+    Frame()->SendMessage(WM_NCPAINT, 1);
+    Pump();
+    EXPECT_EQ(CaptionWatch::platformCaptions, 0);
+    EXPECT_EQ(CaptionWatch::caption, painter->GetCaptionRect());
+    Shot("titler_caption_watched");
+
+    // Without the painter the watch does see the platform's caption.
+    painter->HookWindow(nullptr);
+    Frame()->SetWindowText("TitleVexa - Plain");
+    EXPECT_GT(CaptionWatch::platformCaptions, 0);
+    ::SetWindowLongA(hwnd, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(CaptionWatch::below));
+    painter->HookWindow(Frame());
+    plat::user::ResetSystemSettings();
+    Frame()->SendMessage(WM_NCPAINT, 1);
+    Pump();
+}
+
 // A preset button's menu names the key that applies the preset (seen on its screenshot; the text
 // itself is the presets document's, tested there).
 TEST_F(Windows, APresetButtonsMenuOnScreen) {
