@@ -235,16 +235,6 @@ void DNODE::CopySettings(const DNODE& other) {
     KOBJ::AssignId(this);
 }
 
-void DNODE::TakeContents(KOBJ* source) {
-    auto* other = dynamic_cast<DNODE*>(source);
-    if (!other || other == this)
-        return;
-    const BOOL selected = m_selected;
-    CopySettings(*other);
-    m_selected = selected;
-    Changed();
-}
-
 void DNODE::Changed() {
     m_changes++;
     if (KGEN_DOC* doc = GetDoc())

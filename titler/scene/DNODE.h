@@ -262,9 +262,6 @@ public:
     void SetSelected(BOOL selected);
     // Takes the other node's box, look, transform, show and selected bit (undo of a changed node).
     virtual void CopySettings(const DNODE& other);
-    // Edit: the settings of the node made again (each kind's CopySettings), keeping this node's
-    // place, links and selection.
-    void TakeContents(KOBJ* source) override;
     // Records the node's state before it changes (the undoer's pending changed nodes).
     void Checkpoint();
     // Marks the node changed (counted) and its document modified.

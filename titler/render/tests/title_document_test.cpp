@@ -24,15 +24,18 @@ namespace {
 using TitleDocument = LetterField;
 
 TEST_F(TitleDocument, ANewCurrentObjectAsksTheViewsForARedraw) {
-    FIELD* field = Field();
+    // Two plain nodes: a field that loses the currency lays itself out again, which asks more.
+    DNODE* one = new DNODE(KCLASS_RECORD(DNODE), nullptr, nullptr, 1);
     DNODE* other = new DNODE(KCLASS_RECORD(DNODE), nullptr, nullptr, 1);
+    doc->GetRoot()->AddLastChild(one);
     doc->GetRoot()->AddLastChild(other);
+    doc->SetCurrentObject(other);
     struct Case {
         int pending, after;
     } cases[] = {{0, 1}, {1, 1}, {2, 2}, {3, 3}};
     for (const Case& c : cases) {
         doc->m_redrawLevel = c.pending;
-        doc->SetCurrentObject(c.pending % 2 ? static_cast<KNODE*>(field) : other);
+        doc->SetCurrentObject(c.pending % 2 ? one : other);
         EXPECT_EQ(doc->m_redrawLevel, c.after) << c.pending;
     }
     doc->m_redrawLevel = 0;
