@@ -389,10 +389,21 @@ const K_BINDING kNodeBindings[] = {BIND("{", cmd_begin_block),
 
 int sysvar_selected_get(KVAL* value, SYSVAR_DESC*) {
     KGEN_DOC* doc = GetCurrentKgenDoc();
-    std::string narrow;
+    std::u16string wide;
     if (doc)
         for (wchar_t c : doc->GetSelectedText(nullptr, nullptr, 0))
-            narrow.push_back(c < 256 ? static_cast<char>(c) : '?');
+            wide.push_back(static_cast<char16_t>(c));
+    // The program's narrow text is the ANSI code page (a euro sign is 0x80 under 1252).
+    std::string narrow;
+    if (!wide.empty()) {
+        const int size = WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWSTR>(wide.data()),
+                                             static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+        if (size > 0) {
+            narrow.assign(static_cast<size_t>(size), '\0');
+            WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWSTR>(wide.data()), static_cast<int>(wide.size()),
+                                narrow.data(), size, nullptr, nullptr);
+        }
+    }
     kval_set_string(narrow.c_str(), value);
     return 1;
 }

@@ -186,6 +186,14 @@ TEST_F(Selection, CaretsAndSelectedText) {
     KVAL value;
     get_sysvar_val("@selected", &value);
     EXPECT_STREQ(static_cast<LPCSTR>(kval_string(&value)), "C\tD");
+    // The text is the program's narrow text: a euro sign is its byte in the ANSI code page.
+    plat::SetAnsiCodePage(1252);
+    KPTR<LETTER> euro(new LETTER(0x20AC, field->GetFont(), field->GetLook(), 0, 0, 1));
+    FIELD::InsertLetter(euro, l[4], TRUE);
+    euro->SetSelected(TRUE);
+    get_sysvar_val("@selected", &value);
+    EXPECT_STREQ(static_cast<LPCSTR>(kval_string(&value)), "C\t\x80" "D");
+    plat::ResetAnsiCodePage();
     // A selection that starts with a layer gives no text.
     doc->GetRoot()->AttachChild(stray, 'd');
     stray->SetSelected(TRUE);
