@@ -343,7 +343,9 @@ void KGEN_DOC::MoveLayer(LAYER* layer, int n) {
         GetRoot()->AttachChild(layer, n > 1 ? 'e' : 'd');
     layer->Invalidate();
     if (current) {
-        m_currentObject = current;
+        // Through the document: the detach handed the focus (where typing goes) and the style to
+        // a neighbour, and both follow the current object back.
+        SetCurrentObject(current);
         if (currentNode)
             currentNode->m_selected = selected;
         RecountSelected();

@@ -422,6 +422,7 @@ CString FindStyleFile(const CString& name, const CString& folder) {
     CString path = name;
     if (!folder.IsEmpty() && !path_is_absolute(path))
         path_prepend_dir(path, folder);
+    // A document does not make the program reach out to another machine's share on loading.
     if (path_is_unc(path))
         return CString();
     const DWORD attributes = GetFileAttributesA(path);

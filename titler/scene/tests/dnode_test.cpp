@@ -339,6 +339,9 @@ TEST_F(DnodeUndo, LayerPositionCommands) {
         EXPECT_EQ(order(), step.order) << step.text;
         EXPECT_EQ(GetCurrentLayer(doc), a) << step.text;
         EXPECT_TRUE(a->IsSelected()) << step.text;
+        // Typing still goes into the layer moved, not into the neighbour that stood in for it.
+        EXPECT_EQ(doc->GetFocusObject(), a) << step.text;
+        EXPECT_EQ(doc->GetCurrentField(FALSE), a) << step.text;
     }
     // Each move is one step that undo takes back.
     cmd_undo();
