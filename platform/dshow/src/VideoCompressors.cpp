@@ -1,6 +1,8 @@
 // The video compressors of the device enumerator: every installed compressor (the codec, the
 // platform's own) behind a filter that drives it, listed under the description it gives, and a
 // plain one of our own that halves RGB24 to RGB555. All take quality and output format settings.
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -210,6 +212,12 @@ private:
         if (ok) {
             fmt.resize(size_t(size));
             ok = ICCompressGetFormat(hic, &src, fmt.data()) == ICERR_OK && ICCompressQuery(hic, &src, fmt.data()) == ICERR_OK;
+        }
+        // Frames of another size than the pictures are no compression of them (a compressor of one
+        // size answers with its own whatever it is given): the input is refused.
+        if (ok) {
+            const auto* made = reinterpret_cast<const BITMAPINFOHEADER*>(fmt.data());
+            ok = made->biWidth == src.biWidth && std::abs(made->biHeight) == std::abs(src.biHeight);
         }
         if (ok)
             m_maxBytes = DWORD(ICCompressGetSize(hic, &src, fmt.data()));
