@@ -320,6 +320,37 @@ std::vector<CSize> FileConformer::SizesOfCompressor(DWORD type, DWORD handler) {
     return made;
 }
 
+BOOL FileConformer::MakesWholeFrames(const CString& compressor) {
+    // Asked once for each name: the estimate is drawn every second.
+    if (compressor == m_wholeFramesOf)
+        return m_bWholeFrames;
+    m_wholeFramesOf = compressor;
+    m_bWholeFrames = FALSE;
+    CodecArray codecs;
+    for (int i = 0; i < codecs.GetSize(); i++) {
+        const CodecArray::Element& codec = codecs.GetAt(i);
+        if (codec.name != compressor && codec.description != compressor)
+            continue;
+        HIC hic = ::ICOpen(codec.type, codec.handler, ICMODE_COMPRESS);
+        if (!hic)
+            break;
+        BITMAPINFOHEADER in = {};
+        in.biSize = sizeof in;
+        in.biWidth = 160;
+        in.biHeight = 120;
+        in.biPlanes = 1;
+        in.biBitCount = 24;
+        in.biCompression = BI_RGB;
+        BITMAPINFOHEADER out = {};
+        if (ICCompressGetFormatSize(hic, &in) == static_cast<LRESULT>(sizeof out) &&
+            ICCompressGetFormat(hic, &in, &out) == ICERR_OK)
+            m_bWholeFrames = out.biCompression == BI_RGB && out.biBitCount == 24;
+        ::ICClose(hic);
+        break;
+    }
+    return m_bWholeFrames;
+}
+
 BOOL FileConformer::CheckCompressorSize() {
     if (!m_format.m_bEnableVideo)
         return TRUE;
@@ -475,11 +506,12 @@ double FileConformer::GetExpectedSize() {
     if (m_format.m_bEnableVideo && m_format.m_nVideoScale > 0) {
         const double pixelsPerSecond = static_cast<double>(m_format.m_nVideoRate) * m_format.m_nVideoHeight *
                                        m_format.m_nVideoWidth / m_format.m_nVideoScale;
-        if (!GetChosenVideoCompressor().IsEmpty())
+        const CString compressor = GetChosenVideoCompressor();
+        if (!compressor.IsEmpty() && !MakesWholeFrames(compressor))
             bytes += seconds * pixelsPerSecond * (0.05 + 0.25 * m_format.m_nVideoQuality / 100.0);
         else
-            // Without a compressor every frame is stored whole: rows of 24-bit pixels padded to
-            // four bytes.
+            // Without a compressor, or with one of whole frames, every frame is stored whole: rows
+            // of 24-bit pixels padded to four bytes.
             bytes += seconds * m_format.m_nVideoRate / m_format.m_nVideoScale * m_format.m_nVideoHeight *
                      (((m_format.m_nVideoWidth * 3) + 3) & ~3);
     }

@@ -370,6 +370,7 @@ TEST_F(FilePanel, TheAnnouncedCompressorAndSizeAreThoseOfTheWrittenFile) {
         {"Intel Indeo(R) Video R3.2", false, "160x120, ", "rawvideo,bgr24\n", true},
         {"", true, "Velmora Kavlo 400 video codec, 160x120, ", nullptr, false},
         {"RGB555", true, "RGB555 compressor, 160x120, ", "rawvideo,rgb555le\n", false},
+        {"Full Frames", false, "Full Frames (Uncompressed), 160x120, ", "rawvideo,bgr24\n", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.setting) + (c.sound ? ", with sound" : ", without sound"));
