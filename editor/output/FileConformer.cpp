@@ -1,8 +1,10 @@
 #include "output/FileConformer.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <uuids.h>
+#include <vfw.h>
 
 #include "capture/DeviceEnumerator.h"
 
@@ -15,6 +17,7 @@
 #include "model/Clip.h"
 #include "model/ClipList.h"
 #include "model/Movie.h"
+#include "output/CodecArray.h"
 #include "plat/Process.h"
 #include "shell/FileUtil.h"
 #include "shell/MessageBoxes.h"
@@ -45,7 +48,35 @@ enum {
     kMeasured = 50720,
     kMaking = 50734,
     kCannotPlay = 50793,
+    kCompressorSize = 50896,
+    kNoOfferedSize = 50897,
 };
+
+// The largest picture the make-file options allow.
+const int kLargestWidth = 320, kLargestHeight = 240;
+
+// Whether the open compressor makes frames of pictures of the size as the file graph hands them
+// over (24-bit rows from the bottom), frames of that same size: a compressor may take any picture
+// and still make frames of a size of its own.
+bool MakesPicturesOf(HIC hic, const CSize& size) {
+    BITMAPINFOHEADER in = {};
+    in.biSize = sizeof in;
+    in.biWidth = size.cx;
+    in.biHeight = size.cy;
+    in.biPlanes = 1;
+    in.biBitCount = 24;
+    in.biCompression = BI_RGB;
+    in.biSizeImage = static_cast<DWORD>(((size.cx * 3 + 3) & ~3) * size.cy);
+    const LRESULT formatSize = ICCompressGetFormatSize(hic, &in);
+    if (formatSize < static_cast<LRESULT>(sizeof(BITMAPINFOHEADER)) || formatSize > 65536)
+        return false;
+    std::vector<BYTE> format(static_cast<size_t>(formatSize));
+    if (ICCompressGetFormat(hic, &in, format.data()) != ICERR_OK)
+        return false;
+    const auto* out = reinterpret_cast<const BITMAPINFOHEADER*>(format.data());
+    return out->biWidth == size.cx && std::abs(out->biHeight) == size.cy &&
+           ICCompressQuery(hic, &in, format.data()) == ICERR_OK;
+}
 
 CString FileNameOf(const CString& path) {
     const int slash = std::max(path.ReverseFind('\\'), path.ReverseFind('/'));
@@ -260,6 +291,118 @@ CString FileConformer::GetChosenVideoCompressor() const {
     return devices.FindFriendlyNamePrefix(m_format.m_videoCompressor) ? devices.GetFriendlyName() : CString();
 }
 
+std::vector<CSize> FileConformer::OfferedSizes() {
+    std::vector<CSize> sizes;
+    auto add = [&](int width, int height) {
+        const CSize size(width, height);
+        if (width > 0 && height > 0 && std::find(sizes.begin(), sizes.end(), size) == sizes.end())
+            sizes.push_back(size);
+    };
+    // As the options' fields make them: the other side times 3/4 or 4/3, half rounded up.
+    for (int width = 1; width <= kLargestWidth; width++)
+        add(width, static_cast<int>(width * 3 / 4.0 + 0.5));
+    for (int height = 1; height <= kLargestHeight; height++)
+        add(static_cast<int>(height * 4 / 3.0 + 0.5), height);
+    std::sort(sizes.begin(), sizes.end(),
+              [](const CSize& a, const CSize& b) { return a.cx != b.cx ? a.cx < b.cx : a.cy < b.cy; });
+    return sizes;
+}
+
+std::vector<CSize> FileConformer::SizesOfCompressor(DWORD type, DWORD handler) {
+    std::vector<CSize> offered = OfferedSizes();
+    HIC hic = ::ICOpen(type, handler, ICMODE_COMPRESS);
+    if (!hic)
+        return offered;
+    std::vector<CSize> made;
+    for (const CSize& size : offered)
+        if (MakesPicturesOf(hic, size))
+            made.push_back(size);
+    ::ICClose(hic);
+    return made;
+}
+
+BOOL FileConformer::MakesWholeFrames(const CString& compressor) {
+    // Asked once for each name: the estimate is drawn every second.
+    if (compressor == m_wholeFramesOf)
+        return m_bWholeFrames;
+    m_wholeFramesOf = compressor;
+    m_bWholeFrames = FALSE;
+    CodecArray codecs;
+    for (int i = 0; i < codecs.GetSize(); i++) {
+        const CodecArray::Element& codec = codecs.GetAt(i);
+        if (codec.name != compressor && codec.description != compressor)
+            continue;
+        HIC hic = ::ICOpen(codec.type, codec.handler, ICMODE_COMPRESS);
+        if (!hic)
+            break;
+        BITMAPINFOHEADER in = {};
+        in.biSize = sizeof in;
+        in.biWidth = 160;
+        in.biHeight = 120;
+        in.biPlanes = 1;
+        in.biBitCount = 24;
+        in.biCompression = BI_RGB;
+        BITMAPINFOHEADER out = {};
+        if (ICCompressGetFormatSize(hic, &in) == static_cast<LRESULT>(sizeof out) &&
+            ICCompressGetFormat(hic, &in, &out) == ICERR_OK)
+            m_bWholeFrames = out.biCompression == BI_RGB && out.biBitCount == 24;
+        ::ICClose(hic);
+        break;
+    }
+    return m_bWholeFrames;
+}
+
+BOOL FileConformer::CheckCompressorSize() {
+    if (!m_format.m_bEnableVideo)
+        return TRUE;
+    // Only an installed compressor can be asked; without one the pictures are written whole.
+    const CString chosen = GetChosenVideoCompressor();
+    if (chosen.IsEmpty())
+        return TRUE;
+    CodecArray codecs;
+    const CodecArray::Element* codec = NULL;
+    for (int i = 0; i < codecs.GetSize() && !codec; i++)
+        if (codecs.GetAt(i).name == chosen || codecs.GetAt(i).description == chosen)
+            codec = &codecs.GetAt(i);
+    if (!codec)
+        return TRUE;
+    const CSize wanted(m_format.m_nVideoWidth, m_format.m_nVideoHeight);
+    const std::vector<CSize> sizes = SizesOfCompressor(codec->type, codec->handler);
+    if (std::find(sizes.begin(), sizes.end(), wanted) != sizes.end())
+        return TRUE;
+    // A size the options do not offer (a setting written elsewhere) is asked of the compressor too.
+    if (HIC hic = ::ICOpen(codec->type, codec->handler, ICMODE_COMPRESS)) {
+        const bool takes = MakesPicturesOf(hic, wanted);
+        ::ICClose(hic);
+        if (takes)
+            return TRUE;
+    }
+    // The sizes it makes, the first few named and the rest counted.
+    const size_t kNamed = 6;
+    CString list;
+    for (size_t i = 0; i < sizes.size() && i < kNamed; i++) {
+        CString one;
+        one.Format("%dx%d", static_cast<int>(sizes[i].cx), static_cast<int>(sizes[i].cy));
+        if (i > 0)
+            list += i + 1 == sizes.size() ? " and " : ", ";
+        list += one;
+    }
+    if (sizes.size() > kNamed) {
+        CString more;
+        more.Format(" and %d more", static_cast<int>(sizes.size() - kNamed));
+        list += more;
+    }
+    if (sizes.empty())
+        list = LoadResString(kNoOfferedSize);
+    CString text;
+    text.Format(LoadResString(kCompressorSize), static_cast<LPCTSTR>(chosen), static_cast<int>(wanted.cx),
+                static_cast<int>(wanted.cy), static_cast<LPCTSTR>(list));
+    LogMessage("FileConformer: %s makes no pictures of %dx%d\n", static_cast<LPCTSTR>(chosen),
+               static_cast<int>(wanted.cx), static_cast<int>(wanted.cy));
+    ShowMessageBox(text, CString(), MB_OK | MB_ICONEXCLAMATION);
+    return FALSE;
+}
+
 CString FileConformer::GetFormatText() const {
     CString text;
     const CString rate = MovieFormat::RateText(m_format.m_nVideoRate, m_format.m_nVideoScale);
@@ -364,11 +507,12 @@ double FileConformer::GetExpectedSize() {
     if (m_format.m_bEnableVideo && m_format.m_nVideoScale > 0) {
         const double pixelsPerSecond = static_cast<double>(m_format.m_nVideoRate) * m_format.m_nVideoHeight *
                                        m_format.m_nVideoWidth / m_format.m_nVideoScale;
-        if (!GetChosenVideoCompressor().IsEmpty())
+        const CString compressor = GetChosenVideoCompressor();
+        if (!compressor.IsEmpty() && !MakesWholeFrames(compressor))
             bytes += seconds * pixelsPerSecond * (0.05 + 0.25 * m_format.m_nVideoQuality / 100.0);
         else
-            // Without a compressor every frame is stored whole: rows of 24-bit pixels padded to
-            // four bytes.
+            // Without a compressor, or with one of whole frames, every frame is stored whole: rows
+            // of 24-bit pixels padded to four bytes.
             bytes += seconds * m_format.m_nVideoRate / m_format.m_nVideoScale * m_format.m_nVideoHeight *
                      (((m_format.m_nVideoWidth * 3) + 3) & ~3);
     }
@@ -474,6 +618,10 @@ void FileConformer::OnMake() {
         ShowMessageBox(LoadResString(kZeroSize), CString(), MB_OK | MB_ICONEXCLAMATION);
         return;
     }
+    // A compressor that cannot make pictures of the size would end the run at once with nothing
+    // written: the user learns before it which sizes it makes.
+    if (!CheckCompressorSize())
+        return;
     CString question;
     question.Format(LoadResString(kReplace), static_cast<LPCTSTR>(PathToBaseName(path)));
     if (!ConfirmFileWrite(path, question, this))

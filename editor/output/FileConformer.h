@@ -62,6 +62,17 @@ public:
     // begins with the format's, as the file graph looks it up; empty when the graph finds none and
     // writes the pictures uncompressed.
     CString GetChosenVideoCompressor() const;
+    // Whether the chosen compressor makes pictures of the format's size; when it does not, the
+    // user is told which of the sizes the options offer it makes, and FALSE.
+    BOOL CheckCompressorSize();
+    // The picture sizes the make-file options offer: 4:3 up to 320 by 240, either side rounded
+    // from the other, in order of width.
+    static std::vector<CSize> OfferedSizes();
+    // Of those, the sizes the installed compressor (type and code) makes of RGB pictures; all of
+    // them when it cannot be asked.
+    static std::vector<CSize> SizesOfCompressor(DWORD type, DWORD handler);
+    // Whether the installed compressor of that name stores every frame whole (24-bit rows).
+    BOOL MakesWholeFrames(const CString& compressor);
     // Whether the file made of `list` carries sound: the file graph writes a sound stream only
     // for sound on a track it mixes; CD and MIDI clips are rendered to wave files first.
     static BOOL CarriesSound(ClipList& list);
@@ -95,6 +106,8 @@ protected:
     double m_measuredSize = 0;
     Timecode m_measuredLength;
     double m_freeKilobytes = 0;
+    CString m_wholeFramesOf;
+    BOOL m_bWholeFrames = FALSE;
 };
 
 // The make-movie window's make-file panel; with create, made there when it does not exist yet.

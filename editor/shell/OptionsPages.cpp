@@ -10,6 +10,7 @@
 #include "shell/ScreenLayout.h"
 #include "shell/Settings.h"
 #include "shell/StringUtil.h"
+#include "shell/TDialog.h"
 #include "shell/ZandorApp.h"
 #include "views/MovieMakerWnd.h"
 
@@ -34,6 +35,16 @@ int Value(const OptionsCommand::Record& r, int i) { return static_cast<int>(r.va
 // Each page's three-part audio choice as the lists show it.
 CString FormatText(const OptionsCommand::Record& r, int channels, int bits) {
     return MovieFormat::AudioFormatText(Value(r, channels), Value(r, bits));
+}
+
+// A slider's value text is painted over its own part of the page's background picture where it
+// stands now, so that a new value replaces the old one instead of being drawn over it.
+void PaintOverPageBackground(CWnd* page, XStatic& text) {
+    CRect place;
+    text.GetWindowRect(&place);
+    page->ScreenToClient(&place);
+    text.SetBackground(place, &GetDialogBitmap(dialogBgd));
+    text.Invalidate();
 }
 
 void StoreFormat(OptionsCommand::Record& r, const CString& format, const CString& rate, int channels, int bits,
@@ -71,6 +82,7 @@ void OptionsPage::SetUpSlider(Slider& slider, XStatic& text, BOOL horizontal) {
     text.m_textFlags = DT_RIGHT | DT_BOTTOM | DT_WORDBREAK;
     if (!horizontal)
         PlaceBelowSlider(&slider, &text);
+    PaintOverPageBackground(this, text);
 }
 
 void OptionsPage::SelectText(CComboBox& list, const CString& text) {
@@ -476,6 +488,7 @@ BOOL OptionsMakeFilePage::OnInitDialog() {
     m_qualityText.GetWindowRect(&text);
     m_qualityText.SetWindowPos(NULL, slider.right + text.Width() / 2, slider.bottom - 18, 0, 0,
                                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    PaintOverPageBackground(this, m_qualityText);
     UpdateData(FALSE);
     return TRUE;
 }

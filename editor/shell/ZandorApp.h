@@ -102,15 +102,17 @@ int CheckInstallStatus();
 int CheckUpdateVersion();
 int CheckMixerDevice();
 // Another editor runs: it comes to the front and gets this command line's file. Zero then. An
-// editor that is closing is waited for first (WaitForClosingEditor), so the start goes on once it
-// has ended.
+// editor that is starting or closing in the machine root is waited for first, so the start goes
+// on once its frame exists or it has ended; a start that goes on holds the root's editor mark
+// until its own frame exists (EndStartingMark), so that another start waits for it in turn.
 int ActivateRunningInstance();
+void EndStartingMark();
 // The editor's close was accepted: it is marked as closing until EndClosingMark, which the end of
 // its exit processing calls (or until its process ends).
 void MarkEditorClosing();
 void EndClosingMark();
-// Waits for an editor marked as closing to end, at most the time given; non-zero when none is
-// closing or it has ended.
+// Waits for an editor marked as starting or closing to let go of the mark, at most the time
+// given; non-zero when none holds it or it has let go.
 int WaitForClosingEditor(DWORD timeoutMs = 60000);
 // The audio-CD AutoPlay command is cleared while the editor runs and restored at exit.
 void DisableAutoCd();

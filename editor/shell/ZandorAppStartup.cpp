@@ -40,10 +40,35 @@ namespace {
 // {D4184DC1-B734-11D1-BA20-0020AFEDAB52}
 const CLSID kMovieClassId = {0xD4184DC1, 0xB734, 0x11D1, {0xBA, 0x20, 0x00, 0x20, 0xAF, 0xED, 0xAB, 0x52}};
 const char* const kAutoCdKey = "SOFTWARE\\Classes\\AudioCD\\shell\\play\\command";
-// Held by an editor from its accepted close until its exit processing is over; a start that finds
-// it waits for that editor to end before it looks for a running one.
-const char* const kClosingMark = "Kavlo400 closing";
+// The editor mark of the machine root. A start holds it from its beginning until its frame exists,
+// and an editor from its accepted close until its exit processing is over; a start that finds it
+// held waits for it before it looks for a running editor, so two editors started together end as
+// one (the second hands over to the first's frame), and a start never hands over to an editor that
+// is going.
+const char* const kEditorMark = "Kavlo400 starting or closing";
+const DWORD kMarkWaitMs = 60000;
+HANDLE g_hStartingMark = NULL;
 HANDLE g_hClosingMark = NULL;
+
+// The mark taken (or its holder ended without letting go); null when it is not had in time.
+HANDLE TakeEditorMark(DWORD timeoutMs) {
+    HANDLE mark = ::CreateMutexA(NULL, FALSE, kEditorMark);
+    if (!mark)
+        return NULL;
+    const DWORD result = ::WaitForSingleObject(mark, timeoutMs);
+    if (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED)
+        return mark;
+    ::CloseHandle(mark);
+    return NULL;
+}
+
+void LetGoOfEditorMark(HANDLE& mark) {
+    if (!mark)
+        return;
+    ::ReleaseMutex(mark);
+    ::CloseHandle(mark);
+    mark = NULL;
+}
 
 // The framework's plain box: the skinned one needs the window the start-up has not made yet.
 int PlainMessage(UINT id, UINT style) { return AfxMessageBox(LoadResString(id), style); }
@@ -128,25 +153,19 @@ int CheckMixerDevice() {
 void MarkEditorClosing() {
     if (g_hClosingMark)
         return;
-    g_hClosingMark = ::CreateMutexA(NULL, TRUE, kClosingMark);
-    // A mark that was there already (a start waiting on it keeps it) is not owned by its creation.
-    if (g_hClosingMark && ::GetLastError() == ERROR_ALREADY_EXISTS)
-        ::WaitForSingleObject(g_hClosingMark, 0);
+    // A start that holds the mark lets go of it as soon as it has seen this editor's window.
+    g_hClosingMark = TakeEditorMark(kMarkWaitMs);
 }
 
-void EndClosingMark() {
-    if (!g_hClosingMark)
-        return;
-    ::ReleaseMutex(g_hClosingMark);
-    ::CloseHandle(g_hClosingMark);
-    g_hClosingMark = NULL;
-}
+void EndClosingMark() { LetGoOfEditorMark(g_hClosingMark); }
+
+void EndStartingMark() { LetGoOfEditorMark(g_hStartingMark); }
 
 int WaitForClosingEditor(DWORD timeoutMs) {
-    HANDLE mark = ::OpenMutexA(SYNCHRONIZE, FALSE, kClosingMark);
+    HANDLE mark = ::OpenMutexA(SYNCHRONIZE, FALSE, kEditorMark);
     if (!mark)
         return 1;
-    // Taken when the closing editor let go of it or ended without (abandoned).
+    // Taken when the editor let go of it or ended without (abandoned).
     const DWORD result = ::WaitForSingleObject(mark, timeoutMs);
     const int ended = result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
     if (ended)
@@ -156,12 +175,15 @@ int WaitForClosingEditor(DWORD timeoutMs) {
 }
 
 int ActivateRunningInstance() {
-    // An editor still closing is no running one: its window may be there yet, about to go with
-    // it, and a start that handed over to it would end with nothing on the screen.
-    WaitForClosingEditor();
+    // An editor still starting has no window yet, and one still closing has a window about to go
+    // with it: the start waits for either, holding the mark itself until its own frame exists
+    // (EndStartingMark) when no editor runs.
+    if (!g_hStartingMark)
+        g_hStartingMark = TakeEditorMark(kMarkWaitMs);
     HWND running = ::FindWindowA(ZandorApp::GetWindowClassName(), NULL);
     if (!running)
         return 1;
+    EndStartingMark();
     HWND popup = ::GetLastActivePopup(running);
     if (::IsIconic(running))
         ::ShowWindow(running, SW_RESTORE);
@@ -269,6 +291,9 @@ void ZandorApp::RealizePalette(int background) {
 
 namespace {
 bool g_bDiskSpaceHeld = false;
+// Only an editor that cleared the AutoPlay command puts it back: a start that handed over to the
+// running editor leaves that editor's state alone.
+bool g_bAutoCdCleared = false;
 }  // namespace
 
 BOOL ZandorApp::InitInstance() {
@@ -323,16 +348,21 @@ BOOL ZandorApp::InitInstance() {
     CCommandLineInfo info;
     ParseCommandLine(info);
     if (info.m_bRunEmbedded || info.m_bRunAutomated) {
+        EndStartingMark();
         COleTemplateServer::RegisterAll();
         return TRUE;
     }
     m_server.UpdateRegistry(OAT_DISPATCH_OBJECT);
     COleObjectFactory::UpdateRegistryAll();
-    if (!ProcessShellCommand(info))
+    const BOOL opened = ProcessShellCommand(info);
+    // The frame exists (or will not): another start now finds this editor's window.
+    EndStartingMark();
+    if (!opened)
         return FALSE;
 
     m_pMainWnd->DragAcceptFiles();
     DisableAutoCd();
+    g_bAutoCdCleared = true;
     if (m_pSplash && m_pSplash->GetSafeHwnd()) {
         m_pSplash->BringWindowToTop();
         m_pSplash->UpdateWindow();
@@ -364,7 +394,9 @@ int ZandorApp::ExitInstance() {
         ::UnregisterClassA(GetWindowClassName(), AfxGetInstanceHandle());
     m_bWindowClassRegistered = 0;
     HideSplash();
-    EnableAutoCd();
+    if (g_bAutoCdCleared)
+        EnableAutoCd();
+    g_bAutoCdCleared = false;
     // The mixer's lines are found by the names the settings hold: it closes while they are there.
     if (m_pAudioMixer)
         m_pAudioMixer->Close();
@@ -397,6 +429,7 @@ int ZandorApp::ExitInstance() {
     RefObject::DeleteOrphans();
     const int result = CWinApp::ExitInstance();
     // Nothing of this editor holds the box, the files or the registry any more: another may start.
+    EndStartingMark();
     EndClosingMark();
     return result;
 }

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <thread>
 
+#include <unistd.h>
+
 #include "app_kit.h"
 #include "model/Movie.h"
 #include "shell/Settings.h"
@@ -148,14 +150,23 @@ TEST_F(StartupTest, ASecondInstanceHandsItsFileToTheFirst) {
     EXPECT_EQ(ActivateRunningInstance(), 0);
 }
 
-TEST_F(StartupTest, NoRunningEditorLetsStartUpGoOn) { EXPECT_EQ(ActivateRunningInstance(), 1); }
-
-// Whether an editor is closing, as another program sees it.
+// Whether an editor is starting or closing, as another program sees it.
 bool EditorClosing() {
     int closing = 0;
     std::thread other([&] { closing = !WaitForClosingEditor(0); });
     other.join();
     return closing;
+}
+
+// A start that finds no editor goes on, and holds the root's editor mark until its frame exists.
+TEST_F(StartupTest, NoRunningEditorLetsStartUpGoOn) {
+    EXPECT_EQ(ActivateRunningInstance(), 1);
+    EXPECT_TRUE(EditorClosing());
+    EndStartingMark();
+    EXPECT_FALSE(EditorClosing());
+    // A whole start lets go of it once its frame is there.
+    ASSERT_TRUE(Start());
+    EXPECT_FALSE(EditorClosing());
 }
 
 // Exit clicked: from the accepted close until the end of the exit processing the editor is
@@ -199,6 +210,69 @@ TEST_F(StartupTest, AStartWhileAnEditorClosesWaitsForItToEndAndThenStarts) {
     ASSERT_NE(app->m_pMainWnd, nullptr);
     EXPECT_TRUE(app->m_pMainWnd->IsWindowVisible());
     other.join();
+}
+
+// Two editors started together in one machine root end as one: the second waits while the first
+// starts (it holds the root's editor mark until its frame exists), then finds the first's frame and
+// hands over to it, leaving what the first changed alone (the AutoPlay command it cleared stays
+// cleared). Before, both ran, on the same hardware and settings.
+TEST_F(StartupTest, TwoEditorsStartedTogetherEndAsOne) {
+    char self[4096] = {};
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(length, 0);
+    std::string program(self, size_t(length));
+    program = program.substr(0, program.rfind('/') + 1) + "Kavlo400";
+    ASSERT_EQ(::access(program.c_str(), X_OK), 0) << program;
+    ASSERT_EQ(::symlink(program.c_str(), root.Linux("drive_c/PROGRAM FILES/KAVLO 400/Kavlo400.exe").c_str()), 0);
+    PutText(HKEY_LOCAL_MACHINE, kAutoCd, NULL, "cdplayer.exe /play");
+    const char* headless = std::getenv("KAVLO_HEADLESS");
+    const std::string wasHeadless = headless ? headless : "";
+    ::setenv("KAVLO_HEADLESS", "1", 1);
+    const char* path = "C:\\PROGRAM FILES\\KAVLO 400\\Kavlo400.exe";
+    HANDLE editors[2] = {};
+    // Whatever the test found, no editor outlives it.
+    struct Reaper {
+        HANDLE* editors;
+        ~Reaper() {
+            for (int i = 0; i < 2; i++)
+                if (editors[i]) {
+                    if (::WaitForSingleObject(editors[i], 0) == WAIT_TIMEOUT)
+                        ::TerminateProcess(editors[i], 1);
+                    ::CloseHandle(editors[i]);
+                }
+        }
+    } reaper{editors};
+    for (HANDLE& editor : editors) {
+        std::string commandLine = std::string("\"") + path + "\"";
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION started{};
+        ASSERT_TRUE(::CreateProcessA(path, commandLine.data(), NULL, NULL, FALSE, 0, NULL, NULL, &startup, &started));
+        ::CloseHandle(started.hThread);
+        editor = started.hProcess;
+    }
+    if (headless)
+        ::setenv("KAVLO_HEADLESS", wasHeadless.c_str(), 1);
+    else
+        ::unsetenv("KAVLO_HEADLESS");
+    // One ends, having handed over; the bound only ends a hang.
+    const DWORD ended = ::WaitForMultipleObjects(2, editors, FALSE, 120000);
+    ASSERT_TRUE(ended == WAIT_OBJECT_0 || ended == WAIT_OBJECT_0 + 1) << ended;
+    HANDLE gone = editors[ended - WAIT_OBJECT_0], running = editors[1 - (ended - WAIT_OBJECT_0)];
+    DWORD code = STILL_ACTIVE;
+    ::GetExitCodeProcess(gone, &code);
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(::WaitForSingleObject(running, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "both editors ended";
+    HWND frame = ::FindWindowA(ZandorApp::GetWindowClassName(), NULL);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(Text(HKEY_LOCAL_MACHINE, kAutoCd, NULL), "");
+    EXPECT_EQ(Text(HKEY_LOCAL_MACHINE, kAutoCd, "save"), "cdplayer.exe /play");
+    // The one left is the editor: closed, it puts back what it changed.
+    ::PostMessageA(frame, WM_CLOSE, 0, 0);
+    EXPECT_EQ(::WaitForSingleObject(running, 120000), static_cast<DWORD>(WAIT_OBJECT_0));
+    ::GetExitCodeProcess(running, &code);
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(Text(HKEY_LOCAL_MACHINE, kAutoCd, NULL), "cdplayer.exe /play");
 }
 
 }  // namespace

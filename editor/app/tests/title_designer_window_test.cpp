@@ -20,6 +20,7 @@
 #include "media/PlayerWnd.h"
 #include "model/Movie.h"
 #include "model/MovieFormat.h"
+#include "output/FileConformer.h"
 #include "views/MovieWnd.h"
 
 using namespace app_kit;
@@ -681,6 +682,59 @@ TEST_F(TitleDesignerWindowTest, AStyledTitleDraggedDownInTheDesignerComesBackMov
     const double moved = double(now.top - was.top) / was.Height(), dragged = double(drag.y) / text.Height();
     EXPECT_NEAR(moved, dragged, dragged / 6) << now.top - was.top << " pixels down in a title of " << was.Height();
     EXPECT_GE(now.left, was.left) << "the title went a little right";
+}
+
+// During a tape run the tape maker has the designer, which the editor did not start yet, render a
+// title in the background: the designer starts hidden. The keyboard stays with the editor on the
+// display, and keys the user types afterwards reach the file panel's name field.
+TEST_F(TitleDesignerWindowTest, KeysReachTheEditorAfterTheDesignerStartedInTheBackground) {
+    FileConformer* panel = ShowFilePanel(*app);
+    ASSERT_TRUE(panel);
+    const unsigned long editor = plat::display::PresentedServerWindow();
+    ASSERT_NE(editor, 0u);
+    for (int i = 0; i < 500 && plat::display::ServerFocusWindow() != editor; i++)
+        Sleep(10);
+    ASSERT_EQ(plat::display::ServerFocusWindow(), editor);
+    // A title file without its picture: only the designer can draw it, at the tape's size.
+    const std::string data = "not a title the designer made";
+    std::vector<BYTE> record(vexalink::kRecordHead + data.size());
+    vexalink::PutInt32(record.data(), vexalink::kRecordTotal, int32_t(record.size()));
+    vexalink::PutInt32(record.data(), vexalink::kRecordHeadSize, int32_t(vexalink::kRecordHead));
+    vexalink::PutInt32(record.data(), vexalink::kRecordDataOffset, int32_t(vexalink::kRecordHead));
+    vexalink::PutInt32(record.data(), vexalink::kRecordDataLength, int32_t(data.size()));
+    std::copy(data.begin(), data.end(), record.begin() + vexalink::kRecordHead);
+    const std::vector<BYTE> file = model_kit::Store([&](CArchive& ar) {
+        ar << Titler::kTag << Titler::kSchema << DWORD(0) << DWORD(0) << CString("Holiday");
+        ar.WriteCount(record.size());
+        ar.Write(record.data(), static_cast<UINT>(record.size()));
+    });
+    {
+        CFile out;
+        ASSERT_TRUE(out.Open("C:\\background.vtl", CFile::modeCreate | CFile::modeWrite));
+        out.Write(file.data(), static_cast<UINT>(file.size()));
+    }
+    ASSERT_FALSE(::FindWindowA(vexalink::kMainWindowClass, NULL));
+    Dib picture;
+    GetTitler()->RenderToDib(picture, "C:\\background.vtl", 720, 480, 24);  // drawn or not, it ran
+    ASSERT_TRUE(::FindWindowA(vexalink::kMainWindowClass, NULL)) << "the designer was not started";
+    EXPECT_FALSE(plat::display::CaptureServerWindow(plat::display::FindServerWindow("TitleVexa")))
+        << "the designer started in the background shows";
+    EXPECT_EQ(plat::display::ServerFocusWindow(), editor) << "the designer took the display's keyboard";
+
+    // The user clicks into the name field and types.
+    CWnd* name = panel->GetDlgItem(FileConformer::idName);
+    ASSERT_TRUE(name);
+    name->SetWindowText("");
+    Click(name);
+    for (const char* key : {"t", "a", "p", "e"}) {
+        ASSERT_TRUE(plat::display::SendServerKeyToFocus(key, true));
+        ASSERT_TRUE(plat::display::SendServerKeyToFocus(key, false));
+    }
+    CString typed;
+    EXPECT_TRUE(PumpUntil([&] {
+        name->GetWindowText(typed);
+        return typed == "tape";
+    })) << "the name field holds \"" << static_cast<LPCTSTR>(typed) << "\"";
 }
 
 }  // namespace

@@ -304,4 +304,24 @@ TEST_F(EditsTest, ChangedMusicGetsItsOwnAssetAndUndoGivesTheOldOneBack) {
     EXPECT_EQ(clip->GetDuration(), 300);
 }
 
+
+// A scene's end trimmed shorter (as the timeline's trimmer does it, through the end-trim edit) takes
+// the same time off every clip of the other tracks that runs over the old end: the sound under the
+// movie, and a title that began in the part cut off starts at the new end instead. That is the
+// edit's rule for clips spanning the cut, kept as it is. Generated music is left to the layout,
+// which stretches overlays only when the automatic trimming is shown (off here, as by default).
+TEST_F(EditsTest, ASceneEndTrimmedShorterShortensTheSoundAndTheTitleOverItNotGeneratedMusic) {
+    RefPtr<ClipList> list(new ClipList);
+    list->AddTail(SceneClip(Tape("C:\\a.avi"), 0, 0, 300, 0));
+    list->AddTail(GraphicClip(1, 270, 120, true));
+    list->AddTail(MakeClip(new WaveAsset(CString("C:\\music.wav"), 0, 1200), 3, 0, 1200, true));
+    RefPtr<SonicAsset> music(new SonicAsset);
+    music->SetDuration(1200);
+    list->AddTail(MakeClip(music, 4, 0, 1200, true));
+    list->FixTimes(NULL, 1, 0, 0);
+    ASSERT_EQ(Times(*list), (std::vector<std::pair<int, int>>{{0, 300}, {270, 120}, {0, 1200}, {0, 1200}}));
+    RefPtr<ClipList> r1(new ClipList), r2(new ClipList);
+    list->TrimEnd(300, -57, 0, r1, r2);
+    EXPECT_EQ(Times(*list), (std::vector<std::pair<int, int>>{{0, 243}, {243, 90}, {0, 1143}, {0, 1200}}));
+}
 }  // namespace

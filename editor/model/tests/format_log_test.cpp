@@ -95,8 +95,11 @@ TEST_F(FormatTest, TheCompressorListNamesEachCompressorOnce) {
     EXPECT_EQ(names.count("Same"), 1u);
     EXPECT_EQ(names.count("Same (sam2)"), 1u);
     // The platform's decompressors of camera and MPEG-4 files compress nothing: they are no choice.
+    // Motion JPEG is made as well as read, and whole frames need no decompressor.
     EXPECT_EQ(names.count("DV"), 0u);
-    EXPECT_EQ(names.count("Motion JPEG"), 0u);
+    EXPECT_EQ(names.count("MPEG-4 part 2"), 0u);
+    EXPECT_EQ(names.count("Motion JPEG"), 1u);
+    EXPECT_EQ(names.count("Full Frames (Uncompressed)"), 1u);
 }
 
 TEST_F(FormatTest, RateTexts) {

@@ -1,11 +1,15 @@
 // Making the movie into a file: the AVI file maker over the player's file graph (checked with
 // ffprobe), its position and size estimate, and the make-file panel's gates (picture size, an
 // existing file, free space), its run to the end and its play button.
-#include <gtest/gtest.h>
+extern "C" {
+#include <libswscale/swscale.h>
+}
 
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -15,12 +19,17 @@
 #include <vector>
 
 #include "../../audio/tests/avi_sound_kit.h"
+#include "../../content/tests/standin_setting.h"
 #include "audio/AudioMixer.h"
 #include "audio/CdAsset.h"
 #include "audio/CdDevice.h"
 #include "audio/WaveAsset.h"
 #include "capture/Diskometer.h"
+#include "capture/Scene.h"
+#include "capture/SourceTape.h"
 #include "content/GraphicAsset.h"
+#include "content/Titler.h"
+#include "kavlo/AviFixture.h"
 #include "kavlo/HeldClock.h"
 #include "kavlo/SmallDrive.h"
 #include "kavlo/TempRoot.h"
@@ -43,6 +52,7 @@
 #include "shell/ResourceLibraries.h"
 #include "shell/Settings.h"
 #include "shell/ZandorApp.h"
+#include "shell/ZandorView.h"
 
 namespace {
 
@@ -370,6 +380,7 @@ TEST_F(FilePanel, TheAnnouncedCompressorAndSizeAreThoseOfTheWrittenFile) {
         {"Intel Indeo(R) Video R3.2", false, "160x120, ", "rawvideo,bgr24\n", true},
         {"", true, "Velmora Kavlo 400 video codec, 160x120, ", nullptr, false},
         {"RGB555", true, "RGB555 compressor, 160x120, ", "rawvideo,rgb555le\n", false},
+        {"Full Frames", false, "Full Frames (Uncompressed), 160x120, ", "rawvideo,bgr24\n", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.setting) + (c.sound ? ", with sound" : ", without sound"));
@@ -476,6 +487,197 @@ TEST_F(FilePanel, TheCodecChosenInTheOptionsCompressesTheFile) {
     const double bytes = static_cast<double>(file.tellg());
     EXPECT_EQ(panel.GetMeasuredSize(), bytes);
     EXPECT_EQ(panel.GetExpectedSize(), bytes);
+}
+
+// A movie as a user makes one: a scene captured at 160 by 120 (30 pictures, 15 a second, two
+// seconds on the time line), a still after it and a title over the scene, made into a file with
+// each compressor the options list, at sizes up to the largest they offer. Each file is read back
+// by ffprobe at its size with every picture there, and its first picture (the scene's first) is
+// held against the scene's picture scaled to the size by libswscale: the same picture within the
+// compressor's loss and the scalers' difference (PSNR bounds below). The codec, whose frames are
+// 160 by 120 only, makes that size, and for any other the user is told before the run which size
+// it makes, and nothing is written.
+class FilePanelSizes : public FilePanel {
+protected:
+    FilePanelSizes() {
+        titler_kit::UseStandInDesigner();
+        app.m_pView = &view;
+        view.m_pTitler = new Titler;
+    }
+    ~FilePanelSizes() override {
+        delete view.m_pTitler;
+        view.m_pTitler = nullptr;
+        app.m_pView = nullptr;
+    }
+
+    void SceneStillAndTitle() {
+        kavlo::test::AviFixtureStream video;
+        video.rate = 15;
+        video.format = kavlo::test::BitmapFormat(160, 120, 24, BI_RGB);
+        for (int i = 0; i < 30; i++)
+            video.chunks.push_back(kavlo::test::TestPicture(160, 120, i));
+        Write("drive_c/scene.avi", kavlo::test::MakeAvi({video}));
+        RefPtr<SourceTape> tape(SourceTape::SourceTapeNamed("C:\\scene.avi", 0));
+        Add(Scene::SceneOfTape(tape, 0, 60), 0, 0, 60);
+        Add(GraphicAsset::GraphicAssetOfDib(Picture(0xFF00FF00)), 0, 60, 30);
+        // The title: white letters' block on a clear picture, kept in its file.
+        RefPtr<Dib> letters(new Dib(160, 120, 32));
+        letters->Set(0x00000000);
+        const RECT block = {40, 50, 120, 70};
+        letters->Set(0xFFFFFFFF, &block);
+        {
+            CFile file;
+            ASSERT_TRUE(file.Open("C:\\title.vtl", CFile::modeCreate | CFile::modeWrite));
+            CArchive ar(&file, CArchive::store);
+            const std::string record = "Stand-in title 1\nColour=FFFFFF\nText=Holiday\n";
+            ar << Titler::kTag << Titler::kSchema << DWORD(0) << DWORD(1) << CString("Holiday");
+            ar.WriteCount(static_cast<DWORD_PTR>(record.size()));
+            ar.Write(record.data(), static_cast<UINT>(record.size()));
+            letters->Serialize(ar);
+            ar.Close();
+        }
+        RefPtr<Clip> title(new Clip(GraphicAsset::GraphicAssetNamed("C:\\title.vtl"), 15, 1));
+        title->SetDuration(30);
+        title->SetFreeStanding(TRUE);
+        movie->GetClipList()->AddTail(title);
+        movie->GetClipList()->LinkClips();
+    }
+
+    // The scene's first picture scaled to the size by libswscale, and the file's first picture, as
+    // rows of 24-bit pixels from the top; their PSNR in dB.
+    double FirstPicturePsnr(int width, int height) {
+        const std::vector<uint8_t> source = kavlo::test::TestPicture(160, 120, 0);
+        const int sourceStride = (160 * 3 + 3) & ~3;
+        std::vector<uint8_t> scaled(size_t(width) * height * 3);
+        SwsContext* sws = sws_getContext(160, 120, AV_PIX_FMT_BGR24, width, height, AV_PIX_FMT_BGR24,
+                                         SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+        const uint8_t* from[4] = {source.data() + size_t(119) * sourceStride, nullptr, nullptr, nullptr};
+        const int fromStride[4] = {-sourceStride, 0, 0, 0};
+        uint8_t* to[4] = {scaled.data(), nullptr, nullptr, nullptr};
+        const int toStride[4] = {width * 3, 0, 0, 0};
+        sws_scale(sws, from, fromStride, 0, 120, to, toStride);
+        sws_freeContext(sws);
+        const std::string made = kavlo::test::CommandOutput(
+            "ffmpeg -v error -i '" + root.Linux("drive_c/out/movie.avi") +
+            "' -frames:v 1 -f rawvideo -pix_fmt bgr24 - 2>/dev/null");
+        EXPECT_EQ(made.size(), scaled.size());
+        if (made.size() != scaled.size())
+            return 0;
+        double sum = 0;
+        for (size_t i = 0; i < scaled.size(); i++) {
+            const double d = double(uint8_t(made[i])) - double(scaled[i]);
+            sum += d * d;
+        }
+        const double mse = sum / double(scaled.size());
+        return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+    }
+
+    // The make button pressed with the compressor and size; the text of the box it showed, if any.
+    std::string Make(const CString& compressor, int width, int height, int quality) {
+        MovieFormat format = Format();
+        format.m_videoCompressor = compressor;
+        format.m_nVideoWidth = width;
+        format.m_nVideoHeight = height;
+        format.m_nVideoQuality = quality;
+        UseFormat(format);
+        ::DeleteFileA("C:\\out\\movie.avi");
+        std::string said;
+        plat::dialogs::ScriptedAnswer seen;
+        seen.kind = plat::dialogs::DialogKind::Dialog;
+        seen.action = [&said](HWND shown) {
+            if (auto* box = dynamic_cast<TMessageBox*>(CWnd::FromHandlePermanent(shown)))
+                said = static_cast<LPCTSTR>(box->m_text);
+        };
+        plat::dialogs::PushAnswer(seen);
+        panel.OnMake();
+        RunToEnd();
+        plat::dialogs::ResetDialogTesting();
+        plat::dialogs::SetUnansweredPolicy(plat::dialogs::Unanswered::DefaultButton);
+        return said;
+    }
+
+    ZandorView view;
+};
+
+TEST_F(FilePanelSizes, EveryListedCompressorMakesEverySizeItTakesAndTellsWhichItDoesNot) {
+    SceneStillAndTitle();
+    CodecArray codecs;
+    struct Expected {
+        const char* name;
+        const char* tag;     // ffprobe's codec tag
+        double psnr;         // the least PSNR of the first picture
+        bool anySize;        // else 160 by 120 only
+    } expected[] = {
+        {"Velmora Kavlo 400 video codec", "vmra", 0, false},
+        // The scalers differ by little on the scene's smooth picture (about 48 to 52 dB where the
+        // size changes); Motion JPEG at 100 % loses little more (about 43 to 47 dB).
+        {"Full Frames (Uncompressed)", "[0][0][0][0]", 42, true},
+        {"Motion JPEG", "MJPG", 38, true},
+    };
+    ASSERT_EQ(codecs.GetSize(), 3);
+    for (int i = 0; i < codecs.GetSize(); i++) {
+        const Expected& e = expected[i];
+        ASSERT_EQ(std::string(codecs.GetAt(i).name), e.name);
+        const struct {
+            int width, height;
+        } sizes[] = {{320, 240}, {240, 180}, {160, 120}, {80, 60}};
+        for (const auto& size : sizes) {
+            SCOPED_TRACE(std::string(e.name) + " " + std::to_string(size.width) + "x" + std::to_string(size.height));
+            const std::string said = Make(codecs.GetAt(i).name, size.width, size.height, 100);
+            const bool takes = e.anySize || (size.width == 160 && size.height == 120);
+            if (!takes) {
+                EXPECT_EQ(said, "The video compressor Velmora Kavlo 400 video codec cannot make pictures of " +
+                                    std::to_string(size.width) + "x" + std::to_string(size.height) +
+                                    ". It makes pictures of 160x120.\n\nChoose another picture size or another "
+                                    "video compressor with the Options button.");
+                EXPECT_EQ(::GetFileAttributesA("C:\\out\\movie.avi"), INVALID_FILE_ATTRIBUTES) << "nothing starts";
+                continue;
+            }
+            EXPECT_EQ(said, "");
+            // Three seconds at 15 pictures a second, every one of them there (counted by decoding
+            // where another program can: the codec's frames only this system reads).
+            EXPECT_EQ(Probe("v", e.psnr > 0 ? "codec_tag_string,width,height,nb_read_frames"
+                                            : "codec_tag_string,width,height,nb_frames"),
+                      std::string(e.tag) + "," + std::to_string(size.width) + "," + std::to_string(size.height) +
+                          ",45\n");
+            if (e.psnr > 0) {
+                const double psnr = FirstPicturePsnr(size.width, size.height);
+                EXPECT_GE(psnr, e.psnr);
+                RecordProperty(std::string(e.tag) + "_" + std::to_string(size.width), std::to_string(psnr));
+            }
+        }
+    }
+}
+
+// The quality of the options reaches the compressor: Motion JPEG at 30 % makes a smaller file
+// than at 100 %, farther from the picture.
+TEST_F(FilePanelSizes, MotionJpegFollowsTheQualityOfTheOptions) {
+    SceneStillAndTitle();
+    double bytes[2] = {}, psnr[2] = {};
+    const int qualities[2] = {100, 30};
+    for (int i = 0; i < 2; i++) {
+        EXPECT_EQ(Make("Motion JPEG", 320, 240, qualities[i]), "");
+        std::ifstream file(root.Linux("drive_c/out/movie.avi"), std::ios::binary | std::ios::ate);
+        bytes[i] = static_cast<double>(file.tellg());
+        psnr[i] = FirstPicturePsnr(320, 240);
+    }
+    EXPECT_LT(bytes[1], bytes[0] * 0.8);
+    EXPECT_LT(psnr[1], psnr[0]);
+}
+
+// The sizes the options offer: 4:3 from 1 by 1 to 320 by 240, as the width and height fields round
+// them; the codec makes one of them.
+TEST_F(FilePanelSizes, TheOfferedSizesAndThoseTheCodecMakes) {
+    const std::vector<CSize> offered = FileConformer::OfferedSizes();
+    ASSERT_FALSE(offered.empty());
+    EXPECT_EQ(offered.front(), CSize(1, 1));
+    EXPECT_EQ(offered.back(), CSize(320, 240));
+    for (const CSize size : {CSize(80, 60), CSize(160, 120), CSize(161, 121), CSize(240, 180), CSize(100, 75)})
+        EXPECT_NE(std::find(offered.begin(), offered.end(), size), offered.end()) << size.cx << "x" << size.cy;
+    EXPECT_EQ(std::find(offered.begin(), offered.end(), CSize(160, 121)), offered.end());
+    const DWORD kVmra = mmioFOURCC('v', 'm', 'r', 'a');
+    EXPECT_EQ(FileConformer::SizesOfCompressor(ICTYPE_VIDEO, kVmra), std::vector<CSize>{CSize(160, 120)});
+    EXPECT_EQ(FileConformer::SizesOfCompressor(ICTYPE_VIDEO, mmioFOURCC('M', 'J', 'P', 'G')).size(), offered.size());
 }
 
 TEST_F(FilePanel, PlayOpensTheFileWithTheDesktopsPlayerOrSaysWhyNot) {

@@ -201,6 +201,60 @@ TEST_F(OptionsTest, TheMakeFilePageKeepsTheFrameAtFourByThree) {
     }
 }
 
+// A slider moved from 100 back to 50 shows "50" alone in its value text, over the page's
+// background, as the text looks when it is drawn afresh: the new value is not drawn over the old.
+TEST_F(OptionsTest, ASlidersValueTextShowsOnlyTheNewValue) {
+    const struct {
+        int page, slider, text;
+        const char* shot;
+    } cases[] = {
+        {4, 2009, 1264, "options_file_quality"},  {0, 1984, 1996, "options_capture_brightness"},
+        {0, 1994, 1997, "options_capture_volume"}, {3, 1995, 1998, "options_tape_cd_level"},
+        {3, 2028, 2029, "options_tape_master"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shot);
+        std::shared_ptr<plat::gdi::Surface> afresh, moved;
+        Run(
+            [&](HWND sheet, HWND) {
+                ::SendMessageA(sheet, PSM_SETCURSEL, c.page, 0);
+                plat::user::PumpUntilIdle();
+                HWND page = reinterpret_cast<HWND>(::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+                Slider* slider = Control<Slider>(page, c.slider);
+                HWND text = ::GetDlgItem(page, c.text);
+                ASSERT_TRUE(slider && text);
+                auto move = [&](int position) {
+                    slider->SetPos(position);
+                    ::SendMessageA(page, WM_RANGE_POSITION, c.slider, 0);
+                    plat::user::PumpUntilIdle();
+                };
+                RECT place;
+                ::GetWindowRect(text, &place);
+                auto shot = [&](const char* name) {
+                    const std::string path = kavlo::test::ScreenshotPath(std::string(c.shot) + name);
+                    EXPECT_TRUE(plat::display::SaveScreenshot(path, &place));
+                    return plat::display::LoadPng(path);
+                };
+                move(50);
+                // Hidden and shown again, the text is drawn once over what lies under it.
+                ::ShowWindow(text, SW_HIDE);
+                plat::user::PumpUntilIdle();
+                ::ShowWindow(text, SW_SHOW);
+                plat::user::PumpUntilIdle();
+                afresh = shot("_afresh");
+                move(100);
+                move(50);
+                moved = shot("_moved");
+                RECT whole;
+                ::GetWindowRect(sheet, &whole);
+                plat::display::SaveScreenshot(kavlo::test::ScreenshotPath(std::string(c.shot) + "_page"), &whole);
+            },
+            IDCANCEL);
+        ASSERT_TRUE(afresh && moved);
+        EXPECT_EQ(plat::display::DescribeDifference(*moved, *afresh), "");
+    }
+}
+
 TEST_F(OptionsTest, EscapeAndEnterInADroppedListCloseOnlyTheList) {
     OptionsSheet::OpenOnMakeFilePage();
     struct Seen {

@@ -100,12 +100,16 @@ public:
             SDL_DestroyWindow(window_);
     }
 
-    bool Open(const std::string& title) {
+    // A window that starts hidden is never mapped until it shows: shown without a window manager,
+    // it would take the display's keyboard from the program that has it, and leave it with nobody
+    // when it hides.
+    bool Open(const std::string& title, bool hidden) {
         screen_ = Screen();
         width_ = screen_->Width();
         height_ = screen_->Height();
         window_ = SDL_CreateWindow(AnsiToUtf8(title).c_str(), SDL_WINDOWPOS_CENTERED,
-                                   SDL_WINDOWPOS_CENTERED, width_, height_, SDL_WINDOW_SHOWN);
+                                   SDL_WINDOWPOS_CENTERED, width_, height_,
+                                   hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
         if (!window_)
             return false;
         renderer_ = SDL_CreateRenderer(window_, -1, 0);
@@ -114,6 +118,8 @@ public:
         if (!renderer_ || !MakeTexture())
             return false;
         x11_ = detail::QueryX11Window(window_);
+        shown_ = !hidden;
+        exposed_ = !hidden;
         SDL_StartTextInput();
         return true;
     }
@@ -122,10 +128,15 @@ public:
     // Hidden while there is nothing to show; raised with the keyboard focus when asked.
     void Arrange(bool shown, bool raise) {
         if (shown != shown_) {
-            if (shown)
+            if (shown) {
                 SDL_ShowWindow(window_);
-            else
+            } else {
+                // The keyboard passes on to the window now in front, as the platform's does.
+                const bool hadFocus = detail::HasX11Focus(x11_);
                 SDL_HideWindow(window_);
+                if (hadFocus)
+                    detail::PassX11Focus(x11_);
+            }
             shown_ = shown;
             exposed_ = shown;
             // A window that appears comes up in front, as the program's windows do.
@@ -431,12 +442,14 @@ void Run(Presenter& p) {
             detail::AdoptDisplaySize(usable.w, usable.h);
         auto window = std::make_unique<Window>(p);
         std::string title;
+        bool hidden;
         {
             std::lock_guard guard(p.lock);
             title = p.title;
             p.titleChanged = false;
+            hidden = p.hideWhileEmpty && !p.desktopShowing;
         }
-        if (!window->Open(title)) {
+        if (!window->Open(title, hidden)) {
             Trace("display: cannot open the window: %s", SDL_GetError());
             window.reset();
             QuitVideo();

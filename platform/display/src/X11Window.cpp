@@ -62,6 +62,59 @@ void TakeX11Focus(const X11Window& x11) {
     XFlush(display);
 }
 
+bool HasX11Focus(const X11Window& x11) {
+    if (!x11.valid || !x11.connection)
+        return false;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(static_cast<Display*>(x11.connection), &focus, &revert);
+    return focus == x11.window;
+}
+
+void PassX11Focus(const X11Window& x11) {
+    if (!x11.valid || !x11.connection)
+        return;
+    auto* display = static_cast<Display*>(x11.connection);
+    const Window root = DefaultRootWindow(display);
+    // A window manager gives the focus on by its own rules.
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check != 0) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool managed = XGetWindowProperty(display, root, check, 0, 1, False, AnyPropertyType, &type,
+                                                &format, &count, &after, &data) == Success &&
+                             type != 0 && count > 0;
+        if (data)
+            XFree(data);
+        if (managed)
+            return;
+    }
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    if (focus != x11.window && focus != 0 && focus != PointerRoot)
+        return;  // someone else has it already
+    Window rootReturn = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    Window next = 0;
+    if (XQueryTree(display, root, &rootReturn, &parent, &children, &count)) {
+        // Bottom to top: the last viewable one is in front.
+        for (unsigned i = count; i-- > 0 && !next;) {
+            XWindowAttributes attributes;
+            if (children[i] != x11.window && XGetWindowAttributes(display, children[i], &attributes) &&
+                attributes.map_state == IsViewable && attributes.c_class == InputOutput &&
+                !attributes.override_redirect)
+                next = children[i];
+        }
+        if (children)
+            XFree(children);
+    }
+    XSetInputFocus(display, next ? next : PointerRoot, RevertToPointerRoot, CurrentTime);
+    XFlush(display);
+}
+
 std::shared_ptr<gdi::Surface> CaptureX11Window(const std::string& displayName, unsigned long window) {
     // The error handler is the process's; one capture at a time.
     static std::mutex serial;

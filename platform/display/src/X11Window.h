@@ -26,6 +26,12 @@ void SyncX11(const X11Window& x11);
 // Gives the window the server's keyboard focus, to go back to the pointer's window (not to none)
 // when this window goes; nothing while it is not viewable.
 void TakeX11Focus(const X11Window& x11);
+// Whether the window has the server's keyboard focus.
+bool HasX11Focus(const X11Window& x11);
+// After the window that had the focus went (unmapped): without a window manager to choose, the
+// focus goes to the topmost other viewable window, as the active window's place passes on; with
+// none, it stays with the pointer's window.
+void PassX11Focus(const X11Window& x11);
 // The window's pixels as the X server holds them, read over a connection of our own; nullptr when
 // the window is not viewable or the server refuses.
 std::shared_ptr<gdi::Surface> CaptureX11Window(const std::string& displayName, unsigned long window);

@@ -16,6 +16,8 @@
 #include <plat/Display.h>
 #include <plat/DisplayTesting.h>
 
+#include "foreign_window.h"
+
 namespace {
 
 using namespace plat::display;
@@ -310,6 +312,51 @@ TEST(DisplayPresent, AWindowThatHidesWhileTheDesktopIsEmptyAndTakesTheFocusWhenR
     SetHideWhileEmpty(false);
     StopPresenting();
     EXPECT_EQ(ServerFocusWindow(), kPointerRoot);
+    ResetScreen();
+}
+
+// A program started hidden to serve another (the title designer the editor starts in the
+// background) leaves the keyboard with the program that has it: before, its window was mapped
+// for a moment, took the focus and left it with nobody when it hid. When it shows it takes the
+// keys, and when it hides again they go back to the window in front, not to wherever the pointer
+// happens to be.
+TEST(DisplayPresent, AProgramStartedHiddenLeavesTheKeyboardWhereItIsAndGivesItBackWhenItHides) {
+    if (!VirtualX::Available())
+        GTEST_SKIP() << "Xvfb is not installed";
+    ResetScreen();
+    ASSERT_TRUE(Configure(640, 480, 32));
+    VirtualX x;
+    ASSERT_TRUE(x.Running()) << x.Error();
+    // The other program's window, away from the pointer (the middle of the server's screen).
+    display_test::ForeignWindow other(0, 0, 200, 150);
+    ASSERT_NE(other.Id(), 0u);
+    ASSERT_TRUE(other.TakeFocus());
+    auto waitFor = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 3000 && !done(); i++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return done();
+    };
+    SetHideWhileEmpty(true);
+    SetDesktopShowing(false);
+    ASSERT_TRUE(StartPresenting("Serving"));
+    const unsigned long window = PresentedServerWindow();
+    ASSERT_NE(window, 0u);
+    // A turn of the presenter, which would have hidden a window it had shown by now; a raise of
+    // the hidden window does nothing either.
+    RaisePresentedWindow();
+    SetPointerShape(nullptr);
+    EXPECT_TRUE(WaitForPointerShown());
+    EXPECT_EQ(CaptureServerWindow(window), nullptr) << "the hidden program's window shows";
+    EXPECT_EQ(ServerFocusWindow(), other.Id());
+    // Shown, it takes the keys; hidden, it gives them back to the other program.
+    SetDesktopShowing(true);
+    EXPECT_TRUE(waitFor([&] { return ServerFocusWindow() == window; }));
+    SetDesktopShowing(false);
+    EXPECT_TRUE(waitFor([&] { return ServerFocusWindow() == other.Id(); }))
+        << "focus " << ServerFocusWindow();
+    StopPresenting();
+    SetHideWhileEmpty(false);
+    EXPECT_EQ(ServerFocusWindow(), other.Id());
     ResetScreen();
 }
 

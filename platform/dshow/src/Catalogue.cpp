@@ -156,6 +156,8 @@ std::vector<plat::dshow::Device> CaptureDrivers() {
 
 std::vector<plat::dshow::Device> DevicesOf(REFGUID category) {
     std::vector<plat::dshow::Device> out;
+    if (category == CLSID_VideoCompressorCategory)
+        out = InstalledVideoCompressors();
     {
         std::lock_guard g(g_lock);
         for (const auto& d : DeviceList())

@@ -9,4 +9,6 @@ namespace dshow_impl {
 std::vector<plat::dshow::Device> DevicesOf(REFGUID category);
 // The sound card's wave inputs as audio input devices.
 std::vector<plat::dshow::Device> AudioInputDevices();
+// The machine's installed video compressors as video compressor devices.
+std::vector<plat::dshow::Device> InstalledVideoCompressors();
 }

@@ -1,8 +1,14 @@
-// The video compressors of the device enumerator: the installed 'vmra' codec behind a filter, and a
-// plain one of our own that halves RGB24 to RGB555. Both take quality and output format settings.
+// The video compressors of the device enumerator: every installed compressor (the codec, the
+// platform's own) behind a filter that drives it, listed under the description it gives, and a
+// plain one of our own that halves RGB24 to RGB555. All take quality and output format settings.
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <vector>
 
+#include "Catalogue.h"
 #include "VideoFormats.h"
 #include "plat/Com.h"
 #include "plat/MediaGraph.h"
@@ -11,7 +17,8 @@
 namespace dshow_impl {
 namespace {
 
-// {6E3B2A10-7C41-4F0A-B5D2-3A9C51E0D701} and {...02}: never registered outside this process.
+// {6E3B2A10-7C41-4F0A-B5D2-3A9C51E0D701} and {...02}: never registered outside this process. An
+// installed compressor's filter class is {6E3B2A10-7C41-4F0A-B5D2-hhhhhhhhD703}, its code in h.
 DEFINE_GUID(CLSID_CodecCompressor, 0x6E3B2A10, 0x7C41, 0x4F0A, 0xB5, 0xD2, 0x3A, 0x9C, 0x51, 0xE0, 0xD7, 0x01);
 DEFINE_GUID(CLSID_Rgb555Compressor, 0x6E3B2A10, 0x7C41, 0x4F0A, 0xB5, 0xD2, 0x3A, 0x9C, 0x51, 0xE0, 0xD7, 0x02);
 
@@ -134,23 +141,26 @@ private:
     double m_quality = -1;
 };
 
-// The installed codec found by its four-character code.
+CLSID ClassOfCode(DWORD handler) {
+    CLSID clsid = CLSID_CodecCompressor;
+    for (int i = 0; i < 4; ++i)
+        clsid.Data4[2 + i] = BYTE(handler >> (8 * i));
+    clsid.Data4[7] = 0x03;
+    return clsid;
+}
+
+// An installed compressor found by its four-character code.
 class CodecCompressor final : public VideoCompressor {
 public:
-    explicit CodecCompressor(LPUNKNOWN outer) : VideoCompressor("Codec compressor", outer, CLSID_CodecCompressor) {}
+    CodecCompressor(LPUNKNOWN outer, DWORD handler)
+        : VideoCompressor("Codec compressor", outer, ClassOfCode(handler)), m_code(handler) {}
     ~CodecCompressor() override { Close(); }
-    static CUnknown* WINAPI CreateInstance(LPUNKNOWN outer, HRESULT* phr) {
-        auto* f = new (std::nothrow) CodecCompressor(outer);
-        if (!f && phr)
-            *phr = E_OUTOFMEMORY;
-        return f;
-    }
 
     HRESULT StartStreaming() override {
         Close();
         m_in = VideoInfo(m_pInput->CurrentMediaType())->bmiHeader;
         m_out = VideoInfo(m_pOutput->CurrentMediaType())->bmiHeader;
-        m_hic = ICOpen(ICTYPE_VIDEO, kCode, ICMODE_COMPRESS);
+        m_hic = ICOpen(ICTYPE_VIDEO, m_code, ICMODE_COMPRESS);
         if (!m_hic)
             return E_FAIL;
         if (ICCompressBegin(m_hic, &m_in, &m_out) != ICERR_OK) {
@@ -190,11 +200,9 @@ public:
     }
 
 private:
-    static constexpr DWORD kCode = mmioFOURCC('v', 'm', 'r', 'a');
-
     bool MakeOutput(const CMediaType& in, CMediaType* out) override {
         const VIDEOINFOHEADER* vi = VideoInfo(in);
-        HIC hic = ICOpen(ICTYPE_VIDEO, kCode, ICMODE_COMPRESS);
+        HIC hic = ICOpen(ICTYPE_VIDEO, m_code, ICMODE_COMPRESS);
         if (!hic)
             return false;
         BITMAPINFOHEADER src = vi->bmiHeader;
@@ -204,6 +212,12 @@ private:
         if (ok) {
             fmt.resize(size_t(size));
             ok = ICCompressGetFormat(hic, &src, fmt.data()) == ICERR_OK && ICCompressQuery(hic, &src, fmt.data()) == ICERR_OK;
+        }
+        // Frames of another size than the pictures are no compression of them (a compressor of one
+        // size answers with its own whatever it is given): the input is refused.
+        if (ok) {
+            const auto* made = reinterpret_cast<const BITMAPINFOHEADER*>(fmt.data());
+            ok = made->biWidth == src.biWidth && std::abs(made->biHeight) == std::abs(src.biHeight);
         }
         if (ok)
             m_maxBytes = DWORD(ICCompressGetSize(hic, &src, fmt.data()));
@@ -235,6 +249,7 @@ private:
         m_hic = nullptr;
     }
 
+    const DWORD m_code;
     HIC m_hic = nullptr;
     BITMAPINFOHEADER m_in{}, m_out{};
     DWORD m_maxBytes = 0;
@@ -283,17 +298,81 @@ private:
     }
 };
 
-plat::com::ClassRegistration g_codecCompressorClass(CLSID_CodecCompressor, &CodecCompressor::CreateInstance);
 plat::com::ClassRegistration g_rgb555CompressorClass(CLSID_Rgb555Compressor, &Rgb555Compressor::CreateInstance);
 
-// Listed from the start, the codec first: an empty name prefix takes it. An installed compressor's
-// friendly name is the description its information record gives (what the compressor lists of
-// programs show), not its short name.
+// The filter class of an installed compressor, made the first time it is listed.
+void AddClassOfCode(DWORD handler) {
+    static std::mutex lock;
+    std::lock_guard guard(lock);
+    const CLSID clsid = ClassOfCode(handler);
+    if (plat::com::IsClassAdded(clsid))
+        return;
+    plat::com::AddClass(clsid, [handler](LPUNKNOWN outer, REFIID riid, void** ppv) -> HRESULT {
+        if (outer && riid != IID_IUnknown)
+            return CLASS_E_NOAGGREGATION;
+        auto* f = new (std::nothrow) CodecCompressor(outer, handler);
+        if (!f)
+            return E_OUTOFMEMORY;
+        f->NonDelegatingAddRef();
+        const HRESULT hr = f->NonDelegatingQueryInterface(riid, ppv);
+        f->NonDelegatingRelease();
+        return hr;
+    });
+}
+
 const bool g_listed = [] {
-    plat::dshow::RegisterDevice({CLSID_VideoCompressorCategory, u"Velmora Kavlo 400 video codec", CLSID_CodecCompressor});
     plat::dshow::RegisterDevice({CLSID_VideoCompressorCategory, u"RGB555 compressor", CLSID_Rgb555Compressor});
     return true;
 }();
 
 }  // namespace
+
+// In the order of the compressor list, before the registered ones: an empty name prefix takes the
+// first (the codec, registered on the machine). A compressor's friendly name is the description
+// its information record gives (what the compressor lists of programs show), not its short name;
+// one that does not open to compress, or names itself with nothing, is no choice. Each is listed
+// once, by its type and code.
+std::vector<plat::dshow::Device> InstalledVideoCompressors() {
+    std::vector<plat::dshow::Device> out;
+    std::set<std::u16string> names;
+    std::set<DWORD> codes;  // lower case: codes compare without regard to case
+    for (DWORD i = 0;; ++i) {
+        ICINFO info{};
+        info.dwSize = sizeof info;
+        if (!ICInfo(ICTYPE_VIDEO, i, &info))
+            break;
+        const DWORD handler = info.fccHandler;
+        DWORD folded = handler;
+        for (int k = 0; k < 4; ++k)
+            if (BYTE c = BYTE(handler >> (8 * k)); c >= 'A' && c <= 'Z')
+                folded += DWORD('a' - 'A') << (8 * k);
+        if (!codes.insert(folded).second)
+            continue;
+        HIC hic = ICOpen(ICTYPE_VIDEO, handler, ICMODE_COMPRESS);
+        if (!hic)
+            continue;
+        ICINFO own{};
+        own.dwSize = sizeof own;
+        ICGetInfo(hic, &own, sizeof own);
+        ICClose(hic);
+        std::u16string name;
+        for (size_t k = 0; k < 128 && own.szDescription[k]; ++k)
+            name += char16_t(own.szDescription[k]);
+        if (name.empty())
+            continue;
+        // Two of one description are told apart by their codes, as the editor's list has them.
+        if (!names.insert(name).second) {
+            name += u" (";
+            for (int k = 0; k < 4; ++k)
+                name += char16_t(BYTE(handler >> (8 * k)));
+            name += u")";
+            if (!names.insert(name).second)
+                continue;
+        }
+        AddClassOfCode(handler);
+        out.push_back({CLSID_VideoCompressorCategory, name, ClassOfCode(handler), {}});
+    }
+    return out;
+}
+
 }  // namespace dshow_impl

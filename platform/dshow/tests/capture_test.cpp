@@ -452,9 +452,11 @@ std::vector<std::u16string> Devices(REFGUID category, const std::u16string& pref
 TEST_F(CaptureBuilder, VideoCompressorsAreListedAndChosenByNamePrefix) {
     IBaseFilter* first = nullptr;
     auto names = Devices(CLSID_VideoCompressorCategory, u"", &first);
+    // The installed compressors in the order of the compressor list, each under its description
+    // (the registered codec first, then the platform's own), then the filters registered as such.
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"Velmora Kavlo 400 video codec", u"Full Frames (Uncompressed)",
+                                                  u"Motion JPEG", u"RGB555 compressor"}));
     ASSERT_GE(names.size(), 2u);
-    EXPECT_EQ(names[0], u"Velmora Kavlo 400 video codec") << "its description";
-    EXPECT_EQ(names[1], u"RGB555 compressor");
     ASSERT_NE(first, nullptr);
     IBaseFilter* rgb = nullptr;
     Devices(CLSID_VideoCompressorCategory, u"RGB", &rgb);
@@ -560,7 +562,7 @@ protected:
         if (*c.tag)
             EXPECT_EQ(v["codec_tag_string"], c.tag);
         else
-            EXPECT_EQ(v["pix_fmt"], "rgb555le");
+            EXPECT_EQ(v["pix_fmt"], c.frameBytes == DWORD(c.width * c.height * 2) ? "rgb555le" : "bgr24");
 
         AVIFileInit();
         PAVIFILE file = nullptr;
@@ -585,6 +587,8 @@ protected:
 
 TEST_F(CompressedCapture, ThroughTheOwnRgb555Compressor) { Capture({u"RGB555", 40, 30, "", 40 * 30 * 2}); }
 TEST_F(CompressedCapture, ThroughTheInstalledCodec) { Capture({u"Velmora Kavlo 400", 160, 120, "vmra", 0}); }
+TEST_F(CompressedCapture, ThroughThePlatformsMotionJpeg) { Capture({u"Motion JPEG", 40, 30, "MJPG", 0}); }
+TEST_F(CompressedCapture, AsFullFrames) { Capture({u"Full Frames", 40, 30, "", 40 * 30 * 3}); }
 
 // As a movie is made: the audio compressor chosen by its exact name, rendered into the multiplexer,
 // then given the movie's PCM format over the first 18 bytes of its own; the file has that format

@@ -1,7 +1,8 @@
 // The platform's own decompressors for what AVI files from other programs commonly carry: Motion
 // JPEG, DV, Cinepak, MPEG-4 part 2 (through libavcodec) and packed YUV 4:2:2 (through libswscale).
 // They are installed under their four-character codes beside the registered compressors and give
-// 24- or 32-bit RGB pictures of the frame's size.
+// 24- or 32-bit RGB pictures of the frame's size. Opened to compress, Motion JPEG makes frames too
+// (AvCompressors.cpp), and whole uncompressed frames have a compressor of their own.
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/imgutils.h>
@@ -14,6 +15,7 @@ extern "C" {
 #include <vector>
 
 #include "../ic/IcInternal.h"
+#include "AvInternal.h"
 
 namespace vfw_av {
 namespace {
@@ -65,6 +67,7 @@ bool OutputOk(const BITMAPINFOHEADER* in, const BITMAPINFOHEADER* out) {
 
 struct Instance {
     DWORD handler = 0;
+    Encoder* encoder = nullptr;  // opened to compress
     const Format* format = nullptr;
     AVCodecContext* ctx = nullptr;
     AVFrame* frame = nullptr;
@@ -186,11 +189,17 @@ LRESULT CALLBACK DriverProc(DWORD_PTR id, HDRVR hdrvr, UINT msg, LPARAM l1, LPAR
         auto* open = reinterpret_cast<ICOPEN*>(l2);
         if (open && !vfw_ic::SameCode(open->fccType, ICTYPE_VIDEO) && !vfw_ic::SameCode(open->fccType, streamtypeVIDEO))
             return 0;
-        // Decompressors only: an open to compress is refused, so they are no compressor's choice.
-        if (open && (open->dwFlags == ICMODE_COMPRESS || open->dwFlags == ICMODE_FASTCOMPRESS))
-            return 0;
+        // An open to compress is refused where the code is only read, so those are no
+        // compressor's choice.
+        Encoder* encoder = nullptr;
+        if (open && (open->dwFlags == ICMODE_COMPRESS || open->dwFlags == ICMODE_FASTCOMPRESS)) {
+            encoder = OpenEncoder(open->fccHandler);
+            if (!encoder)
+                return 0;
+        }
         auto* made = new Instance;
         made->handler = open ? open->fccHandler : 0;
+        made->encoder = encoder;
         if (open)
             open->dwError = ICERR_OK;
         return reinterpret_cast<LRESULT>(made);
@@ -198,10 +207,13 @@ LRESULT CALLBACK DriverProc(DWORD_PTR id, HDRVR hdrvr, UINT msg, LPARAM l1, LPAR
     case DRV_CLOSE:
         if (inst) {
             inst->End();
+            CloseEncoder(inst->encoder);
             delete inst;
         }
         return 1;
     case ICM_GETINFO: {
+        if (inst && inst->encoder)
+            return EncoderMessage(inst->encoder, msg, l1, l2);
         auto* info = reinterpret_cast<ICINFO*>(l1);
         if (!info || DWORD(l2) < sizeof(ICINFO))
             return 0;
@@ -251,12 +263,16 @@ LRESULT CALLBACK DriverProc(DWORD_PTR id, HDRVR hdrvr, UINT msg, LPARAM l1, LPAR
             inst->End();
         return ICERR_OK;
     case ICM_COMPRESS_QUERY:
-        return ICERR_BADFORMAT;
+        return inst && inst->encoder ? EncoderMessage(inst->encoder, msg, l1, l2) : ICERR_BADFORMAT;
     case ICM_COMPRESS:
     case ICM_COMPRESS_BEGIN:
+    case ICM_COMPRESS_END:
     case ICM_COMPRESS_GET_FORMAT:
     case ICM_COMPRESS_GET_SIZE:
-        return ICERR_UNSUPPORTED;
+    case ICM_GETDEFAULTQUALITY:
+    case ICM_GETQUALITY:
+    case ICM_SETQUALITY:
+        return inst && inst->encoder ? EncoderMessage(inst->encoder, msg, l1, l2) : ICERR_UNSUPPORTED;
     default:
         return msg >= ICM_USER ? ICERR_UNSUPPORTED : DefDriverProc(id, hdrvr, msg, l1, l2);
     }
@@ -269,6 +285,7 @@ namespace vfw_ic {
 
 std::vector<Entry> BuiltIn() {
     std::vector<Entry> out;
+    out.push_back({ICTYPE_VIDEO, vfw_av::kFullFramesCode, {}, &vfw_av::FullFramesProc});
     for (const vfw_av::Format& f : vfw_av::kFormats)
         out.push_back({ICTYPE_VIDEO, vfw_av::Code(f.code), {}, &vfw_av::DriverProc});
     return out;

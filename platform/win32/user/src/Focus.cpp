@@ -308,8 +308,10 @@ BOOL WINAPI SetForegroundWindow(HWND hwnd) {
     }
     HWND top = GetAncestor(hwnd, GA_ROOT);
     ActivateWindow(top, WA_ACTIVE, true);
-    // The program in front: its real window comes up and takes the display's keyboard.
-    plat::display::RaisePresentedWindow();
+    // The program in front: its real window comes up and takes the display's keyboard. A window
+    // nobody sees takes no keys from the program that has them.
+    if (IsWindowVisible(top))
+        plat::display::RaisePresentedWindow();
     return TRUE;
 }
 
