@@ -1,5 +1,7 @@
 #include "shell/SmallDialogs.h"
 
+#include <algorithm>
+
 #include <afxthread.h>
 #include <commctrl.h>
 
@@ -67,11 +69,19 @@ BOOL AboutDlg::OnInitDialog() {
         {7, layout->GetAboutDlgControl2014Rect(), fonts ? fonts->GetArial12() : NULL, true},
         {6, layout->GetAboutDlgControl2015Rect(), fonts ? fonts->GetArial12() : NULL, true},
     };
+    CRect credits;
+    m_credits.GetWindowRect(&credits);
+    ScreenToClient(&credits);
     for (const auto& t : texts) {
         XStatic& text = m_texts[t.index];
-        text.MoveWindow(t.rect);
+        // The copyright lines reach under the Credits button, and a static paints through its
+        // parent's area: each line ends where the button starts, so the button stays whole.
+        CRect place(*t.rect), under;
+        if (under.IntersectRect(&place, &credits))
+            place.right = std::max(place.left, std::min<LONG>(place.right, credits.left));
+        text.MoveWindow(&place);
         text.ShowWindow(SW_SHOW);
-        text.SetBackground(*t.rect, &m_background);
+        text.SetBackground(place, &m_background);
         text.m_pFont = t.font;
         // The first three stand on the picture's dark banner.
         text.m_textColor = t.colored ? layout->GetAboutDlgColor1() : RGB(255, 255, 255);

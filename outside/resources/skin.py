@@ -535,7 +535,8 @@ def skin(narrow):
     add_set("TRIMMER_FLAT_MINUS_", button_set(*step, ["U", "D", "O"], sign(False)))
     add_set("TRIMMER_HILITE_PLUS_", button_set(*step, ["U", "D", "O", "X"], sign(True, NAVY)))
     add_set("TRIMMER_HILITE_MINUS_", button_set(*step, ["U", "D", "O", "X"], sign(False, NAVY)))
-    tc = Picture(s(124, 144), s(26, 30), PANEL)
+    # The options page's counters: the digits at (5, 5, 47, 21) and the step buttons at x 52.
+    tc = Picture(72, 24, PANEL)
     tc.bevel(0, 0, tc.w, tc.h, raised=False)
     tc.fill(3, 3, tc.w - 22, tc.h - 3, FIELD)
     add("DIALOG_TIMECODE_BGD", tc)

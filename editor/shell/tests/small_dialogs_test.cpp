@@ -49,10 +49,32 @@ TEST_F(SmallDialogsTest, TheAboutBoxShowsItsPictureAndClosesWithOk) {
     answer.kind = dialogs::DialogKind::Dialog;
     answer.button = IDOK;
     CRect shown;
+    std::vector<std::pair<COLORREF, COLORREF>> edges;  // each button's drawn left column against its image
     answer.action = [&](HWND dialog) {
         plat::user::PumpUntilIdle();
         ::GetWindowRect(dialog, &shown);
         plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("about_box"), &shown);
+        // The copyright lines reach under the Credits button: the button is still drawn whole.
+        auto* about = dynamic_cast<AboutDlg*>(CWnd::FromHandlePermanent(dialog));
+        ASSERT_NE(about, nullptr);
+        // The lines clear of it keep their places.
+        for (auto [id, place] : {std::pair{2006, layout->GetAboutDlgRect1()}, std::pair{2016, layout->GetAboutDlgRect2()},
+                                 std::pair{2007, layout->GetAboutDlgControl2007Rect()}}) {
+            CRect r;
+            ::GetWindowRect(::GetDlgItem(dialog, id), &r);
+            about->ScreenToClient(&r);
+            EXPECT_EQ(r, CRect(*place)) << id;
+        }
+        for (DibButton* button : {&about->m_ok, &about->m_credits}) {
+            Dib up;
+            up.Create(button->GetImage(DibButton::imageUp).Width(),
+                      std::abs(button->GetImage(DibButton::imageUp).Height()), 24);
+            up.Copy(button->GetImage(DibButton::imageUp));
+            HDC dc = ::GetDC(button->GetSafeHwnd());
+            const int y = std::abs(up.Height()) / 2;
+            edges.emplace_back(::GetPixel(dc, 1, y), up.GetPixel(1, y));
+            ::ReleaseDC(button->GetSafeHwnd(), dc);
+        }
     };
     dialogs::PushAnswer(answer);
     AboutDlg about;
@@ -63,6 +85,9 @@ TEST_F(SmallDialogsTest, TheAboutBoxShowsItsPictureAndClosesWithOk) {
         EXPECT_FALSE(button->GetImage(DibButton::imageDown).IsEmpty());
         EXPECT_GT(button->GetCaptionWidth(), 0);
     }
+    ASSERT_EQ(edges.size(), 2u);
+    for (const auto& [drawn, image] : edges)
+        EXPECT_EQ(drawn, image);
     EXPECT_EQ(shown.Width(), about.m_background.Width());
     EXPECT_EQ(shown.Height(), about.m_background.Height());
 }
