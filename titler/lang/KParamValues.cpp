@@ -445,6 +445,11 @@ void kframe_bind_params(ACTION* action) {
             kparam_set_default(p, &variable.m_value);
         }
         kparam_check_value(p, &variable.m_value);
+        // A sticky parameter keeps the value given in this call as its default for the next.
+        if (supplied && (param_flags(p) & PARAM_CURRENT_DEFAULT)) {
+            kval_copy(&variable.m_value, &p->m_value);
+            p->m_value.paramIndex = static_cast<BYTE>(index);
+        }
         if (const CHOICE_DESC* choices = param_choices(p))
             if (variable.m_value.type == KV_INT)
                 kval_set_string(kwtab_name(choices, variable.m_value.payload.i), &variable.m_value);

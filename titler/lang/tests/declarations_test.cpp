@@ -30,9 +30,12 @@ bool Has(const std::string& text, const char* part) { return text.find(part) != 
 TEST(Declarations, CommandWithParameters) {
     DeclarationsEval("define_command twice -global; declare_param $x 1; return $x * 2; end");
     ASSERT_TRUE(find_command("twice"));
-    EXPECT_EQ(DeclarationsEval("twice 21").payload.i, 42);
     EXPECT_EQ(DeclarationsEval("twice").payload.i, 2);  // the default
+    EXPECT_EQ(DeclarationsEval("twice 21").payload.i, 42);
+    // A declared parameter is sticky: the value of its last call is its default.
+    EXPECT_EQ(DeclarationsEval("twice").payload.i, 42);
     EXPECT_EQ(DeclarationsEval("twice x=5").payload.i, 10);
+    EXPECT_EQ(DeclarationsEval("twice").payload.i, 10);
     EXPECT_EQ(kframe_current(), kframe_base());
 }
 
