@@ -1,5 +1,6 @@
 // Parameter values: defaults, conversion and validation of supplied values, list values of the
 // command being called, and the binding of a K function call into frame variables.
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 
@@ -384,10 +385,11 @@ void kframe_bind_params(ACTION* action) {
     KCOMMAND* command = action->GetCommand();
     if (!command)
         k_error("No command in action");
+    // One variable for every index a parameter has, whatever the order of the parameters.
     int last = -1;
     for (KNODE* n = command->GetFirstChild(); n; n = n->GetNext())
         if (auto* p = dynamic_cast<KPARAM*>(n))
-            last = p->GetIndex();
+            last = std::max(last, p->GetIndex());
     int count = last + 1;
     kframe_alloc_vars(frame->m_paramVars, count, command->GetFirstChild());
     frame->m_paramCount = count;

@@ -39,6 +39,28 @@ TEST(Declarations, CommandWithParameters) {
     EXPECT_EQ(kframe_current(), kframe_base());
 }
 
+// A declaration whose default fails still leaves the command's parameters numbered in order, so
+// that a call binds every value to a variable of its own.
+TEST(Declarations, AFailedDefaultLeavesTheParametersNumbered) {
+    Thrown t = Catch([] {
+        DeclarationsEval("define_command half_made -global; declare_param $a 1; declare_param $b 2; "
+                         "declare_param $c (1/0); end");
+    });
+    EXPECT_TRUE(Has(t.text, "Divide by zero")) << t.text;
+    KCOMMAND* command = find_command("half_made");
+    ASSERT_TRUE(command);
+    int expected = 0;
+    for (KNODE* n = command->GetFirstChild(); n; n = n->GetNext())
+        if (auto* p = dynamic_cast<KPARAM*>(n))
+            EXPECT_EQ(p->GetIndex(), expected++) << p->GetName();
+    EXPECT_EQ(expected, 3);
+    t = Catch([] { DeclarationsEval("half_made 1 2"); });
+    EXPECT_TRUE(Has(t.text, "[half_made:c]  Missing required parameter")) << t.text;
+    EXPECT_FALSE(Catch([] { DeclarationsEval("half_made 1 2 3"); }).any());
+    DeclarationsEval("forget half_made");
+    EXPECT_EQ(kframe_current(), kframe_base());
+}
+
 // A K function's list parameter: the values it was called with, or its default as the one value
 // when none was given; one read too many is an error.
 TEST(Declarations, AListParameterWithoutValuesHoldsItsDefault) {
