@@ -168,6 +168,8 @@ void declare_param(const char* nameText, ACTION* defaultAction, const char* decl
         choices = find_choice_list(choiceList, routine, 3);
     KPARAM* p = new_kparam(name, nullptr, declaration && *declaration ? declaration : nullptr);
     command->AddLastChild(p);
+    // Numbered at once: a default that fails below leaves the parameter with its own index.
+    number_params(command);
     PARAM_DESC* row = p->GetOwnDesc();
     uint32_t flags = row->flags;
     if (notSaved)

@@ -33,7 +33,7 @@ bool Unsupplied(const KVAL& v, int type) {
         return true;
     if (v.type == KV_DOUBLE && v.payload.d == K_NOVAL_REAL)
         return true;
-    if (v.IsNullObject() && type != KV_OBJ)
+    if (v.IsNullObject())
         return true;
     return false;
 }
@@ -94,6 +94,9 @@ ACTION* new_command_action(int flags, KCOMMAND* command, const KVAL* args, int c
             } else {
                 kparam_default_value(p, &slot);
             }
+        } else if (type == KV_OBJ && arg->type == KV_INT && arg->payload.i == K_NOVAL_INT) {
+            // The marker stands for an explicit null object, which is supplied.
+            kval_set_object(nullptr, &slot);
         } else {
             kval_copy(arg, &slot);
             if (type == KV_ENUM && (flags & PA_BUILD_ONLY) && slot.type == KV_INT)

@@ -1,5 +1,6 @@
 // Parameter values: defaults, conversion and validation of supplied values, list values of the
 // command being called, and the binding of a K function call into frame variables.
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 
@@ -384,10 +385,11 @@ void kframe_bind_params(ACTION* action) {
     KCOMMAND* command = action->GetCommand();
     if (!command)
         k_error("No command in action");
+    // One variable for every index a parameter has, whatever the order of the parameters.
     int last = -1;
     for (KNODE* n = command->GetFirstChild(); n; n = n->GetNext())
         if (auto* p = dynamic_cast<KPARAM*>(n))
-            last = p->GetIndex();
+            last = std::max(last, p->GetIndex());
     int count = last + 1;
     kframe_alloc_vars(frame->m_paramVars, count, command->GetFirstChild());
     frame->m_paramCount = count;
@@ -445,6 +447,11 @@ void kframe_bind_params(ACTION* action) {
             kparam_set_default(p, &variable.m_value);
         }
         kparam_check_value(p, &variable.m_value);
+        // A sticky parameter keeps the value given in this call as its default for the next.
+        if (supplied && (param_flags(p) & PARAM_CURRENT_DEFAULT)) {
+            kval_copy(&variable.m_value, &p->m_value);
+            p->m_value.paramIndex = static_cast<BYTE>(index);
+        }
         if (const CHOICE_DESC* choices = param_choices(p))
             if (variable.m_value.type == KV_INT)
                 kval_set_string(kwtab_name(choices, variable.m_value.payload.i), &variable.m_value);

@@ -128,6 +128,7 @@ KVAL I(int i) { KVAL v; kval_set_int(i, &v); return v; }
 KVAL CompileD(double d) { KVAL v; kval_set_double(d, &v); return v; }
 KVAL S(const char* s) { KVAL v; kval_set_string(s, &v); return v; }
 KVAL None() { return KVAL(); }
+KVAL NullObject() { KVAL v; kval_set_object(nullptr, &v); return v; }
 
 TEST(ActionText, CallsAndTheirText) {
     struct Case { const char* name; std::vector<KVAL> args; const char* text; } cases[] = {
@@ -140,6 +141,10 @@ TEST(ActionText, CallsAndTheirText) {
         {"extract", {None(), S("right"), I(3)}, "extract param_name=right index=3"},
         {"learn", {I(1)}, "learn -commands"},
         {"learn", {I(0), I(0), S(""), I(1)}, "learn -clear"},
+        // For an object parameter the marker is an explicit null object; a null object is left
+        // out like any value that was not supplied.
+        {"box2fbox", {I(K_NOVAL_INT)}, "box2fbox @null"},
+        {"extract", {NullObject(), S("right")}, "extract param_name=right"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CompileTextOf(c.name, c.args), c.text) << c.text;

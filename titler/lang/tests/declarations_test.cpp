@@ -30,9 +30,34 @@ bool Has(const std::string& text, const char* part) { return text.find(part) != 
 TEST(Declarations, CommandWithParameters) {
     DeclarationsEval("define_command twice -global; declare_param $x 1; return $x * 2; end");
     ASSERT_TRUE(find_command("twice"));
-    EXPECT_EQ(DeclarationsEval("twice 21").payload.i, 42);
     EXPECT_EQ(DeclarationsEval("twice").payload.i, 2);  // the default
+    EXPECT_EQ(DeclarationsEval("twice 21").payload.i, 42);
+    // A declared parameter is sticky: the value of its last call is its default.
+    EXPECT_EQ(DeclarationsEval("twice").payload.i, 42);
     EXPECT_EQ(DeclarationsEval("twice x=5").payload.i, 10);
+    EXPECT_EQ(DeclarationsEval("twice").payload.i, 10);
+    EXPECT_EQ(kframe_current(), kframe_base());
+}
+
+// A declaration whose default fails still leaves the command's parameters numbered in order, so
+// that a call binds every value to a variable of its own.
+TEST(Declarations, AFailedDefaultLeavesTheParametersNumbered) {
+    Thrown t = Catch([] {
+        DeclarationsEval("define_command half_made -global; declare_param $a 1; declare_param $b 2; "
+                         "declare_param $c (1/0); end");
+    });
+    EXPECT_TRUE(Has(t.text, "Divide by zero")) << t.text;
+    KCOMMAND* command = find_command("half_made");
+    ASSERT_TRUE(command);
+    int expected = 0;
+    for (KNODE* n = command->GetFirstChild(); n; n = n->GetNext())
+        if (auto* p = dynamic_cast<KPARAM*>(n))
+            EXPECT_EQ(p->GetIndex(), expected++) << p->GetName();
+    EXPECT_EQ(expected, 3);
+    t = Catch([] { DeclarationsEval("half_made 1 2"); });
+    EXPECT_TRUE(Has(t.text, "[half_made:c]  Missing required parameter")) << t.text;
+    EXPECT_FALSE(Catch([] { DeclarationsEval("half_made 1 2 3"); }).any());
+    DeclarationsEval("forget half_made");
     EXPECT_EQ(kframe_current(), kframe_base());
 }
 
