@@ -4,10 +4,12 @@
 // all; luaL_loadbuffer only compiles. Printed: milliseconds of this thread's processor time per
 // 10,000 tokens of each side's own program (medians of rounds that alternate the two), their ratio,
 // and for each shape how many times the 100,000-token time the 1,000,000-token time is (10 when
-// the compile is linear).
+// the compile is linear). Arguments name the shapes to run ("statements", "long expression",
+// "declarations"); without any, all run.
 #include <benchmark/benchmark.h>
 
 #include <lua.hpp>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -69,8 +71,8 @@ Programs LongExpression(long tokens) {
     return p;
 }
 
-// Distinct names: K declares them global ($g0 $g1 ...); Lua enters them in a table constructor
-// ({g0, g1, ...}), each name a constant of its own.
+// Distinct names of one length at every size: K declares them global ($g0000000 $g0000001 ...);
+// Lua enters them in a table constructor ({g0000000, g0000001, ...}), each a constant of its own.
 Programs Declarations(long tokens) {
     Programs p;
     p.k = "if 0; global";
@@ -78,8 +80,10 @@ Programs Declarations(long tokens) {
     p.kTokens = 4;
     p.luaTokens = 3;
     for (long i = 0; p.kTokens + 1 + 2 <= tokens; i++) {
-        p.k += " $g" + std::to_string(i);
-        p.lua += "g" + std::to_string(i) + ",";
+        char name[24];
+        std::snprintf(name, sizeof name, "g%07ld", i);
+        p.k += std::string(" $") + name;
+        p.lua += std::string(name) + ",";
         p.kTokens += 1;
         p.luaTokens += 2;
     }
@@ -107,10 +111,13 @@ struct Size {
 };
 
 const Size kSizes[] = {{10000, "10,000"}, {100000, "100,000"}, {1000000, "1,000,000"}};
+constexpr size_t kSizeCount = std::size(kSizes);
 
-// Rounds of a size: as many as fit about this many seconds of K compiling, from 3 to 15, each of
-// enough compiles to fill 20 ms; a compile over kSlowCompile seconds is measured once.
-constexpr double kSizeSeconds = 4.0;
+// A round compiles every size of a shape, each as often as fills 20 ms (at most 16 times), and
+// loads it in Lua as often; the rounds of a shape fill about this many seconds of K compiling,
+// from 3 to 15 rounds. Once a compile takes longer than kSlowCompile, the first compiles are the
+// only round.
+constexpr double kShapeSeconds = 8.0;
 constexpr double kSlowCompile = 5.0;
 // A size whose compile the smaller sizes predict to take longer than this is not measured.
 constexpr double kLongestCompile = 30.0;
@@ -135,6 +142,8 @@ double KCompile(const Programs& p, const char* afterwards, bool* right) {
     if (afterwards)
         eval_command_text(afterwards);
     clear_reference_list();
+    // The allocator sorts the blocks freed meanwhile now, not in the next compile.
+    malloc_trim(0);
     return s;
 }
 
@@ -144,64 +153,89 @@ double LuaLoad(Lua& lua, const Programs& p, bool* right) {
     });
     lua_settop(lua.state, 0);
     lua_gc(lua.state, LUA_GCCOLLECT, 0);
+    malloc_trim(0);
     return s;
 }
 
-void Measure() {
-    std::printf("\nK compile beside Lua 5.4 luaL_loadbuffer (ms of processor time per 10,000 tokens, medians of "
-                "alternating rounds):\n");
-    Lua lua;
-    for (const Shape& shape : kShapes) {
-        double previous = 0, growth = 10;
-        double seconds[3] = {0, 0, 0};
-        for (size_t z = 0; z < std::size(kSizes); z++) {
-            const Size& size = kSizes[z];
-            const double predicted = previous * growth;
-            if (predicted > kLongestCompile) {
-                std::printf("  %-16s %9s tokens: not measured (the smaller sizes predict %.0f s a compile)\n", shape.name,
-                            size.label, predicted);
-                continue;
-            }
-            const Programs p = shape.make(size.tokens);
-            bool right = true;
-            std::vector<double> k, l, ratio;
-            auto add = [&](double ks, double ls) {
-                k.push_back(ks);
-                l.push_back(ls);
-                ratio.push_back((ks / double(p.kTokens)) / (ls / double(p.luaTokens)));
-            };
-            // The first compile tells how many rounds fit; once slow, it is the only one.
-            const double first = KCompile(p, shape.afterwards, &right);
-            if (first > kSlowCompile) {
-                add(first, LuaLoad(lua, p, &right));
-            } else {
-                const int calls = std::clamp(int(0.02 / first), 1, 16);
-                const int rounds = std::clamp(int(kSizeSeconds / (first * calls)), 3, 15);
-                for (int round = 0; round < rounds; round++) {
-                    double ks = 0, ls = 0;
-                    for (int call = 0; call < calls; call++)
-                        ks += KCompile(p, shape.afterwards, &right);
-                    for (int call = 0; call < calls; call++)
-                        ls += LuaLoad(lua, p, &right);
-                    add(ks / calls, ls / calls);
-                }
-            }
-            const double kSeconds = bench_kit::Median(k), luaSeconds = bench_kit::Median(l);
-            if (previous > 0)
-                growth = kSeconds / previous;
-            previous = kSeconds;
-            seconds[z] = kSeconds;
-            std::printf("  %-16s %9s tokens: K %8.3f, Lua 5.4 %7.3f, ratio %.1f%s\n", shape.name, size.label,
-                        kSeconds * 1e3 * 1e4 / double(p.kTokens), luaSeconds * 1e3 * 1e4 / double(p.luaTokens),
-                        bench_kit::Median(ratio), right ? "" : " (a compile failed)");
-            std::fflush(stdout);
+void MeasureShape(Lua& lua, const Shape& shape) {
+    Programs p[kSizeCount];
+    double first[kSizeCount] = {};
+    bool measured[kSizeCount] = {};
+    bool right = true;
+    // The first compile of each size tells how often it fits a round; a size that the growth
+    // between the smaller ones predicts to be too slow is left out, with the sizes after it.
+    double previous = 0, growth = 10, slowest = 0, round = 0;
+    for (size_t z = 0; z < kSizeCount; z++) {
+        const double predicted = previous * growth;
+        if (predicted > kLongestCompile) {
+            std::printf("  %-16s %9s tokens: not measured (the smaller sizes predict %.0f s a compile)\n", shape.name,
+                        kSizes[z].label, predicted);
+            break;
         }
-        if (seconds[1] > 0 && seconds[2] > 0)
-            std::printf("  %-16s the 1,000,000-token compile takes %.1f times the 100,000-token one\n", shape.name,
-                        seconds[2] / seconds[1]);
-        else
-            std::printf("  %-16s the 1,000,000-token compile was not measured\n", shape.name);
+        p[z] = shape.make(kSizes[z].tokens);
+        first[z] = KCompile(p[z], shape.afterwards, &right);
+        measured[z] = true;
+        if (previous > 0)
+            growth = first[z] / previous;
+        previous = first[z];
+        slowest = std::max(slowest, first[z]);
     }
+    int calls[kSizeCount];
+    for (size_t z = 0; z < kSizeCount; z++) {
+        calls[z] = measured[z] ? std::clamp(int(0.02 / first[z]), 1, 16) : 0;
+        round += first[z] * calls[z];
+    }
+    const bool slow = slowest > kSlowCompile;
+    const int rounds = slow ? 1 : std::clamp(int(kShapeSeconds / round), 3, 15);
+    // Per size and round: K and Lua seconds of one compile, and their ratio per token.
+    std::vector<double> k[kSizeCount], l[kSizeCount], ratio[kSizeCount], linear;
+    for (int r = 0; r < rounds; r++) {
+        for (size_t z = 0; z < kSizeCount; z++) {
+            if (!measured[z])
+                continue;
+            double ks = 0, ls = 0;
+            if (slow) {
+                ks = first[z];
+            } else {
+                for (int call = 0; call < calls[z]; call++)
+                    ks += KCompile(p[z], shape.afterwards, &right);
+                ks /= calls[z];
+            }
+            for (int call = 0; call < calls[z]; call++)
+                ls += LuaLoad(lua, p[z], &right);
+            ls /= calls[z];
+            k[z].push_back(ks);
+            l[z].push_back(ls);
+            ratio[z].push_back((ks / double(p[z].kTokens)) / (ls / double(p[z].luaTokens)));
+        }
+        if (measured[1] && measured[2])
+            linear.push_back(k[2].back() / k[1].back());
+    }
+    for (size_t z = 0; z < kSizeCount; z++) {
+        if (!measured[z])
+            continue;
+        std::printf("  %-16s %9s tokens: K %8.3f, Lua 5.4 %7.3f, ratio %.1f%s\n", shape.name, kSizes[z].label,
+                    bench_kit::Median(k[z]) * 1e7 / double(p[z].kTokens),
+                    bench_kit::Median(l[z]) * 1e7 / double(p[z].luaTokens), bench_kit::Median(ratio[z]),
+                    right ? "" : " (a compile failed)");
+    }
+    if (!linear.empty())
+        std::printf("  %-16s the 1,000,000-token compile takes %.1f times the 100,000-token one\n", shape.name,
+                    bench_kit::Median(linear));
+    else
+        std::printf("  %-16s the 1,000,000-token compile was not measured\n", shape.name);
+    std::fflush(stdout);
+}
+
+// The shapes named on the command line (all when none is).
+void Measure(const std::vector<std::string>& only) {
+    std::printf("\nK compile beside Lua 5.4 luaL_loadbuffer (ms of processor time per 10,000 tokens, medians of "
+                "rounds that alternate the two; the growth from 100,000 to 1,000,000 tokens is the median of the "
+                "rounds' own):\n");
+    Lua lua;
+    for (const Shape& shape : kShapes)
+        if (only.empty() || std::find(only.begin(), only.end(), shape.name) != only.end())
+            MeasureShape(lua, shape);
 }
 
 }  // namespace
@@ -209,7 +243,7 @@ void Measure() {
 int main(int argc, char** argv) {
     TarsoRegisterKClasses();
     benchmark::Initialize(&argc, argv);
-    Measure();
+    Measure(std::vector<std::string>(argv + 1, argv + argc));
     benchmark::Shutdown();
     return 0;
 }
