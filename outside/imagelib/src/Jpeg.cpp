@@ -29,10 +29,21 @@ void OnError(j_common_ptr cinfo) {
     longjmp(e->jump, 1);
 }
 
-// Warnings are not errors here, except the end of the data: libjpeg would make up every row after
-// it, as many as the header claims, so the file is refused as truncated.
+// The scan's data ended at a marker that no restart follows (the end of the picture, a frame...),
+// in the one sequential scan that holds every component: nothing after it fills the rest in.
+bool DataEndedEarly(j_common_ptr common) {
+    if (!common->is_decompressor || common->err->msg_code != JWRN_HIT_MARKER)
+        return false;
+    auto* cinfo = reinterpret_cast<j_decompress_ptr>(common);
+    const bool restart = cinfo->unread_marker >= 0xD0 && cinfo->unread_marker <= 0xD7;
+    return !restart && !cinfo->progressive_mode && cinfo->comps_in_scan == cinfo->num_components;
+}
+
+// Warnings are not errors here, except the end of the data (of the file, or of the only scan at a
+// marker): libjpeg would make up every row after it, as many as the header claims, so the file is
+// refused as truncated.
 void OnMessage(j_common_ptr cinfo, int level) {
-    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) {
+    if (level < 0 && (cinfo->err->msg_code == JWRN_JPEG_EOF || DataEndedEarly(cinfo))) {
         auto* e = reinterpret_cast<ErrorManager*>(cinfo->err);
         std::snprintf(e->message, sizeof e->message, "file is truncated");
         longjmp(e->jump, 1);

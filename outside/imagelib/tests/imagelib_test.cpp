@@ -266,7 +266,7 @@ TEST_F(ImageLib, FailuresAndTheErrorEntries) {
 
 // A JPEG of 232 bytes whose frame says 31,237 x 2,051 in three components (64 million pixels,
 // under the library's cap) and whose data end after a few blocks: refused as truncated, not read
-// into a picture of made-up rows.
+// into a picture of made-up rows. So is the same file whose data end at the end-of-picture mark.
 std::vector<uint8_t> CutShortJpeg() {
     std::vector<uint8_t> f = {0xFF, 0xD8};
     auto segment = [&](uint8_t marker, std::vector<uint8_t> payload) {
@@ -291,13 +291,19 @@ std::vector<uint8_t> CutShortJpeg() {
 }
 
 TEST_F(ImageLib, JpegCutShortIsRefusedAsTruncated) {
-    Put("C:\\cut.jpg", CutShortJpeg());
-    DWORD h = 77;
-    EXPECT_NE(read("C:\\cut.jpg", &h), 0);
-    EXPECT_EQ(h, 0u);
-    auto errors = Errors();
-    ASSERT_FALSE(errors.empty());
-    EXPECT_EQ(errors[0], "-2102 JPEG: file is truncated/7010");
+    std::vector<uint8_t> ended = CutShortJpeg();
+    ended.insert(ended.end() - 60, {0xFF, 0xD9});
+    for (const auto& file : {CutShortJpeg(), ended}) {
+        SCOPED_TRACE(file.size());
+        Put("C:\\cut.jpg", file);
+        DWORD h = 77;
+        EXPECT_NE(read("C:\\cut.jpg", &h), 0);
+        EXPECT_EQ(h, 0u);
+        auto errors = Errors();
+        ASSERT_FALSE(errors.empty());
+        EXPECT_EQ(errors[0], "-2102 JPEG: file is truncated/7010");
+        clear();
+    }
 }
 
 }  // namespace
