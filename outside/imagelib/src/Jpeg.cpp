@@ -29,13 +29,15 @@ void OnError(j_common_ptr cinfo) {
     longjmp(e->jump, 1);
 }
 
-// The scan's data ended at a marker that no restart follows (the end of the picture, a frame...),
-// in the one sequential scan that holds every component: nothing after it fills the rest in.
+// The scan's data ended at a marker that is not a restart of a file with restart intervals (the
+// end of the picture, a frame...), in the one sequential scan that holds every component: nothing
+// after it fills the rest in.
 bool DataEndedEarly(j_common_ptr common) {
     if (!common->is_decompressor || common->err->msg_code != JWRN_HIT_MARKER)
         return false;
     auto* cinfo = reinterpret_cast<j_decompress_ptr>(common);
-    const bool restart = cinfo->unread_marker >= 0xD0 && cinfo->unread_marker <= 0xD7;
+    const bool restart =
+        cinfo->restart_interval != 0 && cinfo->unread_marker >= 0xD0 && cinfo->unread_marker <= 0xD7;
     return !restart && !cinfo->progressive_mode && cinfo->comps_in_scan == cinfo->num_components;
 }
 
