@@ -164,14 +164,11 @@ void MeasureShape(Lua& lua, const Shape& shape) {
     bool right = true;
     // The first compile of each size tells how often it fits a round; a size that the growth
     // between the smaller ones predicts to be too slow is left out, with the sizes after it.
-    double previous = 0, growth = 10, slowest = 0, round = 0;
+    double previous = 0, growth = 10, slowest = 0, round = 0, predicted = 0;
     for (size_t z = 0; z < kSizeCount; z++) {
-        const double predicted = previous * growth;
-        if (predicted > kLongestCompile) {
-            std::printf("  %-16s %9s tokens: not measured (the smaller sizes predict %.0f s a compile)\n", shape.name,
-                        kSizes[z].label, predicted);
+        predicted = previous * growth;
+        if (predicted > kLongestCompile)
             break;
-        }
         p[z] = shape.make(kSizes[z].tokens);
         first[z] = KCompile(p[z], shape.afterwards, &right);
         measured[z] = true;
@@ -212,8 +209,11 @@ void MeasureShape(Lua& lua, const Shape& shape) {
             linear.push_back(k[2].back() / k[1].back());
     }
     for (size_t z = 0; z < kSizeCount; z++) {
-        if (!measured[z])
+        if (!measured[z]) {
+            std::printf("  %-16s %9s tokens: not measured (the smaller sizes predict %.0f s or more a compile)\n", shape.name,
+                        kSizes[z].label, predicted);
             continue;
+        }
         std::printf("  %-16s %9s tokens: K %8.3f, Lua 5.4 %7.3f, ratio %.1f%s\n", shape.name, kSizes[z].label,
                     bench_kit::Median(k[z]) * 1e7 / double(p[z].kTokens),
                     bench_kit::Median(l[z]) * 1e7 / double(p[z].luaTokens), bench_kit::Median(ratio[z]),
