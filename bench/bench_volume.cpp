@@ -1,9 +1,9 @@
 // The audio renderer's volume step on 16-bit stereo: a tenth of a second at 44.1 kHz scaled by a
 // left and a right gain (volume -6 dB, balance 20 dB to the right), beside a plain float loop over
 // the same samples (multiply, truncate). Each form of the step has its row: the AVX-512 and the AVX2
-// kernels where the processor has them (the step takes the best of them), and the plain
-// sample-at-a-time form that processors without either run. Medians of 15 alternating rounds of
-// this thread's processor time.
+// kernels where the processor has them (the step takes the best of them), and the plain form
+// that processors without either run (blocks of sixteen samples the compiler makes vector steps
+// of). Medians of 15 alternating rounds of this thread's processor time.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -57,7 +57,7 @@ CPLFRAME* cplframe_base();
 CPLFRAME* cplframe_push(int kind);
 void cplframe_pop();
 int cplframe_in_definition();
-// The current statement's tokens in a frame: a new slot at the end (the array grows by 20), the
+// The current statement's tokens in a frame: a new slot at the end (the array doubles), the
 // array itself, and freeing it.
 KVAL* cplframe_token_slot(CPLFRAME* frame);
 std::vector<KVAL>& cplframe_tokens(CPLFRAME* frame);

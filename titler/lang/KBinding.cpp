@@ -197,6 +197,8 @@ ACTION* compile_arguments(KCOMMAND* command, KVAL* tokens, int count, int positi
                   !(param_flags(first) & PARAM_LIST);
     bool keywordList = row && (row->flags & CMD_KEYWORD_LIST);
     std::vector<KVAL> values;
+    // At most a value a token and the end: room made once, not grown by copying values.
+    values.reserve(static_cast<size_t>(count) + 1);
     values.push_back(tokens[0]);
     int i = 1;
     bool waiting = false;  // a keyword waits for its value
@@ -399,6 +401,7 @@ ACTION* bind_keywords(KCOMMAND* command, ACTION* action, int flags) {
     }
 
     std::vector<KVAL> bound;
+    bound.reserve(static_cast<size_t>(rawCount) + params.size());
     size_t nextPositional = 0;
     bool inOrder = true;
     auto waitingPositional = [&]() {

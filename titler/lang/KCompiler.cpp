@@ -1,5 +1,6 @@
 // The statement compiler: K text to ACTION lists, bracket nesting through compile frames, the
 // expression compiler (postfix output) and the binding of command arguments to parameters.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -42,8 +43,15 @@ CPLFRAME* cplframe_current() { return g_cplCurrent ? g_cplCurrent : cplframe_bas
 
 KVAL* cplframe_token_slot(CPLFRAME* frame) {
     std::vector<KVAL>& tokens = frame->m_tokens;
-    if (tokens.size() == tokens.capacity())
-        tokens.reserve(tokens.size() + 20);
+    if (tokens.size() == tokens.capacity()) {
+        // Doubled, the tokens moved over as records: a long statement costs linear time.
+        std::vector<KVAL> grown;
+        grown.reserve(std::max<size_t>(20, 2 * tokens.size()));
+        grown.resize(tokens.size());
+        for (size_t i = 0; i < tokens.size(); i++)
+            kval_take(&tokens[i], &grown[i]);
+        tokens.swap(grown);
+    }
     return &tokens.emplace_back();
 }
 

@@ -123,6 +123,7 @@ ACTION* rebind_action(int flags, ACTION* action) {
     if (!command)
         k_runtime_error("Action has no KCOMMAND??");
     std::vector<KVAL> bound;
+    bound.reserve(static_cast<size_t>(action->GetCount()));
     std::vector<bool> used(static_cast<size_t>(action->GetCount()), false);
     for (KNODE* n = command->GetFirstChild(); n; n = n->GetNext()) {
         auto* p = kobj_as_param(n);
@@ -376,6 +377,7 @@ intptr_t perform_argaction(int flags, char* textOut, int size, const void* first
         // The values by parameter in parameter order, the list parameter's values in its place
         // (also the frame's list).
         std::vector<KVAL> values;
+        values.reserve(static_cast<size_t>(action->GetCount()) + 1);
         KVAL* listStart = nullptr;
         int listCount = 0;
         KVAL* all = action->GetValues();

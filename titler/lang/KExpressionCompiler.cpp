@@ -94,9 +94,50 @@ const int kMostPending = 256;
 bool IsGrammarSymbol(int symbol) { return symbol >= SYM_Z; }
 bool IsOperandSymbol(int symbol) { return symbol == SYM_U || symbol == SYM_G; }
 
+// The rule table indexed, so that a step looks only at the rules that can apply. By lookahead: the
+// beginnings of right sides that the lookahead continues (the symbols before it), under the same
+// length test as the shift test's. By the symbol on top and the length of the right side: the rules
+// whose right side ends with that symbol, in table order.
+struct RuleIndex {
+    struct Prefix {
+        int length;
+        int symbols[3];
+    };
+    std::vector<Prefix> shifts[256];
+    std::vector<const Rule*> reductions[256][5];
+
+    RuleIndex() {
+        for (int look = 0; look < 256; look++) {
+            for (const Rule& rule : kRules) {
+                if (rule.length != 4 && (rule.length < 2 || IsOperandSymbol(look)))
+                    continue;
+                for (int j = 1; j < rule.length; j++) {
+                    if (rule.right[j] != look)
+                        continue;
+                    Prefix prefix{j, {}};
+                    for (int k = 0; k < j; k++)
+                        prefix.symbols[k] = rule.right[k];
+                    shifts[look].push_back(prefix);
+                }
+            }
+        }
+        for (const Rule& rule : kRules)
+            reductions[rule.right[rule.length - 1]][rule.length].push_back(&rule);
+    }
+};
+
+const RuleIndex& Indexed() {
+    static const RuleIndex index;
+    return index;
+}
+
 class Parser {
 public:
-    Parser(KVAL* tokens, int count) : t_(tokens), n_(count) {}
+    Parser(KVAL* tokens, int count) : t_(tokens), n_(count), index_(Indexed()) {
+        // Each token gives at most one value (an operand, or the operator its rule emits).
+        out.reserve(static_cast<size_t>(count));
+        stack_.reserve(kMostPending);
+    }
 
     void Run() {
         Classify();
@@ -136,6 +177,7 @@ private:
 
     KVAL* t_;
     int n_;
+    const RuleIndex& index_;
     int i_ = 0;
     int firstPos_ = 0;
     int look_ = TK_EOS;
@@ -160,9 +202,8 @@ private:
             break;
         case KV_STRING:
             if (is_variable_name(&token)) {
-                KVAL value = token;
+                KVAL& value = out.emplace_back(token);
                 resolve_variable_token(&value);
-                out.push_back(value);
                 look_ = SYM_G;
             } else {
                 out.push_back(token);
@@ -186,28 +227,19 @@ private:
         Classify();
     }
 
-    // The top j entries followed by the lookahead begin the rule's right side.
-    bool Begins(const Rule& rule) const {
-        int size = static_cast<int>(stack_.size());
-        for (int j = 1; j < rule.length && j <= size; j++) {
-            if (rule.right[j] != look_)
+    // Shift when the top of the stack followed by the lookahead begins a rule's right side: four-
+    // symbol rules for any lookahead, three- and two-symbol ones only before an operator.
+    bool ShiftTest() const {
+        const size_t size = stack_.size();
+        for (const RuleIndex::Prefix& prefix : index_.shifts[look_]) {
+            const size_t j = static_cast<size_t>(prefix.length);
+            if (j > size)
                 continue;
             bool same = true;
-            for (int k = 0; k < j && same; k++)
-                same = stack_[static_cast<size_t>(size - j + k)].symbol == rule.right[k];
+            for (size_t k = 0; k < j && same; k++)
+                same = stack_[size - j + k].symbol == prefix.symbols[k];
             if (same)
                 return true;
-        }
-        return false;
-    }
-
-    // Four-symbol rules for any lookahead; three- and two-symbol ones only before an operator.
-    bool ShiftTest() const {
-        for (const Rule& rule : kRules) {
-            if (rule.length == 4 || (rule.length >= 2 && !IsOperandSymbol(look_))) {
-                if (Begins(rule))
-                    return true;
-            }
         }
         return false;
     }
@@ -222,6 +254,8 @@ private:
         return true;
     }
 
+    // The rules with four, three, two and one symbols on the right, in that order and in table
+    // order, against the top of the stack.
     bool Reduce() {
         if (stack_.empty())
             return false;
@@ -230,23 +264,24 @@ private:
             stack_[0].symbol = SYM_Z;
             return true;
         }
+        const int top = stack_.back().symbol;
         for (int length = 4; length >= 1; length--) {
-            if (length == 1 && !IsGrammarSymbol(stack_.back().symbol))
+            if (length == 1 && !IsGrammarSymbol(top))
                 return false;
-            for (const Rule& rule : kRules) {
-                if (rule.length != length || !Ends(rule))
+            for (const Rule* rule : index_.reductions[top][length]) {
+                if (!Ends(*rule))
                     continue;
                 size_t first = stack_.size() - static_cast<size_t>(length);
-                if (rule.emits) {
+                if (rule->emits) {
                     // At the operator: the entry below the top.
                     KVAL op;
-                    op.type = static_cast<BYTE>(rule.emits);
+                    op.type = static_cast<BYTE>(rule->emits);
                     op.position = stack_[stack_.size() - 2].position;
                     out.push_back(op);
                 }
                 int position = stack_[first].position;
                 stack_.resize(first);
-                stack_.push_back({rule.left, position});
+                stack_.push_back({rule->left, position});
                 return true;
             }
         }

@@ -15,10 +15,17 @@ public:
     CString m_name;  // with its '$'
 
     void TakeContents(KOBJ* source) override;
+    // Leaves its list's name index too.
+    void Detach() override;
 
 protected:
     BOOL IsEqualData(const KOBJ& other) const override;
 };
+
+// The name index beside a symbol list: a symbol leaves it (before it leaves the list), or is noted
+// in it again under its name (after a rename); lists without an index are left alone.
+void symbol_index_forget(KSYM* symbol);
+void symbol_index_note(KSYM* symbol);
 
 // The static list of the learn listing's generated variables, emptied when the frame chain returns
 // to its base.

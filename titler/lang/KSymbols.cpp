@@ -2,6 +2,9 @@
 // positional parameters and the place of a symbol's value.
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <string>
+#include <unordered_map>
 
 #include "lang/KCOMMAND.h"
 #include "lang/KCompiler.h"
@@ -13,6 +16,50 @@
 #include "lang/KUtil.h"
 #include "lang/PGM.h"
 #include "lang/VAR.h"
+
+namespace {
+
+// The symbols of each list that new_symbol filled, by name in the list's own order, so that
+// finding a name and the place of a new one does not walk the list. A symbol leaves its entry
+// when it leaves the list. Made once and never freed: static lists are emptied after ordinary
+// globals are gone.
+// Names kept in the entries (most fit inside the string), compared byte by byte as strcmp does.
+using SymbolIndex = std::map<std::string, KSYM*, std::less<>>;
+
+std::unordered_map<const KNODE*, SymbolIndex>& SymbolIndexes() {
+    static auto* indexes = new std::unordered_map<const KNODE*, SymbolIndex>;
+    return *indexes;
+}
+
+SymbolIndex* SymbolIndexOf(const KNODE* list) {
+    auto& indexes = SymbolIndexes();
+    auto found = indexes.find(list);
+    return found == indexes.end() ? nullptr : &found->second;
+}
+
+}  // namespace
+
+void symbol_index_forget(KSYM* symbol) {
+    KNODE* list = symbol->GetParent();
+    SymbolIndex* index = list ? SymbolIndexOf(list) : nullptr;
+    if (!index)
+        return;
+    auto entry = index->find(static_cast<LPCSTR>(symbol->m_name));
+    if (entry == index->end() || entry->second != symbol) {
+        for (entry = index->begin(); entry != index->end() && entry->second != symbol; ++entry) {
+        }
+    }
+    if (entry != index->end())
+        index->erase(entry);
+    if (index->empty())
+        SymbolIndexes().erase(list);
+}
+
+void symbol_index_note(KSYM* symbol) {
+    KNODE* list = symbol->GetParent();
+    if (SymbolIndex* index = list ? SymbolIndexOf(list) : nullptr)
+        index->emplace(static_cast<LPCSTR>(symbol->m_name), symbol);
+}
 
 KNODE* global_symbol_list() {
     static KNODE list;
@@ -48,6 +95,10 @@ KNODE* head_symlist(int scope) {
 KSYM* find_symbol_in_list(const char* name, KNODE* list) {
     if (!list || !name)
         return nullptr;
+    if (SymbolIndex* index = SymbolIndexOf(list); index && !index->empty()) {
+        auto found = index->find(name);
+        return found == index->end() ? nullptr : found->second;
+    }
     auto* last = static_cast<KSYM*>(list->GetLastChild());
     if (!last)
         return nullptr;
@@ -106,11 +157,19 @@ KSYM* new_symbol(const char* name, int kind) {
     }
     if (!list)
         k_runtime_error("No list!!");
-    if (find_symbol_in_list(name, list))
+    SymbolIndex& index = SymbolIndexes()[list];
+    if (index.empty())
+        for (KNODE* n = list->GetFirstChild(); n; n = n->GetNext())
+            index.emplace(static_cast<LPCSTR>(static_cast<KSYM*>(n)->m_name), static_cast<KSYM*>(n));
+    // In name order: before the first symbol whose name comes after it, else last.
+    auto after = index.lower_bound(static_cast<LPCSTR>(symbol->m_name));
+    if (after != index.end() && after->first == static_cast<LPCSTR>(symbol->m_name))
         k_runtime_error("Duplicate symbol name inserted!!");
-    knode_insert_sorted(symbol, list, [](KNODE* node, KNODE* child) {
-        return strcmp(static_cast<KSYM*>(node)->m_name, static_cast<KSYM*>(child)->m_name) > 0 ? 1 : -1;
-    });
+    if (after == index.end())
+        list->Attach(symbol, 'e');
+    else
+        after->second->Attach(symbol, 'l');
+    index.emplace_hint(after, static_cast<LPCSTR>(symbol->m_name), symbol);
     if (kind != 2)
         symbol->AddFirstChild(new VAR);
     else if (program && symbol->m_name == "$0")

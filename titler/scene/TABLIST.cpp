@@ -263,8 +263,8 @@ void TabStopStub(int, int, int) {}
 namespace {
 
 int cmd_tablist_wrapper(KVAL* a, int n) {
-    // The values after the list follow its n values.
-    const CString decimal = kval_chars(&a[n > 0 ? n : 1]);
+    // The values after the list follow its n values (none: the first value is the decimal).
+    const CString decimal = kval_chars(&a[n]);
     kval_set_object(cmd_tablist(n, decimal), &a[0]);
     return 0;
 }

@@ -11,6 +11,7 @@
 // INT32 comes from the platform's headers.
 #define XMD_H
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace imagelib {
 
@@ -28,15 +29,41 @@ void OnError(j_common_ptr cinfo) {
     longjmp(e->jump, 1);
 }
 
-void OnMessage(j_common_ptr, int) {}  // warnings are not errors here
+// The scan's data ended at a marker that is not a restart of a file with restart intervals (the
+// end of the picture, a frame...), in the one sequential scan that holds every component: nothing
+// after it fills the rest in.
+bool DataEndedEarly(j_common_ptr common) {
+    if (!common->is_decompressor || common->err->msg_code != JWRN_HIT_MARKER)
+        return false;
+    auto* cinfo = reinterpret_cast<j_decompress_ptr>(common);
+    const bool restart =
+        cinfo->restart_interval != 0 && cinfo->unread_marker >= 0xD0 && cinfo->unread_marker <= 0xD7;
+    return !restart && !cinfo->progressive_mode && cinfo->comps_in_scan == cinfo->num_components;
+}
 
-// Fills the picture from a started decompressor; false on a bad size.
+// Warnings are not errors here, except the end of the data (of the file, or of the only scan at a
+// marker): libjpeg would make up every row after it, as many as the header claims, so the file is
+// refused as truncated.
+void OnMessage(j_common_ptr cinfo, int level) {
+    if (level < 0 && (cinfo->err->msg_code == JWRN_JPEG_EOF || DataEndedEarly(cinfo))) {
+        auto* e = reinterpret_cast<ErrorManager*>(cinfo->err);
+        std::snprintf(e->message, sizeof e->message, "file is truncated");
+        longjmp(e->jump, 1);
+    }
+}
+
+bool ReadRow(jpeg_decompress_struct& cinfo, JSAMPLE* line) {
+    JSAMPROW rows[1] = {line};
+    return jpeg_read_scanlines(&cinfo, rows, 1) == 1;
+}
+
+// Fills the picture from a started decompressor whose first row is in the line already; false
+// when a row cannot be read.
 bool Decode(jpeg_decompress_struct& cinfo, Picture& out, JSAMPLE* line) {
     int w = int(cinfo.output_width), h = int(cinfo.output_height);
     int comps = cinfo.output_components;
     for (int y = 0; y < h; ++y) {
-        JSAMPROW rows[1] = {line};
-        if (jpeg_read_scanlines(&cinfo, rows, 1) != 1)
+        if (y > 0 && !ReadRow(cinfo, line))
             return false;
         uint8_t* dst = out.Row(y);
         if (comps == 1) {
@@ -105,15 +132,17 @@ bool ReadJpeg(const uint8_t* data, size_t size, Picture& out, int where) {
     }
     jpeg_start_decompress(&cinfo);
     bool grey = cinfo.output_components == 1;
-    if (!MakePicture(out, int(cinfo.output_width), int(cinfo.output_height), grey ? 8 : 24, grey ? 256 : 0)) {
+    job->line.resize(size_t(cinfo.output_width) * cinfo.output_components);
+    // The first row before the picture: a file cut short before it asks for no picture memory.
+    bool read = ReadRow(cinfo, job->line.data());
+    if (read && !MakePicture(out, int(cinfo.output_width), int(cinfo.output_height), grey ? 8 : 24, grey ? 256 : 0)) {
         jpeg_destroy_decompress(&cinfo);
         PushError(kNoMemory, where, "JPEG: picture too large");
         return false;
     }
-    if (grey)
+    if (read && grey)
         GreyTable(out);
-    job->line.resize(size_t(cinfo.output_width) * cinfo.output_components);
-    if (!Decode(cinfo, out, job->line.data())) {
+    if (!read || !Decode(cinfo, out, job->line.data())) {
         jpeg_destroy_decompress(&cinfo);
         PushError(kCorruptFile, where, "JPEG: file is truncated");
         return false;

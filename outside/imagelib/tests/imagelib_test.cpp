@@ -264,4 +264,46 @@ TEST_F(ImageLib, FailuresAndTheErrorEntries) {
     EXPECT_EQ(count(), 0);
 }
 
+// A JPEG of 232 bytes whose frame says 31,237 x 2,051 in three components (64 million pixels,
+// under the library's cap) and whose data end after a few blocks: refused as truncated, not read
+// into a picture of made-up rows. So is the same file whose data end at the end-of-picture mark.
+std::vector<uint8_t> CutShortJpeg() {
+    std::vector<uint8_t> f = {0xFF, 0xD8};
+    auto segment = [&](uint8_t marker, std::vector<uint8_t> payload) {
+        size_t n = payload.size() + 2;
+        f.insert(f.end(), {0xFF, marker, uint8_t(n >> 8), uint8_t(n)});
+        f.insert(f.end(), payload.begin(), payload.end());
+    };
+    std::vector<uint8_t> quant(65, 1);
+    quant[0] = 0;
+    segment(0xDB, quant);
+    segment(0xC0, {8, 0x08, 0x03, 0x7A, 0x05, 3, 1, 0x11, 0, 2, 0x11, 0, 3, 0x11, 0});  // 2051 high, 31237 wide
+    // DC and AC tables of one one-bit code each (symbol 0), so that every zero bit ends a block.
+    for (uint8_t table : {0x00, 0x10}) {
+        std::vector<uint8_t> huff(18, 0);
+        huff[0] = table;
+        huff[1] = 1;
+        segment(0xC4, huff);
+    }
+    segment(0xDA, {3, 1, 0, 2, 0, 3, 0, 0, 63, 0});
+    f.resize(232, 0);
+    return f;
+}
+
+TEST_F(ImageLib, JpegCutShortIsRefusedAsTruncated) {
+    std::vector<uint8_t> ended = CutShortJpeg();
+    ended.insert(ended.end() - 60, {0xFF, 0xD9});
+    for (const auto& file : {CutShortJpeg(), ended}) {
+        SCOPED_TRACE(file.size());
+        Put("C:\\cut.jpg", file);
+        DWORD h = 77;
+        EXPECT_NE(read("C:\\cut.jpg", &h), 0);
+        EXPECT_EQ(h, 0u);
+        auto errors = Errors();
+        ASSERT_FALSE(errors.empty());
+        EXPECT_EQ(errors[0], "-2102 JPEG: file is truncated/7010");
+        clear();
+    }
+}
+
 }  // namespace

@@ -10,9 +10,41 @@
 
 namespace dshow_impl {
 
+namespace {
+
+// A product rounded half away from zero as std::lround rounds it, for products under 2^31: the
+// largest number below a half, with the product's sign, added, and the sum truncated.
+inline int32_t RoundHalfAway(double x) { return static_cast<int32_t>(x + std::copysign(0.49999999999999994, x)); }
+
+// Gains that keep every product of a 16-bit sample under 2^31.
+bool WithinRounding(double gain) { return gain >= -65535.0 && gain <= 65535.0; }
+
+// 16-bit samples sixteen at a time, in a loop of fixed length that the compiler makes vector steps
+// of with the processor's basic vector set; answers how many samples it took.
+size_t Gain16Blocks(uint8_t* pcm, size_t samples, double evenGain, double oddGain) {
+    constexpr size_t kBlock = 16;
+    size_t i = 0;
+    for (; i + kBlock <= samples; i += kBlock) {
+        int16_t s[kBlock];
+        std::memcpy(s, pcm + 2 * i, sizeof s);
+        for (size_t k = 0; k < kBlock; k += 2) {
+            s[k] = static_cast<int16_t>(RoundHalfAway(s[k] * evenGain));
+            s[k + 1] = static_cast<int16_t>(RoundHalfAway(s[k + 1] * oddGain));
+        }
+        std::memcpy(pcm + 2 * i, s, sizeof s);
+    }
+    return i;
+}
+
+}  // namespace
+
 void ApplyPcmGainPlain(uint8_t* pcm, size_t bytes, int bitsPerSample, double evenGain, double oddGain) {
     if (bitsPerSample == 16) {
-        for (size_t i = 0; i + 1 < bytes; i += 2) {
+        size_t i = 0;
+        if (WithinRounding(evenGain) && WithinRounding(oddGain))
+            i = 2 * Gain16Blocks(pcm, bytes / 2, evenGain, oddGain);
+        // The blocks take an even number of samples, so the rest starts on an even one.
+        for (; i + 1 < bytes; i += 2) {
             int16_t s;
             std::memcpy(&s, pcm + i, 2);
             s = static_cast<int16_t>(std::lround(s * ((i / 2) % 2 ? oddGain : evenGain)));

@@ -16,7 +16,8 @@ void ApplyPcmGain(uint8_t* pcm, size_t bytes, int bitsPerSample, double evenGain
 int BestPcmGainForm();
 void ApplyPcmGainWith(int form, uint8_t* pcm, size_t bytes, int bitsPerSample, double evenGain, double oddGain);
 
-// The plain form, one sample at a time, that the vector forms are held to.
+// The plain form, in the processor's basic vector set where the compiler can make it so (gains
+// within +-65535), one sample at a time otherwise; the forms with AVX2 and AVX-512 are held to it.
 void ApplyPcmGainPlain(uint8_t* pcm, size_t bytes, int bitsPerSample, double evenGain, double oddGain);
 
 }  // namespace dshow_impl

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "PcmGain.h"
@@ -34,8 +35,9 @@ TEST(PcmGain, HalvesRoundAwayFromZeroPerChannel) {
 }
 
 // Every 16-bit value at a table of gains the renderer makes (volume and balance in hundredths of a
-// decibel), in every vector form the processor has, starting at an odd address and ending on an odd
-// byte that stays as it was.
+// decibel), in every form the processor has (the plain one too), starting at an odd address and
+// ending on an odd byte that stays as it was: each sample is std::lround of its product, cut to 16
+// bits. Gains beyond 1 and below 0, which only the plain form takes, as well.
 TEST(PcmGain, EverySampleMatchesTheRoundedProduct) {
     std::vector<uint8_t> all(2 * 65536 + 1 + 1);
     for (int v = 0; v < 65536; v++) {
@@ -43,23 +45,31 @@ TEST(PcmGain, EverySampleMatchesTheRoundedProduct) {
         std::memcpy(&all[1 + 2 * static_cast<size_t>(v)], &s, 2);
     }
     all.back() = 0x5A;
+    auto expected = [&](double left, double right) {
+        std::vector<uint8_t> want = all;
+        for (size_t i = 0; i < 65536; i++) {
+            int16_t s;
+            std::memcpy(&s, &all[1 + 2 * i], 2);
+            s = static_cast<int16_t>(std::lround(s * (i % 2 ? right : left)));
+            std::memcpy(&want[1 + 2 * i], &s, 2);
+        }
+        return want;
+    };
     auto gain = [](long centiBel) { return centiBel <= -10000 ? 0.0 : std::pow(10.0, double(centiBel) / 2000.0); };
     const long levels[] = {0, -1, -600, -601, -2000, -2600, -4321, -9999, -10000};
-    for (int form = 1; form <= dshow_impl::BestPcmGainForm(); form++) {
+    for (int form = 0; form <= dshow_impl::BestPcmGainForm(); form++) {
         for (long left : levels)
             for (long right : {0L, -600L, -10000L}) {
-                std::vector<uint8_t> fast = all, plain = all;
-                dshow_impl::ApplyPcmGainWith(form, fast.data() + 1, fast.size() - 1, 16, gain(left), gain(right));
-                ApplyPcmGainPlain(plain.data() + 1, plain.size() - 1, 16, gain(left), gain(right));
-                ASSERT_EQ(fast, plain) << "form " << form << " " << left << " " << right;
-                EXPECT_EQ(fast.back(), 0x5A);
-                for (size_t s = 0; s < 65536; s += 4097) {
-                    int16_t in, out;
-                    std::memcpy(&in, &all[1 + 2 * s], 2);
-                    std::memcpy(&out, &fast[1 + 2 * s], 2);
-                    EXPECT_EQ(out, std::lround(in * gain(s % 2 ? right : left))) << s;
-                }
+                std::vector<uint8_t> out = all;
+                dshow_impl::ApplyPcmGainWith(form, out.data() + 1, out.size() - 1, 16, gain(left), gain(right));
+                ASSERT_EQ(out, expected(gain(left), gain(right))) << "form " << form << " " << left << " " << right;
+                EXPECT_EQ(out.back(), 0x5A);
             }
+    }
+    for (auto [left, right] : {std::pair{1.5, -0.5}, {-1.0, 3.25}, {40000.5, 0.999}, {1e6, -65536.0}}) {
+        std::vector<uint8_t> out = all;
+        ApplyPcmGainPlain(out.data() + 1, out.size() - 1, 16, left, right);
+        ASSERT_EQ(out, expected(left, right)) << left << " " << right;
     }
 }
 

@@ -10,6 +10,7 @@
 #include "lang/KPARAM.h"
 #include "lang/KPlayer.h"
 #include "lang/KRegistry.h"
+#include "lang/KSYM.h"
 #include "lang/KSysvars.h"
 #include "lang/KVAL.h"
 #include "lang/KValues.h"
@@ -208,6 +209,40 @@ TEST(Declarations, ForgetAndScopes) {
     EXPECT_TRUE(find_symbol_in("$declared", 1));
 }
 
+// Symbol lists stay in byte order of their names (capitals first, "$sl10" before "$sl9") whatever
+// the order of declaration, and find every name: one forgotten is gone and comes back in its place,
+// and the list fills again after every variable was forgotten. A function's locals are found in
+// its own list.
+TEST(Declarations, SymbolListOrderAndLookup) {
+    auto order = [] {
+        std::string names;
+        for (KNODE* n = global_symbol_list()->GetFirstChild(); n; n = n->GetNext())
+            if (std::string name(static_cast<KSYM*>(n)->m_name); name.rfind("$sl", 0) == 0)
+                names += name + " ";
+        return names;
+    };
+    DeclarationsEval("global $sl9 $slB $sl10 $sla $sl1");
+    EXPECT_EQ(order(), "$sl1 $sl10 $sl9 $slB $sla ");
+    for (const char* name : {"$sl1", "$sl10", "$sl9", "$slB", "$sla"})
+        EXPECT_TRUE(find_symbol_in(name, 1)) << name;
+    EXPECT_FALSE(find_symbol_in("$sl5", 1));
+    EXPECT_FALSE(find_symbol_in("$slb", 1));
+    DeclarationsEval("forget $sl10");
+    EXPECT_FALSE(find_symbol_in("$sl10", 1));
+    EXPECT_TRUE(find_symbol_in("$sl9", 1));
+    DeclarationsEval("global $sl10 $sl0");
+    EXPECT_EQ(order(), "$sl0 $sl1 $sl10 $sl9 $slB $sla ");
+    DeclarationsEval("forget -variables");
+    EXPECT_EQ(order(), "");
+    EXPECT_FALSE(find_symbol_in("$sl1", 1));
+    DeclarationsEval("global $slz $sly");
+    EXPECT_EQ(order(), "$sly $slz ");
+    EXPECT_TRUE(find_symbol_in("$sly", 1));
+    DeclarationsEval("define_command sl_locals -global; local $q $b $m; $b = 1; $q = 2; $m = 3; return $q * 100 + $m * 10 + $b; end");
+    EXPECT_EQ(DeclarationsEval("sl_locals").payload.i, 231);
+    DeclarationsEval("forget sl_locals $sly $slz");
+    EXPECT_EQ(kframe_current(), kframe_base());
+}
 
 // The global list stays in name order (digit runs by value) whatever the order of definition, and
 // the neighbour lookups and forgetting agree with it.

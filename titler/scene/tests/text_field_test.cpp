@@ -91,6 +91,11 @@ TEST_F(TextField, TablistCommandKindsAndStoredBytes) {
     // An empty tablist is the schema, the count 0 and the decimal character.
     const std::vector<BYTE> bytes = Store(*names);
     EXPECT_EQ(bytes, (std::vector<BYTE>{1, 0, 0, 0, 0, 0, ',', 0, 0, 0}));
+    // No stops at all: the decimal character is still the one given.
+    KPTR<TABLIST> bare(dynamic_cast<TABLIST*>(Eval("tablist decimal_tab=\";\"").Get()));
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(bare->GetCount(), 0);
+    EXPECT_EQ(bare->m_decimalChar, ';');
     KPTR<TABLIST> back(new TABLIST);
     Load(*back, Store(*t));
     EXPECT_TRUE(back->IsEqual(t));
