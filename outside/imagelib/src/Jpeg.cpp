@@ -1,5 +1,6 @@
 // JPEG over libjpeg, in memory. Grey pictures become 8-bit pictures with a grey table, all others
 // 24-bit.
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -41,11 +42,24 @@ bool DataEndedEarly(j_common_ptr common) {
     return !restart && !cinfo->progressive_mode && cinfo->comps_in_scan == cinfo->num_components;
 }
 
+// The data end within the picture's last row of blocks (or after it): only the end mark or the
+// last few rows' padding is missing, which a writer that dropped its end mark leaves.
+bool EndedInLastRowGroup(j_common_ptr common) {
+    if (!common->is_decompressor)
+        return false;
+    auto* cinfo = reinterpret_cast<j_decompress_ptr>(common);
+    if (cinfo->output_height == 0)
+        return false;
+    const unsigned group = unsigned(std::max(cinfo->max_v_samp_factor, 1)) * DCTSIZE;
+    return cinfo->output_scanline + group >= cinfo->output_height;
+}
+
 // Warnings are not errors here, except the end of the data (of the file, or of the only scan at a
-// marker): libjpeg would make up every row after it, as many as the header claims, so the file is
-// refused as truncated.
+// marker) before the last row of blocks: libjpeg would make up every row after it, as many as the
+// header claims, so the file is refused as truncated.
 void OnMessage(j_common_ptr cinfo, int level) {
-    if (level < 0 && (cinfo->err->msg_code == JWRN_JPEG_EOF || DataEndedEarly(cinfo))) {
+    if (level < 0 && (cinfo->err->msg_code == JWRN_JPEG_EOF || DataEndedEarly(cinfo)) &&
+        !EndedInLastRowGroup(cinfo)) {
         auto* e = reinterpret_cast<ErrorManager*>(cinfo->err);
         std::snprintf(e->message, sizeof e->message, "file is truncated");
         longjmp(e->jump, 1);

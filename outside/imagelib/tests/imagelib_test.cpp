@@ -290,6 +290,35 @@ std::vector<uint8_t> CutShortJpeg() {
     return f;
 }
 
+// A picture whose writer left off the end mark has all its rows: it reads as written.
+TEST_F(ImageLib, JpegWithoutItsEndMarkReadsWhole) {
+    Source24 src;
+    DWORD h = 0;
+    ASSERT_EQ(fromDib(src.Info(), &h), 0);
+    ASSERT_EQ(write(h, "C:\\whole.jpg", 0), 0);
+    EXPECT_EQ(release(h), 0);
+    HANDLE f = CreateFileA("C:\\whole.jpg", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    std::vector<uint8_t> file(1 << 16);
+    DWORD n = 0;
+    ReadFile(f, file.data(), DWORD(file.size()), &n, nullptr);
+    CloseHandle(f);
+    file.resize(n);
+    ASSERT_GT(n, 2u);
+    ASSERT_EQ(file[n - 2], 0xFF);
+    ASSERT_EQ(file[n - 1], 0xD9);
+    file.resize(n - 2);
+    Put("C:\\open.jpg", file);
+    DWORD back = 0;
+    ASSERT_EQ(read("C:\\open.jpg", &back), 0) << ::testing::PrintToString(Errors());
+    Picture p = Open(back);
+    ASSERT_EQ(p.W(), 5);
+    ASSERT_EQ(p.H(), 3);
+    for (int x = 0; x < 5; ++x)
+        EXPECT_NEAR(p.Row(2)[3 * x + 2], 40 * x, 24);
+    EXPECT_EQ(release(back), 0);
+}
+
 TEST_F(ImageLib, JpegCutShortIsRefusedAsTruncated) {
     std::vector<uint8_t> ended = CutShortJpeg();
     ended.insert(ended.end() - 60, {0xFF, 0xD9});
