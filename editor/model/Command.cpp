@@ -62,6 +62,8 @@ BOOL Command::Execute(BOOL record) {
         ar.Close();
     }
     BOOL recorded = FALSE;
+    // A Do that found nothing to change archived no state: recorded, its undo would read past
+    // the end of the checkpoint.
     BOOL changed = checkpoint->GetMemFile()->GetLength() > objectEnd;
     if (record && changed) {
         checkpoint->GetMemFile()->FreeExtra();

@@ -752,7 +752,10 @@ void ZandorView::InsertObject() {
         AfxMessageBox(LoadResString(50202), MB_OK);
         return;
     }
-    // A new object would be shown here; no embedding server runs on this platform to show it.
+    // A new object is shown for editing; one made from a file is not.
+    const LONG verbShow = -1;
+    if (dialog.GetSelectionType() == COleInsertDialog::createNewItem)
+        item->DoVerb(verbShow, this);
     m_pSelection = item;
     movie->UpdateAllViews(NULL);
 }

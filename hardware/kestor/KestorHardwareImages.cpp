@@ -126,17 +126,11 @@ int KestorHardware::LoadRbfFile(const char* path, int ecp) {
 }
 
 int KestorHardware::SetStreamingMode(int streamMode) {
+    // An odd-sized file is refused by the download itself, and the stream then fails.
     int debug = 0;
     if (ReadMixerSetting("Debug RBF")) {
         const DWORD attributes = GetFileAttributesA(kDebugImage);
-        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            HANDLE file = CreateFileA(kDebugImage, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
-            if (file != INVALID_HANDLE_VALUE) {
-                debug = GetFileSize(file, NULL) == static_cast<DWORD>(kImageSize);
-                CloseHandle(file);
-            }
-        }
-        KestorTrace(debug ? "Debug RBF: streaming from %s\n" : "Debug RBF: no usable %s\n", kDebugImage);
+        debug = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
     }
     const int ecpFlag = static_cast<int>(ReadMixerSetting("Using ECP"));
     int r = 0;

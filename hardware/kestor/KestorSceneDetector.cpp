@@ -129,10 +129,12 @@ int KestorSceneDetector::DetectScene() {
         }
         if (!FinishSampleGrab()) {
             // With a callback the user stops a box that stays busy; without one nothing would, so
-            // the failures in a row are bounded there.
-            if (!(m_owner && m_owner->HasSceneCallback()) && ++failed >= kMaxFailedGrabs)
-                return 0;
-            m_grabStart = GetTickCount();
+            // the failures in a row are bounded there, each given a wait of its own.
+            if (!(m_owner && m_owner->HasSceneCallback())) {
+                if (++failed >= kMaxFailedGrabs)
+                    return 0;
+                m_grabStart = GetTickCount();
+            }
             continue;
         }
         failed = 0;

@@ -126,14 +126,20 @@ TEST_F(OpenTest, DebugRbfOpensWithoutTouchingThePort) {
 TEST_F(OpenTest, DebugImageFileMustHaveTheImageSize) {
     WriteMixerSetting("Debug RBF", 1);
     WriteMixerSetting("Using ECP", 0);
+    // Without the file, streaming takes the resource image as usual.
+    EXPECT_EQ(engine->SetStreamingMode(2), 1);
+    EXPECT_EQ(box->ImageId(), 5005);
     std::vector<uint8_t> debug = ImageBytes(5004);  // recognisable by the box
     debug.push_back(0);
     WriteFile("C:\\debug.rbf", debug);
-    EXPECT_EQ(engine->SetStreamingMode(2), 1);
-    EXPECT_EQ(box->ImageId(), 5005);  // the odd-sized file was passed over
+    // A file that is there but cannot be an image fails the stream; the resource does not stand in.
+    const unsigned downloads = box->Downloads();
+    EXPECT_EQ(engine->SetStreamingMode(2), 0);
+    EXPECT_NE(box->ImageId(), 5005);
     debug.pop_back();
     WriteFile("C:\\debug.rbf", debug);
     EXPECT_EQ(engine->SetStreamingMode(2), 1);
+    EXPECT_GT(box->Downloads(), downloads);
     EXPECT_EQ(box->ImageId(), 5004);
     EXPECT_EQ(engine->GetVideoMode(), KR_VIDEO_ONLY);
     EXPECT_EQ(engine->GetVideoSync(), KR_REVIEW);
