@@ -342,7 +342,12 @@ int SceneMaker::Start() {
     Trace("SceneMaker::Start(): SegStart=%d, MovieStart=%d, SceneStart=%d, Preroll=%d\n", SegStart().GetValue(),
           ClipStart().GetValue(), m_pClip->GetTapePosition().GetValue(), preroll.GetValue());
     Scene* scene = m_pClip->GetScene();
-    const Timecode cue = m_pClip->GetTapePosition() + (SegStart() - ClipStart()) - preroll;
+    Timecode cue = m_pClip->GetTapePosition() + (SegStart() - ClipStart()) - preroll;
+    // A scene near the tape's start has less tape before it than the preroll: the deck cannot
+    // seek to before the tape, and would play on from wherever it stood. It is cued at the start
+    // of the captured tape instead, and the run holds for the frames the preroll lacks.
+    if (cue < 0)
+        cue = 0;
     m_pMaker->SourcePlayAndSync(scene ? scene->GetSourceTape() : NULL, cue);
     if (m_pMaker->IsCancelled())
         return 0;

@@ -414,8 +414,9 @@ TEST_F(TapeMovies, GeneratedMoviesAreOnTheTapeFrameForFrame) {
     int first = 0, last = -1;
     const std::string asked = SeedsFromEnvironment(&first, &last);
     // The suite's own: slides out of a scene into a scene and into a still, a fade between two
-    // stills, titles over scenes and stills, a diagonal wipe and a split between scenes.
-    std::vector<int> seeds = {5, 9, 13, 28};
+    // stills, titles over scenes and stills, a diagonal wipe between scenes, and a scene of the
+    // second tape from its very start (less tape before it than the preroll).
+    std::vector<int> seeds = {5, 9, 11, 13};
     if (!asked.empty()) {
         seeds.clear();
         for (int seed = first; seed <= last; seed++)
