@@ -53,7 +53,7 @@ for load in 0 1 4; do
         for ((r = 1; r <= runs; r++)); do
             keepdir=""
             [ "$load" = 0 ] && [ "$rt" = yes ] && [ "$r" = 1 ] && keepdir=$keep
-            out=$(run_once "$rt" "$keepdir")
+            out=$(run_once "$rt" "$keepdir" || true)
             lines=$(echo "$out" | grep '^TABLE' || echo "TABLE none: no result")
             echo "load $load/core rt=$rt run $r: $lines"
             echo "$out" | grep -E '^movie|^recorded' | head -5 | sed 's/^/    /' || true
