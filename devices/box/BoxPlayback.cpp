@@ -150,6 +150,8 @@ void Box::Restart() {
     playing_ = EnterField(0);
     playTick_ = FieldNow();
     fieldsPlayed_ = 0;
+    // The list's fields go with the video's: its first field with a frame's first.
+    repeatFirstField_ = (playTick_ & 1) != 0;
 }
 
 void Box::Tap() {
@@ -177,9 +179,13 @@ void Box::CatchUpTo(uint64_t now) {
     if (now <= playTick_)
         return;
     uint64_t steps = now - playTick_;
+    uint64_t clockField = playTick_;
     playTick_ = now;
-    auto step = [this]() {
-        if (!EnterField(playLinks_[displayMode_ == 2 ? 1 : 0])) {
+    auto step = [this, &clockField]() {
+        ++clockField;
+        const uint32_t next = repeatFirstField_ ? playField_ : playLinks_[displayMode_ == 2 ? 1 : 0];
+        repeatFirstField_ = false;
+        if (!EnterField(next)) {
             playing_ = false;
             return false;
         }
@@ -194,16 +200,18 @@ void Box::CatchUpTo(uint64_t now) {
         if (done == 1024 && steps - done > 1024) {
             // A long gap: the walk is in a loop by now; play only what is left of whole turns.
             const uint32_t mark = playField_;
+            const uint64_t markField = clockField;
             uint64_t length = 0;
             do {
                 if (!step())
                     return;
                 ++length;
                 ++done;
-            } while (playField_ != mark && length < 1024);
+            } while ((playField_ != mark || ((clockField - markField) & 1)) && length < 2048);
             if (playField_ == mark) {
                 const uint64_t left = (steps - done) % length;
                 fieldsPlayed_ += steps - done - left;
+                clockField += steps - done - left;
                 done = steps - left;
             }
         }
@@ -241,20 +249,22 @@ void Box::OutputFrameAt(uint64_t ms, int height, uint8_t* luma, uint8_t* chroma,
     CatchUpTo(FieldAt(ms));
     const uint64_t frame = FrameAt(ms);
     for (int line = 0; line < height; ++line)
-        MixPixels(frame, line, nullptr, 720, luma + size_t(line) * stride, chroma + size_t(line) * stride);
+        MixPixels(frame, line, nullptr, 720, luma + size_t(line) * stride, chroma + size_t(line) * stride,
+                  CurrentView());
 }
 
 void Box::MixPixels(int line, const int* columns, int count, uint8_t* luma, uint8_t* chroma) {
-    MixPixels(FrameNow(), line, columns, count, luma, chroma);
+    MixPixels(FrameNow(), line, columns, count, luma, chroma, CurrentView());
 }
 
-void Box::MixPixels(uint64_t frame, int line, const int* columns, int count, uint8_t* luma, uint8_t* chroma) {
+void Box::MixPixels(uint64_t frame, int line, const int* columns, int count, uint8_t* luma, uint8_t* chroma,
+                    const FieldView& view) {
     InputLine(frame, line, 720);
-    const auto& m = mixer_;
+    const auto& m = *view.mixer;
     const bool present = (m[17] >> 7) & 1;
     LineSource src;
-    if (playing_ && line >= 0 && static_cast<uint32_t>(line / 2) < playLineCount_)
-        src = DecodeLine(FieldListWord(playLines_ + static_cast<uint32_t>(line / 2)));
+    if (view.playing && line >= 0 && static_cast<uint32_t>(line / 2) < view.lineCount)
+        src = DecodeLine(FieldListWord(view.lines + static_cast<uint32_t>(line / 2)));
 
     const int graphicLevel = m[19] & 0xFF;
     const bool constantAlpha = ((m[19] >> 8) & 3) != 0;

@@ -183,6 +183,13 @@ uint64_t SimDeck::FramesToMs(int frames) const {
     return uint64_t(int64_t(frames) * 1000 * r.den / r.num);
 }
 
+// The moment the heads start or stop writing `frames` frames after the frame of a moment: a
+// recorder takes a frame as the next begins, so a change there counts from that frame on.
+uint64_t SimDeck::WritingChangesAt(uint64_t t, int frames) const {
+    const uint64_t frame = VideoFrameAtUs(t * 1000, Rate()) + uint64_t(std::max(frames, 0));
+    return std::max(t, VideoFrameStartUs(frame + 1, Rate()) / 1000);
+}
+
 void SimDeck::Push(uint64_t t, int state, int64_t speed, bool writing) {
     Segment s;
     s.t0 = t;
@@ -311,10 +318,11 @@ void SimDeck::Apply(int command, uint64_t t, bool infrared) {
     if (command == 22) {
         if (cur.state == 22)
             return;
-        // The tape starts moving and the heads write once the deck is ready.
+        // The tape starts moving and the heads write once the deck is ready: its servo counts the
+        // frames from the one the command came in, so the first frame written is the record
+        // latency after it, wherever in its frame the command came.
         Push(t, 22, 0, false);
-        const uint64_t wait = FramesToMs(options_.recordLatency);
-        events_.push_back({t + wait, Pending::StartMotion, 0});
+        events_.push_back({WritingChangesAt(t, options_.recordLatency), Pending::StartMotion, 0});
         return;
     }
     const int next = (command == 3 && cur.state == 22) ? 23 : command;
@@ -322,10 +330,10 @@ void SimDeck::Apply(int command, uint64_t t, bool infrared) {
     if (next == 23 && options_.protocol == Protocol::IrRecord && options_.pauseTimeoutSec > 0)
         events_.push_back({t + uint64_t(options_.pauseTimeoutSec) * 1000, Pending::PauseTimeout, 0});
     if (cur.writing) {
-        // The heads write on for the pause latency.
+        // The heads write on for the pause latency: the frame the command came in and the frames
+        // after it up to the latency.
         Push(t, next, PlaySpeed(), true);
-        const uint64_t wait = FramesToMs(options_.pauseLatency);
-        events_.push_back({t + wait, Pending::StopMotion, next});
+        events_.push_back({WritingChangesAt(t, options_.pauseLatency), Pending::StopMotion, next});
         return;
     }
     Enter(t, next);

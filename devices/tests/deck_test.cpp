@@ -176,14 +176,16 @@ TEST(SimDeck, RecordingStartsAndStopsLateByTheLatencies) {
     SimDeck deck(1, o, LongTape());
     deck.SetFramesPerSecond(25, 0);
     deck.Command(23, 500);
-    deck.Command(22, 1000);
+    deck.Command(22, 1017);
     EXPECT_EQ(deck.State(), 22) << "it says so at once";
-    deck.Command(23, 5000);
+    deck.Command(23, 5033);
     deck.Advance(10000);
-    EXPECT_FALSE(deck.At(2799).writing);
-    EXPECT_TRUE(deck.At(2800).writing) << "45 frames after the command";
-    EXPECT_TRUE(deck.At(5119).writing);
-    EXPECT_FALSE(deck.At(5120).writing) << "3 frames after the pause";
+    // Counted in frames from the command's frame (25), whatever its moment in it: frame 70 is the
+    // first written and frame 128 the first not, each taken by a recorder as the next begins.
+    EXPECT_FALSE(deck.At(2839).writing);
+    EXPECT_TRUE(deck.At(2840).writing) << "45 frames after the command";
+    EXPECT_TRUE(deck.At(5159).writing);
+    EXPECT_FALSE(deck.At(5160).writing) << "3 frames after the pause";
     EXPECT_EQ(deck.Position(), 0 + 58);
     EXPECT_EQ(deck.State(), 23);
     // A pause before the deck was ready writes nothing.

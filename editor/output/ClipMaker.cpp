@@ -34,6 +34,11 @@ namespace {
 
 // Effects are released this long after their transition's end.
 const int kAfterEnd = 15;
+
+// The box plays an effect's part from the frame after the one it is run in (its run waits for the
+// field pulse in the middle of that frame and the field list changes at the next frame): a part
+// due to show from a frame is run in the frame before.
+Timecode RunFrameFor(Timecode due) { return due - 1; }
 // How late the sound starts after a seek, measured once and kept for the process.
 std::atomic<int> g_audioDelay{0};
 
@@ -199,8 +204,9 @@ int PrimaryMaker::Run() {
                 m_pMaker->PauseRecording();
             else
                 m_pMaker->TargetPauseAndGrab(GetPosition(NULL), SegEnd() - P, SegEnd() - 1);
-            m_finalFrameGrabbed = TRUE;
-            if (TapeMaker::GetUseTapeSync())
+            // A grab that missed its frame holds nothing: the next segment grabs the last frame.
+            m_finalFrameGrabbed = m_pMaker->GetFbufClip() == m_pClip;
+            if (m_finalFrameGrabbed && TapeMaker::GetUseTapeSync())
                 m_pMaker->SaveFrozenFrame(m_pClip);
         } else {
             if (P < 0)
@@ -290,7 +296,14 @@ int SceneMaker::Load() {
     if (GetNextStill() && outTransition && !outTransition->IsFade() && out->GetClip()->GetStart() < SegEnd()) {
         ClipMaker* in = m_pMaker->GetPrimaryIn();
         const BOOL buffersNeededEarlier = (in && !IsFadeMaker(in)) || m_pMaker->GetOverlay();
-        if (buffersNeededEarlier)
+        const Timecode outStart = out->GetClip()->GetStart();
+        if (buffersNeededEarlier && BuffersFreeAt() + m_pMaker->GetTotalLoadTime() > outStart &&
+            outStart > SegStart()) {
+            // The box's buffers are not free in time to load the still before the transition:
+            // the segment ends where the transition begins, and the scene's next segment,
+            // with nothing else in the box, loads the still before it records and makes it.
+            m_pMaker->SetSegmentEnd(outStart);
+        } else if (buffersNeededEarlier)
             m_loadStillInRun = TRUE;
         else if (TapeMaker::GetUseTapeSync())
             m_loadStillAtStart = TRUE;
@@ -298,6 +311,18 @@ int SceneMaker::Load() {
             m_pMaker->PreloadGraphic(GetNextStill());
     }
     return 0;
+}
+
+Timecode SceneMaker::BuffersFreeAt() const {
+    // The in-transition and the overlay hold the box's buffers until their effects are let go.
+    Timecode free = SegStart();
+    if (ClipMaker* in = m_pMaker->GetPrimaryIn())
+        if (!IsFadeMaker(in) && in->GetClip()->GetEnd() + kAfterEnd > free)
+            free = in->GetClip()->GetEnd() + kAfterEnd;
+    if (ClipMaker* overlay = m_pMaker->GetOverlay())
+        if (overlay->GetClip()->GetEnd() + kAfterEnd > free)
+            free = overlay->GetClip()->GetEnd() + kAfterEnd;
+    return free;
 }
 
 void SceneMaker::LoadNextGraphic() {
@@ -317,7 +342,12 @@ int SceneMaker::Start() {
     Trace("SceneMaker::Start(): SegStart=%d, MovieStart=%d, SceneStart=%d, Preroll=%d\n", SegStart().GetValue(),
           ClipStart().GetValue(), m_pClip->GetTapePosition().GetValue(), preroll.GetValue());
     Scene* scene = m_pClip->GetScene();
-    const Timecode cue = m_pClip->GetTapePosition() + (SegStart() - ClipStart()) - preroll;
+    Timecode cue = m_pClip->GetTapePosition() + (SegStart() - ClipStart()) - preroll;
+    // A scene near the tape's start has less tape before it than the preroll: the deck cannot
+    // seek to before the tape, and would play on from wherever it stood. It is cued at the start
+    // of the captured tape instead, and the run holds for the frames the preroll lacks.
+    if (cue < 0)
+        cue = 0;
     m_pMaker->SourcePlayAndSync(scene ? scene->GetSourceTape() : NULL, cue);
     if (m_pMaker->IsCancelled())
         return 0;
@@ -455,7 +485,7 @@ int TransitionMaker::Run() {
     Timecode trigger = ClipStart();
     if (IsFade() && ClipStart() > m_pMaker->GetStart())
         trigger = ClipStart() + m_pClip->GetDuration().GetValue() / 2;
-    if (!m_triggered && now >= trigger) {
+    if (!m_triggered && now >= RunFrameFor(trigger)) {
         m_triggered = TRUE;
         m_pMaker->TriggerEffect();
         return 1;
@@ -668,7 +698,18 @@ void OverlayMaker::LoadDefaultEffect() {
 }
 
 int OverlayMaker::Load() {
-    if (OverStill() || m_pMaker->IsFbufHeld() || m_pMaker->IsAbufHeld())
+    if (OverStill())
+        return 0;
+    if (m_pMaker->GetFbufClip() == m_pClip && m_pMaker->GetAbufClip() == m_pClip) {
+        // The overlay goes on from the segment before, which left its picture and alpha in the
+        // box; cueing the source set the box's effect back to its start, so it is loaded afresh
+        // and runs in again before the recording reaches the segment.
+        m_done = FALSE;
+        if (!m_pMaker->GetOverlayIn() && !IsFadeMaker(m_pMaker->GetPrimaryIn()))
+            LoadDefaultEffect();
+        return 0;
+    }
+    if (m_pMaker->IsFbufHeld() || m_pMaker->IsAbufHeld())
         return 0;
     m_done = FALSE;
     BOOL paused = FALSE;
@@ -691,17 +732,30 @@ int OverlayMaker::Run() {
     if (OverStill())
         return 0;
     const Timecode now = Now();
+    // An overlay that goes on past the segment into a scene stays in the box for the scene's
+    // segment, which makes the rest of it: this one does not wait for its end. Into a still,
+    // which carries it, it ends with the segment.
+    Timecode end = ClipEnd();
+    if (end > SegEnd()) {
+        ClipList* made = m_pMaker->GetMadeList();
+        if (made && made->FindClipAt(SegEnd(), 0, Asset::typeScene, 0)) {
+            if (now >= SegEnd())
+                return 0;
+        } else {
+            end = SegEnd();
+        }
+    }
     PrimaryInMaker* in = As<PrimaryInMaker>(m_pMaker->GetPrimaryIn());
     if (!m_effectLoadedLate && !m_pMaker->GetOverlayIn() && in && in->IsStarted() && !m_pMaker->IsEffectHeld())
         LoadDefaultEffect();
-    if (now >= ClipStart() && !m_pMaker->GetOverlayIn() && m_pMaker->GetFbufClip() == m_pClip &&
+    if (now >= RunFrameFor(ClipStart()) && !m_pMaker->GetOverlayIn() && m_pMaker->GetFbufClip() == m_pClip &&
         m_pMaker->GetEffectClip() == m_pClip && !m_triggered && m_pMaker->IsRecording()) {
         m_pMaker->TriggerEffect();
         m_triggered = TRUE;
         return 1;
     }
-    // The overlay's end is the first frame without it: its out part goes then, not a frame later.
-    if (now < ClipEnd()) {
+    // The overlay's end is the first frame without it: its out part shows from then on.
+    if (now < RunFrameFor(end)) {
         if (m_pMaker->IsFbufHeld())
             return 1;
         Load();
@@ -716,7 +770,7 @@ int OverlayMaker::Run() {
             m_pMaker->ClearEffectClip();
         }
     }
-    if (now > ClipEnd() + kAfterEnd && !m_done) {
+    if (now > end + kAfterEnd && !m_done) {
         m_done = TRUE;
         m_pMaker->ReleaseFbuf(m_pClip);
         m_pMaker->ReleaseAbuf(m_pClip);
@@ -747,7 +801,7 @@ int OverlayInMaker::Run() {
         return 0;
     if (!m_loaded && !m_pMaker->IsEffectHeld())
         Load();
-    if (!m_triggered && now >= ClipStart()) {
+    if (!m_triggered && now >= RunFrameFor(ClipStart())) {
         m_triggered = TRUE;
         m_pMaker->TriggerEffect();
     }
@@ -756,7 +810,7 @@ int OverlayInMaker::Run() {
 
 int OverlayOutMaker::Run() {
     const Timecode now = Now();
-    if (!m_triggered && now >= ClipStart() && now <= ClipEnd()) {
+    if (!m_triggered && now >= RunFrameFor(ClipStart()) && now <= ClipEnd()) {
         m_triggered = TRUE;
         m_pMaker->TriggerEffect();
     }

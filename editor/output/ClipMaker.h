@@ -107,6 +107,8 @@ protected:
 
 private:
     void LoadNextGraphic();
+    // When the in-transition and the overlay let the box's buffers go.
+    Timecode BuffersFreeAt() const;
 
     BOOL m_loadStillInRun = FALSE, m_loadStillAtStart = FALSE;
 };

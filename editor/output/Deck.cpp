@@ -154,8 +154,8 @@ int LancDeck::InterpolateTimecode(int* position, int counter, int now) {
     if (h->interpolating) {
         const int elapsed = now - h->anchorTime;
         if (elapsed <= 1000) {
-            // Milliseconds to frames, rounded.
-            const int moved = (elapsed * Timecode::GetFramesPerSecond() + 500) / 1000;
+            // Milliseconds to frames as the timecode converts them: whole frames gone by.
+            const int moved = Timecode::MillisecondsToFrames(elapsed);
             const int corrected = h->anchorPosition + moved;
             correction = corrected - *position;
             *position = corrected;

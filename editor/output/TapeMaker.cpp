@@ -2,6 +2,7 @@
 
 #include <KestorEffect.h>
 #include <Kestor.h>
+#include <KestorPlus.h>
 
 #include <memory>
 #include <mutex>
@@ -107,6 +108,8 @@ SourceTape* TapeOf(Clip* clip) {
 BOOL HasTimecode(SourceTape* tape) { return tape && (tape->GetFlags() & SourceTape::flagHasTimecode); }
 
 HardwareManager* Hardware() { return GetHardwareManager(); }
+
+long long ClockFramesPer1000s();
 
 }  // namespace
 
@@ -366,8 +369,10 @@ void TapeMaker::MakeTapeThread() {
             RecordCommand(1);
         }
     } else if (m_recording.load()) {
-        if (m_pPlayerWnd)
-            m_pPlayerWnd->SetPosition(GetLastPosition() + GetPauseDelay());
+        // The editor's player, whose position the panel resumes from, stands where the record
+        // deck stops writing (mapped to the movie as the run's positions are shown); the run's
+        // own player only plays the sound.
+        ShowPosition(GetLastPosition() + GetPauseDelay());
         RecordCommand(3);
         ShowStatus(kPaused);
         m_recording.store(0);
@@ -689,6 +694,15 @@ void TapeMaker::NoteSourceFrame(int position, int state) {
     m_lastSourceState.store(state);
 }
 
+BOOL TapeMaker::InSeenFrame() const {
+    if (!m_frameSeen.load())
+        return TRUE;
+    // A command takes a frame's time to go out, with a margin: the last two milliseconds of a frame
+    // are too late for it.
+    const long long period = 1000000 / ClockFramesPer1000s();
+    return static_cast<long long>(static_cast<DWORD>(::timeGetTime() - m_frameSeenAt.load())) < period - 2;
+}
+
 int TapeMaker::GetSourceState() {
     int pos = 0, state = 0;
     if (HardwareManager* hardware = Hardware())
@@ -874,36 +888,55 @@ void TapeMaker::PauseRecording() {
     m_recording.store(0);
 }
 
+Timecode TapeMaker::WaitForMakePosition(Timecode target) {
+    PrimaryMaker* primary = dynamic_cast<PrimaryMaker*>(static_cast<ClipMaker*>(m_primary));
+    Timecode now = primary ? primary->GetPosition(NULL) : GetCurrentPosition(NULL);
+    const DWORD limit = ::timeGetTime() + GetPollTimeout();
+    FramePoll poll;
+    while (now < target && !m_cancel.load() && static_cast<int>(::timeGetTime() - limit) < 0) {
+        poll.Pace(now.GetValue(), ::timeGetTime());
+        now = primary ? primary->GetPosition(NULL) : GetCurrentPosition(NULL);
+    }
+    return now;
+}
+
 void TapeMaker::TargetPauseAndGrab(Timecode now, Timecode pause, Timecode grab) {
     LogMessage("TapeMaker::TargetPauseAndGrab: current_time=%d, pause_time=%d, grab_time=%d\n", now.GetValue(),
                pause.GetValue(), grab.GetValue());
     PrimaryOutMaker* out = dynamic_cast<PrimaryOutMaker*>(static_cast<ClipMaker*>(m_primaryOut));
     Clip* grabbed = out ? out->GetClipToGrab() : NULL;
     HardwareManager* hardware = Hardware();
-    if (pause < grab) {
-        if (now < pause)
-            (pause - now).Wait();
-        const DWORD deadline = hardware ? hardware->GetIrSendDeadline() : 0;
+    // The grab takes the frame the box shows while it comes, and a frame of the scene is shown
+    // while the source deck tells its position: the grab goes in the frame that shows the grab
+    // time, found by the make position. (Timed from the infrared send's deadline instead, it took
+    // the frame as many frames early as the send of the pause lasts.) When the run comes to it
+    // too late for that frame it grabs nothing, and the transition's own maker grabs the scene's
+    // last frame afresh from the deck standing on it.
+    auto grabAt = [&]() {
+        const Timecode before = WaitForMakePosition(grab);
+        if (before != grab || !InSeenFrame()) {
+            Step("TapeMaker::TargetPauseAndGrab(): the grab time went by");
+            if (GetFbufClip() == grabbed)
+                ReleaseFbuf(grabbed);
+            return;
+        }
+        GrabFrame(grabbed);
+    };
+    auto pauseNow = [&]() {
         if (m_recording.load()) {
             if (hardware)
                 hardware->RecordCommand(3);
             m_recording.store(0);
         }
-        // The grab waits until the infrared send has moved on by the frames between the two.
-        const DWORD wanted = deadline + static_cast<DWORD>(Timecode::FramesToMilliseconds(grab - pause));
-        const DWORD limit = ::timeGetTime() + static_cast<DWORD>(Timecode::FramesToMilliseconds(grab - pause)) + 1000;
-        while (hardware && static_cast<int>(hardware->GetIrSendDeadline() - wanted) < 0 &&
-               static_cast<int>(::timeGetTime() - limit) < 0) {
-        }
-        GrabFrame(grabbed);
+    };
+    if (pause < grab) {
+        WaitForMakePosition(pause);
+        pauseNow();
+        grabAt();
     } else {
-        if (now < grab)
-            (grab - now).Wait();
-        GrabFrame(grabbed);
-        (pause - grab).Wait();
-        if (m_recording.load() && hardware)
-            hardware->RecordCommand(3);
-        m_recording.store(0);
+        grabAt();
+        WaitForMakePosition(pause);
+        pauseNow();
     }
     if (m_pPanel)
         PrepareRecordCommand(23);
@@ -923,7 +956,16 @@ long long ClockFramesPer1000s() {
 
 void TapeMaker::StartClock(Timecode position) {
     DWORD now = ::timeGetTime();
-    if (m_frameSeen.load()) {
+    // The connection manager's box is the one with the field pulse.
+    HardwareManager* hardware = Hardware();
+    KestorPlus* box = hardware && m_pBox && m_pBox == hardware->m_pKestor ? static_cast<KestorPlus*>(m_pBox) : NULL;
+    if (box && box->FrameWait(1)) {
+        // The box's field pulse rises half a frame into each frame of the video: the clock counts
+        // its frames from there, so that a record or pause command timed on it goes out in the
+        // middle of a frame, where a millisecond either way changes nothing, however late the
+        // run saw the source deck's frames before.
+        now = ::timeGetTime();
+    } else if (m_frameSeen.load()) {
         // The decks take their frames in step with the source deck's: the clock counts its frames
         // from half a frame after one of them began, so that a record or pause command timed on
         // it goes out in the middle of a frame, where a millisecond either way changes nothing.

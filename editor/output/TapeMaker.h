@@ -95,6 +95,9 @@ public:
     void StartRecording();
     void PauseRecording();
     void TargetPauseAndGrab(Timecode now, Timecode pause, Timecode grab);
+    // Waits until the primary maker's make position (or the make clock) reaches the target; the
+    // position then (earlier only when the run was cancelled or the tape stopped).
+    Timecode WaitForMakePosition(Timecode target);
 
     Kestor* GetKestor();
     Timecode GetSourcePosition(Timecode* position);
@@ -102,6 +105,9 @@ public:
     // Keeps what a reading of the source deck's status told: its position, its state, and when a
     // playing deck began its latest frame.
     void NoteSourceFrame(int position, int state);
+    // Whether the frame the source deck was last seen to begin is still going on (TRUE when none
+    // was seen), with time for a command to go out in it.
+    BOOL InSeenFrame() const;
     Clip* GetFbufClip() const { return m_fbufHeld ? static_cast<Clip*>(m_fbufClip) : NULL; }
     Clip* GetAbufClip() const { return m_abufHeld ? static_cast<Clip*>(m_abufClip) : NULL; }
     Clip* GetEffectClip() const { return m_effectHeld ? static_cast<Clip*>(m_effectClip) : NULL; }

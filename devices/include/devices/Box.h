@@ -219,8 +219,16 @@ private:
     bool EnterField(uint32_t start);
     void ApplyShell(uint32_t start, uint32_t end);
     // The output at the given columns of a line (all 720 without a column list).
+    // What a field shows: the mixer registers and the field list's line words of the field.
+    struct FieldView {
+        const std::array<uint16_t, 64>* mixer = nullptr;
+        bool playing = false;
+        uint32_t lines = 0, lineCount = 0;
+    };
+    FieldView CurrentView() const { return {&mixer_, playing_, playLines_, playLineCount_}; }
     void MixPixels(int line, const int* columns, int count, uint8_t* luma, uint8_t* chroma);
-    void MixPixels(uint64_t frame, int line, const int* columns, int count, uint8_t* luma, uint8_t* chroma);
+    void MixPixels(uint64_t frame, int line, const int* columns, int count, uint8_t* luma, uint8_t* chroma,
+                   const FieldView& view);
     void InputLine(uint64_t frame, int line, int width);
     void StoreLine(size_t address, int width);
     uint32_t FieldPeriodUs() const;
@@ -285,6 +293,11 @@ private:
     uint32_t playLinks_[2] = {};
     uint64_t playTick_ = 0;
     uint64_t fieldsPlayed_ = 0;
+    // The list starts over on a frame's first field, as the video's fields come (a field of the
+    // list draws the lines of its parity): started in a second field, it shows its first field
+    // again in the next one.
+    bool repeatFirstField_ = false;
+
     unsigned sampleGrabs_ = 0;
 
     // Streaming.

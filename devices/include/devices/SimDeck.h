@@ -33,8 +33,8 @@ struct DeckOptions {
     int counterStep = 0;           // LANC without timecode: the counter's step in frames (0: a second)
     int driftPpm = 700;            // Control-M: how far its counter runs ahead
     int windSpeed = 12;            // rewind and fast forward, times play speed
-    int recordLatency = 45;        // frames from a record command to the first frame written
-    int pauseLatency = 3;          // frames from a pause or stop to the last frame written
+    int recordLatency = 45;        // frames from the frame of a record command to the first frame written
+    int pauseLatency = 3;          // frames from the frame of a pause or stop to the first frame not written
     int deviceType = 0;            // Control-M: the device type it answers to
     int codeSet = -1;              // infrared: the set of remote codes it answers
     int minBursts = 1;             // infrared: bursts it needs to see a code
@@ -158,6 +158,7 @@ private:
     static VideoRate RateOf(int fps) { return VideoRate::OfFramesPerSecond(fps); }
     uint64_t TimeToCover(int64_t distance, int64_t speed) const;
     uint64_t FramesToMs(int frames) const;
+    uint64_t WritingChangesAt(uint64_t t, int frames) const;
     void Push(uint64_t t, int state, int64_t speed, bool writing);
     void Enter(uint64_t t, int state);
     void Apply(int command, uint64_t t, bool infrared);

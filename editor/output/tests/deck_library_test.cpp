@@ -200,8 +200,8 @@ TEST_F(DeckLibraryTest, LancInterpolationCorrectsOnlyWhileTheCounterMoved) {
     EXPECT_EQ(deck.InterpolateTimecode(&position, 1, 2400), 10);
     EXPECT_EQ(position, 135);
     position = 126;
-    EXPECT_EQ(deck.InterpolateTimecode(&position, 1, 2700), 17) << "700 ms after the anchor: 17.5 frames, rounded";
-    EXPECT_EQ(position, 143);
+    EXPECT_EQ(deck.InterpolateTimecode(&position, 1, 2700), 16) << "700 ms after the anchor: 17 whole frames of 17.5";
+    EXPECT_EQ(position, 142);
     // Past a second since the anchor nothing is corrected; the window closes.
     position = 150;
     EXPECT_EQ(deck.InterpolateTimecode(&position, 1, 3100), 0);
@@ -209,13 +209,13 @@ TEST_F(DeckLibraryTest, LancInterpolationCorrectsOnlyWhileTheCounterMoved) {
     EXPECT_EQ(deck.InterpolateTimecode(&position, 1, 3500), 0);
     // A counter that grows while a window is open starts it again from the last position and time.
     position = 170;
-    EXPECT_EQ(deck.InterpolateTimecode(&position, 2, 3600), -7) << "from 160 at 3500";
-    EXPECT_EQ(position, 163);
+    EXPECT_EQ(deck.InterpolateTimecode(&position, 2, 3600), -8) << "from 160 at 3500: 2 of 2.5 frames";
+    EXPECT_EQ(position, 162);
     position = 170;
-    EXPECT_EQ(deck.InterpolateTimecode(&position, 3, 3800), -2) << "from 163 at 3600";
-    EXPECT_EQ(position, 168);
+    EXPECT_EQ(deck.InterpolateTimecode(&position, 3, 3800), -3) << "from 162 at 3600";
+    EXPECT_EQ(position, 167);
     position = 170;
-    EXPECT_EQ(deck.InterpolateTimecode(&position, 3, 4000), 3);
+    EXPECT_EQ(deck.InterpolateTimecode(&position, 3, 4000), 2);
 }
 
 TEST_F(DeckLibraryTest, ControlMDeviceTypesAndSpecials) {

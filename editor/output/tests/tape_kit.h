@@ -23,6 +23,7 @@
 #include "devices/FrameCode.h"
 #include "devices/Tape.h"
 #include "devices/TapeExport.h"
+#include "content/GraphicAsset.h"
 #include "model/Clip.h"
 #include "model/ClipList.h"
 #include "model/Dib.h"
@@ -223,200 +224,6 @@ inline std::string CompareScenes(devices::Tape& record, const ClipList& made, co
     return CompareScenes(record, made, [&deckTape](const Clip&) { return deckTape; }, shift, slack, margin);
 }
 
-// What the movie puts at each of its frames, as the record deck's tape keeps a frame: a scene's
-// source frame (with a title's lines over it or not), a picture of the box's own (a still), or a
-// transition's mix of two.
-struct MovieFrame {
-    enum Kind { Scene, Still, Mix } kind = Still;
-    std::string tape;  // a scene's deck tape
-    int position = 0;  // its frame there
-    bool overlay = false;
-    bool operator==(const MovieFrame& o) const {
-        return kind == o.kind && tape == o.tape && position == o.position && overlay == o.overlay;
-    }
-    std::string Describe() const {
-        switch (kind) {
-        case Scene:
-            return tape + "@" + std::to_string(position) + (overlay ? "+title" : "");
-        case Still:
-            return "still";
-        default:
-            return "mix";
-        }
-    }
-};
-
-// The frames of a made list from its first to its last, the scenes' from the deck tape `deckTape`
-// names for each.
-inline std::vector<MovieFrame> FramesOfMovie(const ClipList& made,
-                                             const std::function<std::string(const Clip&)>& deckTape) {
-    std::vector<MovieFrame> out;
-    const ClipPtrList& clips = made.GetClips();
-    int end = 0;
-    for (POSITION pos = clips.GetHeadPosition(); pos;) {
-        const Clip* clip = clips.GetNext(pos);
-        if (clip->GetTrack() == 0)
-            end = std::max(end, int(clip->GetEnd().GetValue()));
-    }
-    for (int movie = 0; movie < end; movie++) {
-        MovieFrame frame;
-        const Clip *transition = nullptr, *picture = nullptr;
-        bool overlay = false;
-        for (POSITION pos = clips.GetHeadPosition(); pos;) {
-            const Clip* clip = clips.GetNext(pos);
-            if (clip->GetStart().GetValue() > movie || clip->GetEnd().GetValue() <= movie)
-                continue;
-            if (clip->GetTrack() == 1 && !clip->GetTransition())
-                overlay = true;
-            if (clip->GetTrack() != 0)
-                continue;
-            if (clip->GetTransition())
-                transition = clip;
-            else if (!picture)
-                picture = clip;
-        }
-        if (transition) {
-            frame.kind = MovieFrame::Mix;
-        } else if (picture && picture->GetScene()) {
-            frame.kind = MovieFrame::Scene;
-            frame.tape = deckTape(*picture);
-            frame.position = int(picture->GetTapePosition().GetValue()) + movie - int(picture->GetStart().GetValue());
-            frame.overlay = overlay;
-        }
-        out.push_back(frame);
-    }
-    return out;
-}
-
-// A recorded frame as the movie's frames are told: a copy of a source frame, with a title over it
-// (some of its pixels plainly not the source's), a picture of its own (no source under it, or
-// hardly a pixel of it), or, under a transition, a mix of two.
-inline MovieFrame RecordedMovieFrame(devices::Tape& record, const devices::TapeFinder& finder, int position,
-                                     bool underTransition) {
-    MovieFrame frame;
-    devices::Tape::Base base;
-    int lines = 0;
-    if (!record.RecordedFrame(position, &base, &lines)) {
-        frame.kind = MovieFrame::Mix;
-        frame.tape = "nothing";
-        return frame;
-    }
-    std::shared_ptr<devices::Tape> source = base.tape.empty() ? nullptr : finder(base.tape);
-    if (!source) {
-        frame.kind = MovieFrame::Still;
-        return frame;
-    }
-    // The share of the picture's pixels that plainly differ from the source frame under it (the
-    // box's mixing may move a colour by a step or two where nothing is laid over it), and the mean
-    // difference of its colours, which a transition's first mixes of two pictures already move.
-    int share = 0;
-    long long mean = 0;
-    if (lines > 0) {
-        const int height = record.PictureLines(position);
-        const std::vector<uint8_t> got = devices::FrameToRgb(record, position, height, finder);
-        const std::vector<uint8_t> under = devices::FrameToRgb(*source, base.position, height, finder);
-        size_t differ = 0;
-        long long sum = 0;
-        for (size_t i = 0; i + 2 < got.size() && i + 2 < under.size(); i += 3) {
-            const int d0 = std::abs(got[i] - under[i]), d1 = std::abs(got[i + 1] - under[i + 1]),
-                      d2 = std::abs(got[i + 2] - under[i + 2]);
-            differ += d0 > 24 || d1 > 24 || d2 > 24;
-            sum += d0 + d1 + d2;
-        }
-        const size_t pixels = std::max<size_t>(1, got.size() / 3);
-        share = int(differ * 1000 / pixels);
-        mean = sum / (3 * static_cast<long long>(pixels));
-    }
-    if (underTransition && (share > 2 || mean > 2)) {
-        frame.kind = MovieFrame::Mix;
-        return frame;
-    }
-    if (share >= 990) {
-        frame.kind = MovieFrame::Still;
-        return frame;
-    }
-    frame.kind = MovieFrame::Scene;
-    frame.tape = base.tape;
-    frame.position = base.position;
-    frame.overlay = share > 2;
-    return frame;
-}
-
-// Every frame of the recorded tape from `first` against the frame the movie puts there: a scene's
-// frames each on its source frame, in order; a cut, a transition's ends and a title's ends may
-// fall a frame early or late (the frame then is what the movie has a frame before or after); the
-// tape holds nothing after the movie. What differs, a line for each run of frames that does;
-// empty when the tape is the movie.
-inline std::string CompareMovie(devices::Tape& record, const devices::TapeFinder& finder, const ClipList& made,
-                                const std::function<std::string(const Clip&)>& deckTape, int first) {
-    const std::vector<MovieFrame> want = FramesOfMovie(made, deckTape);
-    std::string out;
-    int runFrom = -1;
-    std::string runText;
-    auto close = [&](int movie) {
-        if (runFrom < 0)
-            return;
-        out += "movie " + std::to_string(runFrom) + ".." + std::to_string(movie - 1) + " (tape " +
-               std::to_string(first + runFrom) + "..): " + runText + "\n";
-        runFrom = -1;
-    };
-    for (int movie = 0; movie < int(want.size()); movie++) {
-        const bool mix = want[size_t(movie)].kind == MovieFrame::Mix ||
-                         (movie > 0 && want[size_t(movie) - 1].kind == MovieFrame::Mix) ||
-                         (movie + 1 < int(want.size()) && want[size_t(movie) + 1].kind == MovieFrame::Mix);
-        const MovieFrame got = RecordedMovieFrame(record, finder, first + movie, mix);
-        bool good = got == want[size_t(movie)];
-        if (!good && want[size_t(movie)].kind == MovieFrame::Mix) {
-            // A transition's first and last frames may show one picture whole: black or a still,
-            // or the frame of the scene on either side that goes on under it. Every other frame
-            // of it mixes two.
-            const bool before = movie > 0 && want[size_t(movie) - 1].kind == MovieFrame::Mix;
-            const bool after = movie + 1 < int(want.size()) && want[size_t(movie) + 1].kind == MovieFrame::Mix;
-            if (!before || !after) {
-                good = got.kind == MovieFrame::Mix || got.kind == MovieFrame::Still;
-                for (int side : {-1, 1}) {
-                    int at = movie;
-                    while (at >= 0 && at < int(want.size()) && want[size_t(at)].kind == MovieFrame::Mix)
-                        at += side;
-                    if (good || at < 0 || at >= int(want.size()) || want[size_t(at)].kind != MovieFrame::Scene)
-                        continue;
-                    const MovieFrame& scene = want[size_t(at)];
-                    good = got.kind == MovieFrame::Scene && got.tape == scene.tape &&
-                           got.position == scene.position + (movie - at);
-                }
-            }
-        }
-        // At an edge of what the movie shows, the frame before or after it will do.
-        for (int d : {-1, 1}) {
-            const int other = movie + d;
-            if (good || other < 0 || other >= int(want.size()))
-                continue;
-            const MovieFrame& next = want[size_t(other)];
-            const MovieFrame& here = want[size_t(movie)];
-            const bool edge = next.kind != here.kind || next.tape != here.tape || next.overlay != here.overlay ||
-                              (here.kind == MovieFrame::Scene && next.position != here.position + d);
-            // A title that comes or goes a frame early or late, over the frame that is due.
-            MovieFrame titled = here;
-            titled.overlay = next.overlay;
-            good = edge && (got == next || (next.overlay != here.overlay && got == titled));
-        }
-        if (good) {
-            close(movie);
-            continue;
-        }
-        if (runFrom < 0) {
-            runFrom = movie;
-            runText = "want " + want[size_t(movie)].Describe() + ", got " + got.Describe();
-        }
-    }
-    close(int(want.size()));
-    const std::vector<int> recorded = record.RecordedPositions();
-    if (!recorded.empty() && recorded.back() > first + int(want.size()))
-        out += "recorded on to tape " + std::to_string(recorded.back()) + " past the movie's end at tape " +
-               std::to_string(first + int(want.size()) - 1) + "\n";
-    return out;
-}
-
 // The recorded frames [first, first + frames) against a picture at the box's size (24 or 32 bits):
 // the mean difference of a frame's colours from the picture's, over the picture's lines, must stay
 // within `tolerance` (the box's colour space and its halved chroma round a little). What differs,
@@ -523,6 +330,366 @@ inline std::string CompareOverlay(devices::Tape& record, const devices::TapeFind
     return out;
 }
 
+// ---- the movie, frame for frame ----------------------------------------------------------------
+
+// A picture of the movie: black, a scene's source frame (on the deck tape that plays it) or a
+// still, with a title over it or not.
+struct MoviePicture {
+    enum Kind { Black, Scene, Still } kind = Black;
+    std::string tape;
+    int position = 0;
+    const Clip* still = nullptr;
+    const Clip* title = nullptr;
+    std::string Describe() const {
+        std::string out = kind == Scene ? tape + "@" + std::to_string(position) : kind == Still ? "still" : "black";
+        return title ? out + "+title" : out;
+    }
+};
+
+// What the movie holds at one of its frames, as the movie file has it: a picture, or under a
+// transition a mix of the outgoing and the incoming picture (step of steps).
+struct ExpectedFrame {
+    bool mix = false, fade = false, slide = false;
+    MoviePicture picture, incoming;
+    int step = 0, steps = 0;
+    std::string Describe() const {
+        if (!mix)
+            return picture.Describe();
+        return (fade ? "fade " : "mix ") + picture.Describe() + ">" + incoming.Describe() + " " +
+               std::to_string(step + 1) + "/" + std::to_string(steps);
+    }
+};
+
+// The frames of a list laid out for making, from its first to its last picture: a scene plays
+// its source frames; a transition between two scenes mixes the first one's last frame (held) into
+// the second as it plays, one from or into a still mixes the scene as it plays with the still,
+// a fade takes the picture under it to or from black, and a transition with nothing before it
+// starts from black.
+inline std::vector<ExpectedFrame> ExpectedMovie(const ClipList& made,
+                                                const std::function<std::string(const Clip&)>& deckTape) {
+    const ClipPtrList& clips = made.GetClips();
+    int end = 0;
+    for (POSITION pos = clips.GetHeadPosition(); pos;) {
+        const Clip* clip = clips.GetNext(pos);
+        if (clip->GetTrack() == 0)
+            end = std::max(end, int(clip->GetEnd().GetValue()));
+    }
+    auto pictureOf = [&](const Clip* clip, int movie) {
+        MoviePicture p;
+        if (!clip)
+            return p;
+        if (clip->GetScene()) {
+            p.kind = MoviePicture::Scene;
+            p.tape = deckTape(*clip);
+            p.position = int(clip->GetTapePosition().GetValue()) + movie - int(clip->GetStart().GetValue());
+        } else if (clip->GetGraphicAsset()) {
+            p.kind = MoviePicture::Still;
+            p.still = clip;
+        }
+        return p;
+    };
+    std::vector<ExpectedFrame> out;
+    for (int movie = 0; movie < end; movie++) {
+        const Clip *transition = nullptr, *picture = nullptr, *title = nullptr;
+        for (POSITION pos = clips.GetHeadPosition(); pos;) {
+            const Clip* clip = clips.GetNext(pos);
+            if (clip->GetStart().GetValue() > movie || clip->GetEnd().GetValue() <= movie)
+                continue;
+            if (clip->GetTrack() == 1 && !clip->GetTransition() && !title && clip->GetGraphicAsset())
+                title = clip;
+            if (clip->GetTrack() != 0)
+                continue;
+            if (clip->GetTransition())
+                transition = clip;
+            else if (!picture)
+                picture = clip;
+        }
+        ExpectedFrame frame;
+        if (!transition) {
+            frame.picture = pictureOf(picture, movie);
+            frame.picture.title = frame.picture.kind == MoviePicture::Black ? nullptr : title;
+            out.push_back(frame);
+            continue;
+        }
+        frame.mix = true;
+        frame.slide = transition->GetTransition()->GetSlideType() != 8;
+        frame.step = movie - int(transition->GetStart().GetValue());
+        frame.steps = int(transition->GetDuration().GetValue());
+        const Clip* before = transition->GetPrev();
+        const Clip* after = transition->GetNext();
+        if (before && before->GetTrack() != 0)
+            before = nullptr;
+        if (after && after->GetTrack() != 0)
+            after = nullptr;
+        const bool stills = before && after && !before->GetScene() && !after->GetScene();
+        if (transition->GetTransition()->IsFade() || stills || !after) {
+            // To or from black, whatever plays under it.
+            frame.fade = true;
+            frame.picture = pictureOf(picture, movie);
+        } else if (before && before->GetScene() && after->GetScene()) {
+            frame.picture = pictureOf(before, int(before->GetEnd().GetValue()) - 1);
+            frame.incoming = pictureOf(after, movie);
+        } else {
+            frame.picture = before ? pictureOf(before, movie) : MoviePicture();
+            frame.incoming = pictureOf(after, movie);
+        }
+        out.push_back(frame);
+    }
+    return out;
+}
+
+// Where a recorded frame lies between two pictures: of the pixels where the two differ plainly,
+// how many are no mix of them (neither one, nor on the way from one to the other as a wipe's soft
+// edge or a dissolve is), and how many are the one or the other whole.
+struct MixShares {
+    long considered = 0, strays = 0, first = 0, second = 0;
+};
+inline MixShares MixOf(const std::vector<uint8_t>& got, const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    MixShares s;
+    const size_t n = std::min({got.size(), a.size(), b.size()});
+    for (size_t i = 0; i + 2 < n; i += 3) {
+        double dot = 0, norm = 0;
+        for (int c = 0; c < 3; c++) {
+            const double d = double(a[i + c]) - b[i + c];
+            dot += (double(got[i + c]) - b[i + c]) * d;
+            norm += d * d;
+        }
+        if (norm < 40.0 * 40.0)
+            continue;
+        s.considered++;
+        const double t = dot / norm;
+        double off = 0;
+        for (int c = 0; c < 3; c++)
+            off = std::max(off, std::abs(double(got[i + c]) - (b[i + c] + t * (double(a[i + c]) - b[i + c]))));
+        if (t < -0.25 || t > 1.25 || off > 32)
+            s.strays++;
+        else if (t > 0.985)
+            s.first++;
+        else if (t < 0.015)
+            s.second++;
+    }
+    return s;
+}
+
+// A picture of the movie as RGB at the tape's size: a source frame, a still at the box's size
+// (with the title keyed into it, as the box is given a still with a title), or black.
+class MoviePictures {
+public:
+    MoviePictures(const devices::TapeFinder& finder, int height) : m_finder(finder), m_height(height) {}
+    std::vector<uint8_t> Rgb(const MoviePicture& p) {
+        const std::vector<uint8_t> black(size_t(devices::Tape::kWidth) * size_t(m_height) * 3, 0);
+        if (p.kind == MoviePicture::Scene) {
+            std::shared_ptr<devices::Tape> tape = m_finder(p.tape);
+            return tape ? devices::FrameToRgb(*tape, p.position, m_height, m_finder) : black;
+        }
+        if (p.kind == MoviePicture::Black)
+            return black;
+        const std::pair<const Clip*, const Clip*> key(p.still, p.title);
+        auto it = m_stills.find(key);
+        if (it != m_stills.end())
+            return it->second;
+        std::vector<uint8_t> rgb = black;
+        if (RefPtr<Dib> picture = Picture(p.still)) {
+            if (p.title)
+                if (RefPtr<Dib> overlay = Picture(p.title))
+                    if (RefPtr<Dib> alpha = p.title->GetGraphicAsset()->GetAlpha(kTvWidth, kTvHeight, Aspect()))
+                        picture->Composite(*overlay, *alpha);
+            const int bytes = picture->BitCount() / 8;
+            for (int y = 0; y < std::min(m_height, picture->Height()); y++)
+                for (int x = 0; x < std::min(int(devices::Tape::kWidth), picture->Width()); x++) {
+                    const BYTE* px = picture->PixelAddress(x, y);
+                    uint8_t* out = &rgb[(size_t(y) * devices::Tape::kWidth + size_t(x)) * 3];
+                    out[0] = px[2], out[1] = px[1], out[2] = px[0];
+                    (void)bytes;
+                }
+        }
+        return m_stills[key] = rgb;
+    }
+    RefPtr<Dib> Picture(const Clip* clip) {
+        return clip && clip->GetAsset() ? clip->GetAsset()->GetPicture(kTvWidth, kTvHeight, Aspect()) : nullptr;
+    }
+    RefPtr<Dib> Alpha(const Clip* clip) {
+        GraphicAsset* graphic = clip ? clip->GetGraphicAsset() : nullptr;
+        return graphic ? graphic->GetAlpha(kTvWidth, kTvHeight, Aspect()) : nullptr;
+    }
+    static constexpr int kTvWidth = 720, kTvHeight = 480;
+    static double Aspect() { return double(kTvHeight) * 4 / (double(kTvWidth) * 3); }
+
+    // A title at the box's size as CompareOverlay looks at it, worked out once: for each pixel 1
+    // inside its ink, 2 away from it, 0 near an edge; and its colours.
+    struct TitleLook {
+        std::vector<uint8_t> kind, rgb;
+    };
+    const TitleLook* Title(const Clip* clip) {
+        auto it = m_titles.find(clip);
+        if (it != m_titles.end())
+            return &it->second;
+        TitleLook look;
+        RefPtr<Dib> picture = Picture(clip), alpha = Alpha(clip);
+        if (!picture || !alpha || alpha->BitCount() != 8 || picture->BitCount() < 24)
+            return nullptr;
+        const int w = std::min(kTvWidth, alpha->Width()), h = std::min(kTvHeight, alpha->Height());
+        look.kind.assign(size_t(kTvWidth) * kTvHeight, 0);
+        look.rgb.assign(size_t(kTvWidth) * kTvHeight * 3, 0);
+        for (int y = 1; y + 1 < h; y++)
+            for (int x = 2; x + 2 < w; x++) {
+                const int a = alpha->PixelAddress(x, y)[0];
+                if (a != 0 && a != 255)
+                    continue;
+                bool even = true;
+                for (int dy = -1; dy <= 1 && even; dy++)
+                    for (int dx = -2; dx <= 2 && even; dx++)
+                        even = alpha->PixelAddress(x + dx, y + dy)[0] == a;
+                if (!even)
+                    continue;
+                const size_t at = size_t(y) * kTvWidth + size_t(x);
+                look.kind[at] = a ? 1 : 2;
+                const BYTE* px = picture->PixelAddress(x, y);
+                look.rgb[at * 3] = px[2], look.rgb[at * 3 + 1] = px[1], look.rgb[at * 3 + 2] = px[0];
+            }
+        return &(m_titles[clip] = look);
+    }
+
+private:
+    std::map<const Clip*, TitleLook> m_titles;
+    devices::TapeFinder m_finder;
+    int m_height;
+    std::map<std::pair<const Clip*, const Clip*>, std::vector<uint8_t>> m_stills;
+};
+
+// One recorded frame against what the movie holds there; empty when it is that frame.
+inline std::string CompareFrame(devices::Tape& record, const devices::TapeFinder& finder, MoviePictures& pictures,
+                                int position, const ExpectedFrame& want) {
+    devices::Tape::Base base;
+    int lines = 0;
+    if (!record.RecordedFrame(position, &base, &lines))
+        return "nothing";
+    const std::string got = (base.tape.empty() ? std::string("black") : base.tape + "@" + std::to_string(base.position)) +
+                            (lines ? " with " + std::to_string(lines) + " lines of its own" : std::string());
+    const int height = record.PictureLines(position);
+    // The picture that plays live under the box: its frame is the one under the recorded frame.
+    const MoviePicture* live = nullptr;
+    if (want.picture.kind == MoviePicture::Scene && (!want.mix || want.fade || want.incoming.kind != MoviePicture::Scene))
+        live = &want.picture;
+    else if (want.mix && want.incoming.kind == MoviePicture::Scene)
+        live = &want.incoming;
+    // Under a fade that has reached black nothing of the source is left: the recorder keeps a
+    // black frame as a repeat of the one before, whatever played under it.
+    const bool black = want.fade && lines && [&] {
+        const std::vector<uint8_t> rgb = devices::FrameToRgb(record, position, height, finder);
+        return std::all_of(rgb.begin(), rgb.end(), [](uint8_t v) { return v <= 24; });
+    }();
+    if (live && !black && (base.tape != live->tape || base.position != live->position))
+        return got;
+    if (!want.mix) {
+        if (want.picture.kind == MoviePicture::Scene) {
+            if (!want.picture.title)
+                return lines ? got : std::string();
+            const MoviePictures::TitleLook* title = pictures.Title(want.picture.title);
+            if (!lines || !title)
+                return got + ", no title";
+            // Inside the title its colours, away from it the source frame's: each colour within 24
+            // for all but one in a hundred pixels of either kind.
+            const std::vector<uint8_t> rgb = devices::FrameToRgb(record, position, height, finder);
+            const std::vector<uint8_t> under = pictures.Rgb(want.picture.title ? MoviePicture{want.picture.kind,
+                                                                                                want.picture.tape,
+                                                                                                want.picture.position}
+                                                                                  : want.picture);
+            long long count[3] = {}, wrong[3] = {};
+            for (size_t i = 0; i < title->kind.size() && i * 3 + 2 < rgb.size() && i * 3 + 2 < under.size(); i++) {
+                const int k = title->kind[i];
+                if (!k)
+                    continue;
+                const uint8_t* want3 = k == 1 ? &title->rgb[i * 3] : &under[i * 3];
+                count[k]++;
+                wrong[k] += std::abs(rgb[i * 3] - want3[0]) > 24 || std::abs(rgb[i * 3 + 1] - want3[1]) > 24 ||
+                            std::abs(rgb[i * 3 + 2] - want3[2]) > 24;
+            }
+            if (!count[1] || wrong[1] * 100 > count[1] || wrong[2] * 100 > count[2])
+                return got + ": " + std::to_string(wrong[1]) + " of " + std::to_string(count[1]) +
+                       " title pixels and " + std::to_string(wrong[2]) + " of " + std::to_string(count[2]) +
+                       " others differ";
+            return std::string();
+        }
+        const std::vector<uint8_t> rgb = devices::FrameToRgb(record, position, height, finder);
+        const std::vector<uint8_t> wanted = pictures.Rgb(want.picture);
+        long long sum = 0;
+        for (size_t i = 0; i < std::min(rgb.size(), wanted.size()); i++)
+            sum += std::abs(int(rgb[i]) - int(wanted[i]));
+        const long long mean = sum / std::max<long long>(1, (long long)std::min(rgb.size(), wanted.size()));
+        return mean <= 6 ? std::string() : got + ", its colours " + std::to_string(mean) + " off";
+    }
+    const std::vector<uint8_t> rgb = devices::FrameToRgb(record, position, height, finder);
+    // A picture the box holds (a scene's last frame, a still) it shows from one field: each line
+    // pair shows the pair's second line.
+    auto held = [](std::vector<uint8_t> picture) {
+        const size_t line = size_t(devices::Tape::kWidth) * 3;
+        for (size_t y = 0; y + 1 < picture.size() / line; y += 2)
+            std::copy(picture.begin() + long((y + 1) * line), picture.begin() + long((y + 2) * line),
+                      picture.begin() + long(y * line));
+        return picture;
+    };
+    const MoviePicture* still = want.incoming.kind == MoviePicture::Scene ? &want.picture : &want.incoming;
+    std::vector<uint8_t> outgoing = pictures.Rgb(want.picture), incoming = pictures.Rgb(want.incoming);
+    if (!want.fade && still->kind != MoviePicture::Black)
+        (still == &want.picture ? outgoing : incoming) = held(still == &want.picture ? outgoing : incoming);
+    const MixShares s = MixOf(rgb, outgoing, incoming);
+    // A slide moves the pictures: their pixels are no longer where a still picture has them.
+    // (Of a box's soft edge and a held picture drawn from one field, a few in a thousand.)
+    if (s.strays > std::max<long>(64, s.considered / 500) && !want.slide)
+        return got + ", " + std::to_string(s.strays) + " of " + std::to_string(s.considered) +
+               " pixels of neither picture";
+    // At a transition's middle neither picture is whole (a fade passes through black there; a
+    // pattern's first and last steps may leave one picture whole): a transition that starts late
+    // or early shows in the frames either side of it, which hold one picture.
+    const bool inside = want.steps >= 4 && want.step == want.steps / 2;
+    if (inside && !want.fade && !want.slide && s.considered &&
+        (s.first * 100 > s.considered * 99 || s.second * 100 > s.considered * 99))
+        return got + ", one picture whole";
+    return std::string();
+}
+
+// Every frame of the recorded tape from `first` against the frame the movie holds there, as its
+// movie file has it: a scene on its source frames, a title on the frames of its clip and on no
+// other, a still as the box was given it, each transition on its frames with the right frame
+// held and the right frame playing; nothing recorded past the movie. What differs, a line for each
+// run of frames that does; empty when the tape is the movie.
+inline std::string CompareMovie(devices::Tape& record, const devices::TapeFinder& finder, const ClipList& made,
+                                const std::function<std::string(const Clip&)>& deckTape, int first) {
+    const std::vector<ExpectedFrame> want = ExpectedMovie(made, deckTape);
+    MoviePictures pictures(finder, 480);
+    std::string out;
+    int runFrom = -1;
+    std::string runText;
+    auto close = [&](int movie) {
+        if (runFrom < 0)
+            return;
+        out += "movie " + std::to_string(runFrom) + ".." + std::to_string(movie - 1) + " (tape " +
+               std::to_string(first + runFrom) + "..): " + runText + "\n";
+        runFrom = -1;
+    };
+    for (int movie = 0; movie < int(want.size()); movie++) {
+        const std::string fault = CompareFrame(record, finder, pictures, first + movie, want[size_t(movie)]);
+        if (fault.empty()) {
+            close(movie);
+            continue;
+        }
+        if (runFrom < 0) {
+            runFrom = movie;
+            runText = "want " + want[size_t(movie)].Describe() + ", got " + fault;
+        }
+    }
+    close(int(want.size()));
+    const std::vector<int> recorded = record.RecordedPositions();
+    if (!recorded.empty() && recorded.front() < first)
+        out += "recorded from tape " + std::to_string(recorded.front()) + " before the movie at tape " +
+               std::to_string(first) + "\n";
+    if (!recorded.empty() && recorded.back() >= first + int(want.size()))
+        out += "recorded on to tape " + std::to_string(recorded.back()) + " past the movie's end at tape " +
+               std::to_string(first + int(want.size()) - 1) + "\n";
+    return out;
+}
+
 // A tape maker that keeps every step's name.
 class StepMaker : public TapeMaker {
 public:
@@ -594,6 +761,9 @@ protected:
         RefPtr<Clip> clip(new Clip(Scene::SceneOfTape(tape, 0, 100000), at, 0));
         clip->SetTrimStart(from);
         clip->SetDuration(frames);
+        // Trimmed by the user at both ends: laid out for making, it keeps its frames.
+        clip->SetFlag20(TRUE);
+        clip->SetFlag21(TRUE);
         list.AddTail(clip);
         return clip;
     }

@@ -903,8 +903,10 @@ TEST_F(TapeMovieRun, EveryFrameOnTheTapeIsTheMoviesAndTheSameEachTime) {
     Add(*movie, Transition::TransitionOfType(16, 0), 0, 255, 30);
     Add(*movie, GraphicAsset::GraphicAssetOfDib(Picture(0xFF2060C0)), 0, 255, 120);
     const CRect titleBox(20, 20, 140, 100);
-    Add(*movie, GraphicAsset::GraphicAssetOfDib(Picture(0xFFFFFFFF, &titleBox)), 1, 90, 120);
+    Add(*movie, GraphicAsset::GraphicAssetOfDib(Picture(0xFFFFFFFF, &titleBox)), 1, 90, 120)->SetFreeStanding(TRUE);
     movie->LinkClips();
+    // Laid out as the make-tape panel lays it out.
+    movie = tape_kit::LaidOutForMaking(*movie);
     std::vector<std::string> tapes;
     for (int run = 0; run < 3; run++) {
         SCOPED_TRACE("run " + std::to_string(run + 1));
