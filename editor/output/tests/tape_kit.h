@@ -24,6 +24,7 @@
 #include "devices/Tape.h"
 #include "devices/TapeExport.h"
 #include "content/GraphicAsset.h"
+#include "content/Transition.h"
 #include "model/Clip.h"
 #include "model/ClipList.h"
 #include "model/Dib.h"
