@@ -39,8 +39,11 @@ namespace {
 
 std::vector<std::string> g_recorded;
 
+// On the held platform clock: no blink, tip or idle timer moves unless a step here moves it.
 class NewUser : public TitleScreenTest {
 protected:
+    kavlo::test::HeldClock clock;
+
     void SetUp() override {
         ShowProgramTitle();
         if (IsSkipped() || HasFatalFailure())
@@ -123,12 +126,14 @@ protected:
         KGEN_DOC::AddChangedBox(doc, CANVAS::Current());
         view->Invalidate(FALSE);
         Idle();
-        const std::vector<COLORREF> fresh = Canvas();
-        if (shown.size() != fresh.size())
+        return Differing(shown, Canvas());
+    }
+    static int Differing(const std::vector<COLORREF>& a, const std::vector<COLORREF>& b) {
+        if (a.size() != b.size())
             return -1;
         int differ = 0;
-        for (size_t i = 0; i < shown.size(); i++)
-            differ += shown[i] != fresh[i];
+        for (size_t i = 0; i < a.size(); i++)
+            differ += a[i] != b[i];
         return differ;
     }
     // The letters of the current field that run into the letter before them on their row.
@@ -248,15 +253,9 @@ TEST_F(NewUser, TheJustificationBarKeepsItsButtonsAfterAJustification) {
     plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("titler_justify_bar_after"), &whole);
 }
 
-// The tips wait on the platform clock, held here.
-class NewUserResting : public NewUser {
-protected:
-    kavlo::test::HeldClock clock;
-};
-
 // With View > Tool Tips on, resting on a button of any toolbar shows its tip: the second line of
 // the button's prompt.
-TEST_F(NewUserResting, EveryToolbarShowsTipsForItsButtons) {
+TEST_F(NewUser, EveryToolbarShowsTipsForItsButtons) {
     struct Case {
         CToolBar* bar;
         UINT id;
@@ -432,7 +431,8 @@ TEST_F(NewUser, TheCanvasShowsOnlyWhatTheTitleHolds) {
 }
 
 // A size set on a selected word lays its row out again at once: the letters close up (no
-// "S e c o n d"), and a preset with a wider face does not run the word into the next one.
+// "S e c o n d"), and a preset with a wider face does not run the word into the next one; the
+// canvas shows the cursor marker alone, without a caret line where the cursor once stood.
 TEST_F(NewUser, ASizeOrAPresetOnSelectedWordsLaysTheRowOutAgain) {
     Type("First Second Third");
     Press(VK_LEFT, VK_CONTROL);
@@ -465,6 +465,13 @@ TEST_F(NewUser, ASizeOrAPresetOnSelectedWordsLaysTheRowOutAgain) {
     Press(VK_F3, VK_SHIFT);
     EXPECT_EQ(StalePixels("titler_canvas_preset_word"), 0);
     EXPECT_EQ(Overlaps(), "") << "the row was not laid out again";
+    // The focus came back from the font bar: the cursor marker shows the text cursor and no caret
+    // blinks beside it.
+    const std::vector<COLORREF> settled = Canvas();
+    for (int i = 0; i < 3; i++) {
+        plat::user::PumpFor(GetCaretBlinkTime());
+        EXPECT_EQ(Differing(settled, Canvas()), 0) << "a caret blinks over the canvas";
+    }
 }
 
 // The status bar's panes are wide enough for every text they show; the nudge steps are switched
