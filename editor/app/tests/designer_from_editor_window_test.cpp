@@ -1,0 +1,154 @@
+// The title designer as a user of the editor meets it on one display: the titles it opens show only
+// their own letters, its bars tell the truth from the moment it shows, and it never outlives the
+// editor that started it.
+#include "window_kit.h"
+
+#include <functional>
+
+#include "../../content/tests/standin_setting.h"
+#include "designer_kit.h"
+#include "content/Titler.h"
+#include "model/Movie.h"
+#include "views/MovieWnd.h"
+
+using namespace app_kit;
+using namespace designer_kit;
+
+namespace {
+
+class DesignerFromEditorTest : public WindowTest {
+protected:
+    void BeforeStart() override { titler_kit::UseStandInDesigner(false); }
+    // The designer the editor started ends with it (the test main's limit ends one that does not).
+    void TearDown() override {
+        WindowTest::TearDown();
+        while (::FindWindowA(vexalink::kMainWindowClass, NULL))
+            Sleep(10);
+    }
+
+    // A scene of the test video, 100 frames long, on the timeline; the movie's clips.
+    ClipList& LongScene() {
+        app->GetMainFrame()->SendMessage(WM_COMMAND, ID_FILE_NEW);
+        plat::user::PumpUntilIdle();
+        WriteTestScene();
+        ClipList& clips = *Movie::GetCurrentClipList();
+        RefPtr<SourceTape> tape(SourceTape::SourceTapeNamed("C:\\a.avi", 0));
+        clips.AddTail(model_kit::MakeClip(Scene::SceneOfTape(tape, 0, 100), 0, 0, 100));
+        ShowOnTimeline(100);
+        return clips;
+    }
+
+    // The overlay title at a time; null when there is none.
+    static Clip* TitleAt(int time) {
+        return Movie::GetCurrentClipList()->FindClipAt(time, 1, Asset::typeGraphic, 0);
+    }
+
+    // The editor's title command run with the player and the insert point at `time` (and the
+    // title there selected, for an edit); `atTheDesigner` is the user's work once the designer has
+    // taken the edit and shows itself, given its window and its screen then, and ends it (the
+    // tick, or a cancel). True when the editor got its answer.
+    bool Compose(UINT command, int time, std::function<void(unsigned long, std::shared_ptr<plat::gdi::Surface>)> atTheDesigner) {
+        Movie::GetCurrent()->SetPlayerTime(time);
+        if (Clip* title = TitleAt(time)) {
+            title->SetSelected(TRUE);
+            Movie::GetCurrentClipList()->HighlightSelection();
+        }
+        GetMovieWnd()->SetInsertPoint(1, time);
+        plat::user::PumpUntilIdle();
+        bool done = false;
+        plat::user::SetModalIdleHook([&](plat::user::ModalKind, HWND waiting) {
+            if (done)
+                return;
+            const unsigned long designer = plat::display::FindServerWindow("TitleVexa");
+            std::shared_ptr<plat::gdi::Surface> shown;
+            if (designer && LinkStatus() == vexalink::kStatusTaken)
+                shown = SteadyDesignerScreen();
+            if (!shown) {
+                Sleep(10);
+                ::PostMessageA(waiting, WM_NULL, 0, 0);
+                return;
+            }
+            done = true;
+            atTheDesigner(designer, shown);
+        });
+        app->GetMainFrame()->PostMessage(WM_COMMAND, command);
+        // The command's modal wait runs inside the pump: once the pump is back, the editor has its
+        // answer.
+        const bool answered = PumpUntil([&] { return done; }, 3000);
+        plat::user::SetModalIdleHook(nullptr);
+        plat::user::PumpUntilIdle();
+        return answered;
+    }
+
+    // The caption's tick, as the user clicks it; a cancel when it does not show.
+    static void Tick(unsigned long designer, const std::shared_ptr<plat::gdi::Surface>& screen) {
+        const CPoint accept = screen ? FindDesignerPicture(*screen, "DIALOG_ACCEPT_U") : CPoint(-1, -1);
+        if (accept.x < 0) {
+            ADD_FAILURE() << "the designer's tick is not on its screen";
+            ::PostMessageA(::FindWindowA(vexalink::kMainWindowClass, NULL), WM_COMMAND, 34009, 0);
+            return;
+        }
+        ClickDesigner(designer, accept);
+    }
+
+    // A new title typed into the designer: a click left of the middle of the empty title, the
+    // text, the tick. The designer's screen before the typing and before the tick.
+    struct Typed {
+        std::shared_ptr<plat::gdi::Surface> empty, typed;
+    };
+    Typed NewTitle(int time, const std::string& text, const std::string& shot) {
+        Typed seen;
+        EXPECT_TRUE(Compose(32835, time, [&](unsigned long designer, std::shared_ptr<plat::gdi::Surface> shown) {
+            seen.empty = shown;
+            ClickDesigner(designer, CPoint(shown->Width() / 2 - 120, shown->Height() / 2));
+            TypeIntoDesigner(text);
+            seen.typed = SteadyDesignerScreen(shown.get());
+            Keep(seen.typed, shot);
+            Tick(designer, seen.typed ? seen.typed : shown);
+        }));
+        EXPECT_TRUE(TitleAt(time)) << "the tick returned no title";
+        return seen;
+    }
+};
+
+// A title opened for editing after another was made shows its own letters and none of the other's:
+// "Hello / Editor", then "Second" at another time, then Edit Title on the first (from the menu, so
+// without the scene's picture behind it). Beside "Hello" the title window is empty: no tail of
+// "Second".
+TEST_F(DesignerFromEditorTest, ATitleOpenedAfterAnotherShowsOnlyItsOwnLetters) {
+    LongScene();
+    const Typed hello = NewTitle(20, "Hello\nEditor", "designer_letters_1_hello");
+    ASSERT_TRUE(hello.empty && hello.typed);
+    NewTitle(70, "Second", "designer_letters_2_second");
+    std::shared_ptr<plat::gdi::Surface> opened;
+    ASSERT_TRUE(Compose(32836, 20, [&](unsigned long designer, std::shared_ptr<plat::gdi::Surface> shown) {
+        opened = shown;
+        Keep(opened, "designer_letters_3_opened");
+        Tick(designer, shown);
+    }));
+    ASSERT_TRUE(opened);
+    // Where "Hello" stands: the lines and columns of the first row that typing changed.
+    const CRect frame = FrameBox(*hello.empty);
+    const CRect work(frame.left, frame.top + 80, frame.right, frame.bottom - 30);
+    const CRect text = Changed(*hello.typed, *hello.empty, work);
+    ASSERT_FALSE(text.IsRectEmpty()) << "the typed text does not show";
+    int rowEnd = text.top;
+    while (rowEnd < text.bottom && !Changed(*hello.typed, *hello.empty, CRect(work.left, rowEnd, work.right, rowEnd + 1)).IsRectEmpty())
+        rowEnd++;
+    const CRect row = Changed(*hello.typed, *hello.empty, CRect(work.left, text.top, work.right, rowEnd));
+    // Letters are light on the dark empty title; right of "Hello" in its row, as far again as the
+    // word is wide (inside the title window), there are none. The row's top quarter is left out:
+    // the safe-title line that the row stands on runs through it.
+    int astray = 0, right = 0;
+    for (int y = row.top + row.Height() / 4; y < row.bottom; y++)
+        for (int x = row.right + 2; x < row.right + row.Width(); x++) {
+            const uint32_t p = opened->GetPixel(x, y);
+            if (((p >> 16) & 0xFF) > 150 && ((p >> 8) & 0xFF) > 150 && (p & 0xFF) > 150) {
+                astray++;
+                right = std::max(right, x);
+            }
+        }
+    EXPECT_EQ(astray, 0) << "letters that the title does not hold beside \"Hello\", up to x " << right;
+}
+
+}  // namespace
