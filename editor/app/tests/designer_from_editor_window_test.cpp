@@ -151,4 +151,39 @@ TEST_F(DesignerFromEditorTest, ATitleOpenedAfterAnotherShowsOnlyItsOwnLetters) {
     EXPECT_EQ(astray, 0) << "letters that the title does not hold beside \"Hello\", up to x " << right;
 }
 
+// A designer that the editor starts for Edit Title shows its bars as they are from the first moment,
+// before any key or mouse move: the insert mode, the arrow steps, Caps Lock off, the cursor's place
+// and the size of the text. Insert pressed twice (overwrite, then insert again) leaves them as
+// they were shown, but for the undo button.
+TEST_F(DesignerFromEditorTest, ADesignerStartedForEditTitleShowsItsBarsRightAway) {
+    LongScene();
+    NewTitle(20, "Hello", "designer_bars_1_hello");
+    // The editor starts afresh as far as the designer goes: the one it used has ended.
+    HWND used = ::FindWindowA(vexalink::kMainWindowClass, NULL);
+    ASSERT_TRUE(used);
+    ::PostMessageA(used, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(PumpUntil([] { return !::FindWindowA(vexalink::kMainWindowClass, NULL); }, 3000));
+    std::shared_ptr<plat::gdi::Surface> opened, overwrite, again;
+    ASSERT_TRUE(Compose(32836, 20, [&](unsigned long designer, std::shared_ptr<plat::gdi::Surface> shown) {
+        opened = shown;
+        Keep(opened, "designer_bars_2_opened");
+        PressOnDesigner("Insert");
+        overwrite = SteadyDesignerScreen(opened.get());
+        Keep(overwrite, "designer_bars_3_overwrite");
+        PressOnDesigner("Insert");
+        again = overwrite ? SteadyDesignerScreen(overwrite.get()) : nullptr;
+        Keep(again, "designer_bars_4_insert");
+        Tick(designer, shown);
+    }));
+    ASSERT_TRUE(opened && again);
+    const CRect frame = FrameBox(*opened);
+    // The bars left of the undo toolbar, which the two key presses enable.
+    const CPoint bold = FindDesignerPicture(*opened, MAKEINTRESOURCEA(207), 6);
+    ASSERT_GE(bold.x, 0) << "the font toolbar does not show";
+    const CRect toolbars(frame.left, frame.top, bold.x + 30, frame.top + 80);
+    const CRect statusBar(frame.left, frame.bottom - 30, frame.right, frame.bottom);
+    EXPECT_TRUE(Changed(*opened, *again, statusBar).IsRectEmpty()) << "the status bar showed other texts at first";
+    EXPECT_TRUE(Changed(*opened, *again, toolbars).IsRectEmpty()) << "the toolbars showed other states at first";
+}
+
 }  // namespace
