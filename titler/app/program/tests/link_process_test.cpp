@@ -531,4 +531,60 @@ INSTANTIATE_TEST_SUITE_P(Ends, HostGoneWhileEditing,
                                            HostEnds{"EndsWithoutLettingGo", 0}),
                          [](const ::testing::TestParamInfo<HostEnds>& info) { return std::string(info.param.name); });
 
+
+// A designer started right after the last one was killed, before anything has collected the dead
+// one, is the only designer there: it shows itself and runs on, and hands nothing over to the dead.
+TEST(SecondInstance, ADesignerStartedJustAfterTheLastWasKilledShowsItself) {
+    if (!plat::display::VirtualX::Available())
+        GTEST_SKIP() << "Xvfb is not installed";
+    plat::display::VirtualX screen(1024, 768);
+    ASSERT_TRUE(screen.Running()) << screen.Error();
+    kavlo::test::TempRoot root;
+    auto start = [] {
+        const std::string program = LinkProcessProgramFolder() + "TitleVexa.exe";
+        std::string commandLine = "\"" + program + "\"";
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION started{};
+        if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                            &started))
+            return HANDLE(nullptr);
+        CloseHandle(started.hThread);
+        return started.hProcess;
+    };
+    // The window of the given process, once it has one; none when the process ended first.
+    auto windowOf = [](HANDLE process) {
+        const DWORD pid = GetProcessId(process);
+        for (;;) {
+            HWND window = FindWindowA(kMainWindowClass, nullptr);
+            DWORD owner = 0;
+            if (window)
+                GetWindowThreadProcessId(window, &owner);
+            if (window && owner == pid)
+                return window;
+            if (WaitForSingleObject(process, 10) == WAIT_OBJECT_0)
+                return HWND(nullptr);
+        }
+    };
+    HANDLE first = start();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(windowOf(first), nullptr) << "the first designer ended as it started";
+    // Killed; this test, its parent, does not collect it until the end.
+    ASSERT_TRUE(TerminateProcess(first, 1));
+    HANDLE second = start();
+    ASSERT_NE(second, nullptr);
+    HWND window = windowOf(second);
+    EXPECT_NE(window, nullptr) << "the second designer handed over to the killed one and ended";
+    if (window) {
+        while (!plat::display::FindServerWindow("TitleVexa"))
+            ASSERT_NE(WaitForSingleObject(second, 10), WAIT_OBJECT_0) << "the second designer ended";
+        if (auto shown = plat::display::CaptureServerWindow(plat::display::FindServerWindow("TitleVexa")))
+            plat::display::SaveSurfacePng(*shown, kavlo::test::ScreenshotPath("second_designer_after_a_kill"));
+        PostMessageA(window, WM_CLOSE, 0, 0);
+        EXPECT_EQ(WaitForSingleObject(second, INFINITE), WAIT_OBJECT_0);
+    }
+    CloseHandle(second);
+    CloseHandle(first);
+}
+
 }  // namespace
