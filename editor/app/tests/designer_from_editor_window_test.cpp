@@ -186,4 +186,54 @@ TEST_F(DesignerFromEditorTest, ADesignerStartedForEditTitleShowsItsBarsRightAway
     EXPECT_TRUE(Changed(*opened, *again, toolbars).IsRectEmpty()) << "the toolbars showed other states at first";
 }
 
+
+// The designer program started by the user while the editor runs, after the editor used the
+// designer: the new start hands over to the editor's designer, which comes forward with the title
+// it last worked on. Its caption buttons belong to an edit for the editor: with none open they show
+// greyed and a click on them does nothing. File > Exit ends it, and the editor's next title starts
+// a designer of its own again.
+TEST_F(DesignerFromEditorTest, TheEditorsDesignerBroughtForwardByASecondStartIsEndedFromItsMenu) {
+    LongScene();
+    NewTitle(20, "Hello", "designer_forward_1_hello");
+    HWND editors = ::FindWindowA(vexalink::kMainWindowClass, NULL);
+    ASSERT_TRUE(editors);
+    auto gone = [] { return !plat::display::CaptureServerWindow(plat::display::FindServerWindow("TitleVexa")); };
+    ASSERT_TRUE(PumpUntil(gone, 3000)) << "the designer stays on the screen after the tick";
+    // The user starts the designer program.
+    std::string program = "C:\\PROGRAM FILES\\KAVLO 400\\TitleVexa.exe", commandLine = "\"" + program + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    ASSERT_TRUE(::CreateProcessA(program.c_str(), commandLine.data(), NULL, NULL, FALSE, 0, NULL, NULL, &startup, &started));
+    ::CloseHandle(started.hThread);
+    ASSERT_TRUE(PumpUntil([&] { return ::WaitForSingleObject(started.hProcess, 0) == WAIT_OBJECT_0; }, 3000))
+        << "the second start runs beside the editor's designer";
+    ::CloseHandle(started.hProcess);
+    EXPECT_EQ(::FindWindowA(vexalink::kMainWindowClass, NULL), editors) << "the editor's designer is the one there";
+    std::shared_ptr<plat::gdi::Surface> forward;
+    ASSERT_TRUE(PumpUntil([&] { return (forward = SteadyDesignerScreen()) != nullptr; }, 3000))
+        << "the editor's designer did not come forward";
+    Keep(forward, "designer_forward_2_shown");
+    const CPoint cancel = FindDesignerPicture(*forward, "DIALOG_CANCEL_X");
+    EXPECT_GE(FindDesignerPicture(*forward, "DIALOG_ACCEPT_X").x, 0) << "the tick is not greyed";
+    ASSERT_GE(cancel.x, 0) << "the caption's X is not greyed";
+    // The X does nothing: the designer stays as it was.
+    const unsigned long window = plat::display::FindServerWindow("TitleVexa");
+    ClickDesigner(window, cancel);
+    PressOnDesigner("Shift_L");  // after the click: once the key is taken, the click was too
+    auto after = SteadyDesignerScreen();
+    ASSERT_TRUE(after);
+    EXPECT_TRUE(::IsWindow(editors));
+    EXPECT_TRUE(Changed(*after, *forward, FrameBox(*forward)).IsRectEmpty()) << "the X changed the designer";
+    // File > Exit, from the keyboard.
+    plat::display::SendServerKeyTo(window, "Alt_L", true);
+    PressOnDesigner("f");
+    plat::display::SendServerKeyTo(window, "Alt_L", false);
+    PressOnDesigner("x");
+    EXPECT_TRUE(PumpUntil([] { return !::FindWindowA(vexalink::kMainWindowClass, NULL); }, 3000))
+        << "File > Exit did not end the designer";
+    // The editor's next title is made in a designer it starts afresh.
+    NewTitle(70, "Again", "designer_forward_3_again");
+}
+
 }  // namespace
