@@ -640,7 +640,18 @@ def skin(narrow):
     add_set("DECK_STILL_", button_set(*tb, deck_states, label("ST")))
     add_set("DECK_INDEX_", button_set(*tb, ["U", "D", "O", "X"], label("IX")))
     add_set("DECK_EJECT_", button_set(*tb, ["U", "D", "O", "X"], label("EJ")))
-    add_set("DECK_EXTRA_", button_set(*tb, ["U", "D", "O", "X"], label("24")))
+    # Command 24, which the record deck's infrared remote may be taught: the deck's power.
+    def power(p, pressed, disabled):
+        c = GREY if disabled else NAVY
+        cx, cy = p.w / 2.0 + pressed - 0.5, p.h / 2.0 + pressed - 0.5
+        r = min(p.w, p.h) / 3.2
+        for y in range(p.h):
+            for x in range(p.w):
+                dx, dy = x - cx, y - cy
+                if r - 1.6 <= (dx * dx + dy * dy) ** 0.5 <= r and not (dy < 0 and abs(dx) < -dy * 0.6):
+                    p.put(x, y, c)
+        p.fill(int(round(cx)), int(round(cy - r - 1)), int(round(cx)) + 1, int(round(cy)) + 1, c)
+    add_set("DECK_EXTRA_", button_set(*tb, ["U", "D", "O", "X"], power))
     add_set("PLAYER_FAST_REVERSE_", button_set(*tb, ["U", "D", "O", "X", "C", "CO", "CD", "CX"], transport("reverse")))
     add_set("PLAYER_PLAY_", button_set(*tb, ["U", "D", "O", "X", "C", "CO", "CD", "CX"], transport("play")))
     add_set("PLAYER_FAST_FORWARD_", button_set(*tb, ["U", "D", "O", "X", "C", "CO", "CD", "CX"], transport("forward")))
