@@ -70,8 +70,8 @@ public:
     // Timer 100 every 59 seconds while the status bar shows and the frame is not minimised.
     void StartIdleTimer();
     // Only in a designer started hidden: it looks once a second whether the host that started it
-    // is still there, and ends, as when the host lets go, once it has gone while nothing of the
-    // designer is on the screen.
+    // is still there, and ends, as when the host lets go, once it has gone, whether the designer
+    // shows or not.
     void StartHostWatch();
 
     // Only in a designer started hidden: hide takes the frame off the task bar under an invisible

@@ -635,4 +635,41 @@ TEST_F(NewUser, AMacroIsWrittenAndRunAndACommandLineRuns) {
     Shot("titler_macro_run");
 }
 
+
+// Overwrite mode (Insert; the status bar says OVR): typed letters take the places of the letters
+// after the cursor, one for one; at the end of the text they are added, and a control letter after
+// the cursor (a row end, or the tab position that the click into the empty title put before the
+// text, where Home goes) stays, the letter going before it. Insert again inserts.
+TEST_F(NewUser, InOverwriteModeTypedLettersReplaceTheOnesAfterTheCursor) {
+    Type("Hello");
+    const std::string start = Text().substr(0, Text().size() - 5);
+    ASSERT_EQ(start.back(), '\v') << "the click put a tab position before the text";
+    Press(VK_HOME);
+    Press(VK_INSERT);
+    Idle();
+    EXPECT_EQ(std::string(PaneText(34131)), "OVR");
+    Press(VK_RIGHT);
+    Type("J");
+    EXPECT_EQ(Text(), start + "Jello");
+    Press(VK_END);
+    Type("w");
+    EXPECT_EQ(Text(), start + "Jellow") << "at the end of the text a letter is added";
+    Press(VK_HOME);
+    Press(VK_RIGHT);
+    Type("Bell");
+    EXPECT_EQ(Text(), start + "Bellow");
+    Shot("titler_overwrite_typed");
+    // At the row's start, before the tab position, nothing is overwritten.
+    Press(VK_HOME);
+    Type("A");
+    EXPECT_EQ(Text(), start.substr(0, start.size() - 1) + "A\vBellow");
+    Press(VK_INSERT);
+    Idle();
+    EXPECT_EQ(std::string(PaneText(34131)), "INS");
+    Press(VK_END);
+    Press(VK_LEFT);
+    Type("e");
+    EXPECT_EQ(Text(), start.substr(0, start.size() - 1) + "A\vBelloew");
+}
+
 }  // namespace
