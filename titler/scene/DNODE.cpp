@@ -130,6 +130,16 @@ BOOL DNODE::SavesGlyph() const {
     return FALSE;
 }
 
+void DNODE::TakeContents(KOBJ* source) {
+    auto* o = dynamic_cast<DNODE*>(source);
+    if (!o)
+        return;
+    Checkpoint();
+    m_tform = o->m_tform;
+    KOBJ::AssignId(this);
+    Invalidate();
+}
+
 KOBJ* DNODE::Dup() const {
     auto* copy = static_cast<DNODE*>(GetRuntimeClass()->CreateObject());
     copy->m_number = m_number;

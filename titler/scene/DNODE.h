@@ -47,6 +47,8 @@ public:
     // A bare node with duplicates of the box, look and transform, without links, children, glyph
     // or caches.
     KOBJ* Dup() const override;
+    // edit: the node and root commands give the transform only; box, look and the rest stay.
+    void TakeContents(KOBJ* source) override;
     // Unless learning, the node first takes private copies of what it shares; then the node command
     // with its transform, insert 0, and attach when it has a parent.
     ACTION* MakeAction() override;
