@@ -634,12 +634,17 @@ int object_of_class_or_null(KVAL* value, KPARAM*) {
 #define PCT(name, def, tag) \
     {name, nullptr, 0x1004, object_of_class_or_null<ktag(tag)>, nullptr, nullptr, def, 0, nullptr, nullptr}
 #define PCHS(name, second, choices, def) {name, second, 0x803, nullptr, choices, nullptr, LIT(def), 0, nullptr, nullptr}
+// An object of the row's class, named by its default.
+#define POBJ(name, def, tag) {name, nullptr, 0x1004, nullptr, nullptr, nullptr, def, ktag(tag), nullptr, nullptr}
 const PARAM_DESC kp_field[] = {
-    PCT("box", "null", "fbox"), PCT("look", "null", "look"), PCT("xform", "identity", "xfrm"),
-    PCT("font", "null", "font"), PCT("baseline", "null", "curv"), PCT("tablist", "tablist", "tab "),
+    POBJ("box", "safefbox", "fbox"), POBJ("look", "look", "look"), POBJ("xform", "identity", "xfrm"),
+    POBJ("font", "font", "font"),
+    // A field without a baseline is the usual one: the class check would refuse the null default.
+    PCT("baseline", "null", "curv"),
+    POBJ("tablist", "tablist", "tab "),
     PCHS("horizontal", nullptr, kc_field_horizontal, 1), PCHS("vertical", nullptr, kc_field_vertical, 1),
     {"extra_space", "spacejustify", 0x801, nullptr, nullptr, nullptr, LIT(4), 0, nullptr, nullptr},
-    PD("wordwrap", 0x800, LIT(-1)),
+    PD("wordwrap", 0x1000, "preference:wordwrap"),
     PCHS("auto_size", "autosize", kc_field_auto_size, 1),
     PD("string", 0x802, ""), PCHS("string_usage", nullptr, kc_field_string_usage, 0),
     PD("frequency", 0x801, LIT(0)), PD("same_priority", 0x800, LIT(0)), PD("show", 0x800, LIT(1)),
@@ -703,6 +708,7 @@ const PARAM_DESC kp_tab_set[] = {
     {"type", nullptr, 0x903, nullptr, kc_tab_type, nullptr, LIT(11), 0, nullptr, nullptr}};
 const PARAM_DESC kp_tab_clear[] = {PD("all", 0x900, LIT(0))};
 #undef PCT
+#undef POBJ
 #undef PCHS
 #undef PCH
 

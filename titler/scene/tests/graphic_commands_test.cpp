@@ -25,6 +25,7 @@
 #include "scene/LetterCase.h"
 #include "scene/RECTANGLE.h"
 #include "render/CANVAS.h"
+#include "render/RASTER.h"
 #include "app/PREFERENCE.h"
 #include "render/TEXTURE.h"
 #include "plat/Dialogs.h"
@@ -558,8 +559,13 @@ TEST_F(DocumentCommands, CoordinatePaneInUnitsOrPixels) {
     preference->m_cursorUnit = 1;
     double x = 0, y = 0;
     doc->GetCursorCoordinates(&x, &y);
+    // The pane rounds the cursor's pixel to the nearest.
+    const CANVAS& canvas = CANVAS::Current();
+    const RASTER& raster = RASTER::Current();
+    const long line = std::lround(raster.Height() * (canvas.Height() / 2 - y) / canvas.Height());
+    const long dot = std::lround(raster.Width() * (x + canvas.Width() / 2) / canvas.Width());
     char expected[64];
-    std::snprintf(expected, sizeof expected, "Ln %d, Col %d", cmd_world2line(y), cmd_world2dot(x));
+    std::snprintf(expected, sizeof expected, "Ln %ld, Col %ld", line, dot);
     EXPECT_EQ(Update(34130).text, expected);
     preference->m_cursorUnit = unit;
 }

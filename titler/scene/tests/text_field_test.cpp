@@ -64,6 +64,14 @@ protected:
         command += "\"";
         execute_command_text(command.c_str());
     }
+    // The style document the program keeps open, with the test font: the field command takes its
+    // font and look.
+    void OpenStyle() {
+        GetDocManager()->CreateDoc(3, 0, CHANNEL_A, TRUE);
+        STYLE_DOC* style = GetStyleDoc();
+        ASSERT_TRUE(style);
+        style->SetStyle(font, style->GetLook());
+    }
     void SetBoxRight(FIELD* field, double right) {
         const WRECT r = field->GetBoxRect();
         field->SetBox(new FBOX(r.left, r.top, right, r.bottom));
@@ -297,6 +305,7 @@ TEST_F(TextField, TypingInsertsOrOvertypesAndUndoesInOneStep) {
 }
 
 TEST_F(TextField, FieldSchemasAndTheLayerLimit) {
+    OpenStyle();
     FIELD* field = Field(100);
     struct Case {
         BOOL baseline;
@@ -331,6 +340,7 @@ TEST_F(TextField, FieldSchemasAndTheLayerLimit) {
 }
 
 TEST_F(TextField, ObjectsMadeAgainFromTheirActions) {
+    OpenStyle();
     FIELD* field = Field(100, JUST_CENTER, JUST_BOTTOM, nullptr, AUTOSIZE_SHRINK, 1);
     KPTR<TABLIST> tabs(dynamic_cast<TABLIST*>(Eval("tablist 10 \"right\" 50 \"decimal\" 70").Get()));
     field->SetTablist(tabs);
@@ -688,6 +698,7 @@ int RunBody() {
 }
 
 TEST_F(TextField, FieldsAndLetterEditsAreUndoSteps) {
+    OpenStyle();
     const int layers = CountLayers(doc);
     Exec("field");
     EXPECT_EQ(CountLayers(doc), layers + 1);
