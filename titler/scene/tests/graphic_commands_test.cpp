@@ -106,6 +106,27 @@ TEST_F(GraphicCommands, DetailShadersNeedAShaderOrHideNotBoth) {
     EXPECT_FALSE(style->GetLook()->FindDetail(ktag("face")));
 }
 
+// The editing commands' flags are switches: written as -name or -noname, and 0 or 1 only.
+TEST_F(GraphicCommands, EditingSwitchesAreWrittenAsSwitches) {
+    const struct {
+        const char* command;
+        const char* param;
+    } switches[] = {{"leading", "select"},      {"leading", "pixel"},         {"leading", "individual"},
+                    {"kern", "pixel"},          {"shift_row", "pixel"},       {"face_shader", "hide"},
+                    {"background_shader", "hide"}, {"subbackground_shader", "hide"},
+                    {"motion_suppress", "interpolate"}, {"text_to_field", "multiple"}};
+    for (const auto& c : switches) {
+        KPARAM* p = find_param(find_command(c.command), c.param);
+        ASSERT_TRUE(p) << c.command;
+        KVAL on, off;
+        kval_set_int(1, &on);
+        kval_set_int(0, &off);
+        EXPECT_EQ(std::string(param_value_to_text(p, &on, 1)), std::string("-") + c.param) << c.command;
+        EXPECT_EQ(std::string(param_value_to_text(p, &off, 1)), std::string("-no") + c.param) << c.command;
+    }
+    EXPECT_EQ(RunFailure("face_shader hide=2"), "[face_shader:hide]  0 or 1 required");
+}
+
 TEST_F(GraphicCommands, ShaderGoesToTheSelectionAndTheStyle) {
     FIELD* field = TypedFieldOf("ab");
     Exec("select what=letters");
