@@ -21,6 +21,7 @@
 #include "scene/DETAIL.h"
 #include "scene/LAYER.h"
 #include "scene/ROOT.h"
+#include "scene/MacroRecording.h"
 
 namespace {
 
@@ -530,6 +531,31 @@ TEST_F(TitleDoc, ALearnedTitleRunsBackIntoAnEqualTitle) {
         }
     }
     EXPECT_EQ(Letters(static_cast<FIELD*>(after[0])).size(), 4u);  // a, b, c and the closing newline
+}
+
+// Recorded text is never lost for want of an open macro editor: one is made for it. An empty
+// text is never inserted, and a held-back recorder takes nothing the user runs.
+TEST_F(TitleDoc, RecordedTextMakesTheMacroEditorWhenNoneIsOpen) {
+    ASSERT_EQ(get_macro_doc(0), nullptr);
+    RecordCommandText("", FALSE, TRUE);
+    EXPECT_EQ(get_macro_doc(0), nullptr);
+    Exec("learn @white");
+    EXPECT_TRUE(get_macro_doc(0));
+
+    std::vector<std::string> lines;
+    static std::vector<std::string>* sink = nullptr;
+    sink = &lines;
+    set_macro_recorder(TRUE, [](const char* text) { sink->push_back(text); });
+    RecordCommandText("", TRUE, TRUE);
+    RecordCommandText("", FALSE, TRUE);
+    const BOOL before = SuspendRecording(TRUE);
+    Exec("rectangle (fbox 2 -1 -3 1) (look)");
+    EXPECT_TRUE(lines.empty());
+    SuspendRecording(before);
+    Exec("rectangle (fbox 2 -1 -3 1) (look)");
+    set_macro_recorder(FALSE, nullptr);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("rectangle", 0), 0u) << lines[0];
 }
 
 }  // namespace
