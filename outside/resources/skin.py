@@ -758,9 +758,10 @@ def skin(narrow):
     # Movie window: title bar, margins, timeline frame and tracks, storyboard and text-list frame.
     title_h = 26
     for name, w in (("LEFT", s(140, 140)), ("CENTER", 16), ("RIGHT", s(180, 320))):
+        # Light, so that the movie's name (black) and a drop message (red) read on it.
         t = Picture(w, title_h)
-        t.vgradient(0, 0, w, title_h, BLUE, NAVY)
-        t.fill(0, 0, w, 1, HOT)
+        t.vgradient(0, 0, w, title_h, FACE_OVER, HOT)
+        t.fill(0, 0, w, 1, BLUE)
         t.fill(0, title_h - 1, w, title_h, BLACK)
         add("MOVIE_TITLE_BAR_" + name, t)
     # The title bar's view buttons (storyboard, timeline, text list) and its toolbox button.
