@@ -704,6 +704,20 @@ def skin(narrow):
     add("ALBUM_SNAPSHOT_TRANSITION", film_frame(*snap, picture=s((8, 4, 64, 52), (10, 5, 82, 67)), color=FACE_OVER))
     for kind, color in (("MIDI", (255, 206, 148)), ("WAVE", FACE_DOWN)):
         for selected in (False, True):
+            if kind == "WAVE":
+                # A sound cell writes its title over the album's panel from 30 pixels in (the
+                # layout's sound snapshot offset): the picture is a card left of that, its waveform
+                # whole, and the album's panel beyond it.
+                f = Picture(*snap, PANEL)
+                card = film_frame(28, snap[1], selected=selected, color=color)
+                note = Picture(20, snap[1] - 16, color if not selected else FACE_CHECKED)
+                for x in range(note.w):
+                    a = int(abs(math.sin(x * 0.6)) * (note.h // 2 - 2) * (0.5 + 0.5 * math.sin(x * 0.2)))
+                    note.fill(x, note.h // 2 - a, x + 1, note.h // 2 + a + 1, NAVY)
+                card.paste(note, 4, 8)
+                f.paste(card, 0, 0)
+                add("ALBUM_SNAPSHOT_%s%s" % (kind, "_SELECTED" if selected else ""), f)
+                continue
             f = film_frame(*snap, selected=selected, color=color)
             note = Picture(pic[2] - pic[0] - 8, pic[3] - pic[1] - 8, color if not selected else FACE_CHECKED)
             if kind == "WAVE":
@@ -755,9 +769,10 @@ def skin(narrow):
     # Movie window: title bar, margins, timeline frame and tracks, storyboard and text-list frame.
     title_h = 26
     for name, w in (("LEFT", s(140, 140)), ("CENTER", 16), ("RIGHT", s(180, 320))):
+        # Light, so that the movie's name (black) and a drop message (red) read on it.
         t = Picture(w, title_h)
-        t.vgradient(0, 0, w, title_h, BLUE, NAVY)
-        t.fill(0, 0, w, 1, HOT)
+        t.vgradient(0, 0, w, title_h, FACE_OVER, HOT)
+        t.fill(0, 0, w, 1, BLUE)
         t.fill(0, title_h - 1, w, title_h, BLACK)
         add("MOVIE_TITLE_BAR_" + name, t)
     # The title bar's view buttons (storyboard, timeline, text list) and its toolbox button.
