@@ -11,7 +11,9 @@ void CreateFolderControls(Album* album, XStatic& label, UINT labelId, DibButton&
         CRect place(*layout->GetTapeAlbumControl1207Rect());
         place.top += 4;
         place.bottom += 14;
-        if (label.Create("", WS_CHILD | WS_VISIBLE, place, album, labelId)) {
+        // The label reaches down over the first row of cells (the sound album's third among
+        // them); it paints only where no cell lies, so that the cells show whole.
+        if (label.Create("", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, place, album, labelId)) {
             label.SetBackground(place, &album->GetBackground());
             if (Fonts* fonts = GetFonts())
                 label.m_pFont = fonts->GetSansSerif10();

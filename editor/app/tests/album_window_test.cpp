@@ -268,6 +268,19 @@ TEST_F(AlbumWindowTest, TheSoundAlbumOffersCompressedSoundsAndOneIsDraggedOntoIt
                 card += picture->GetPixel(x, y) != beyond;
         EXPECT_EQ(card, 0) << name;
     }
+    // Every cell of the first row shows its card whole on the screen: the third, which lies
+    // under the folder label's lower edge, as the first.
+    {
+        auto screen = plat::display::Screen();
+        CRect first, third;
+        album->GetSnapshot(0)->GetWindowRect(&first);
+        album->GetSnapshot(2)->GetWindowRect(&third);
+        int differ = 0;
+        for (int y = 0; y < first.Height(); y++)
+            for (int x = 0; x < titleAt.cx - 1; x++)
+                differ += screen->GetPixel(first.left + x, first.top + y) != screen->GetPixel(third.left + x, third.top + y);
+        EXPECT_EQ(differ, 0) << "pixels of the third cell's card that are not as the first's";
+    }
 
     // The IMA ADPCM sound dragged onto the sound-effect row of the timeline.
     MovieWnd* wnd = GetMovieWnd();
