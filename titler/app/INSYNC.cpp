@@ -307,6 +307,9 @@ BOOL INSYNC::BeginEdit() {
             frame->ShowWindow(SW_RESTORE);
             frame->CenterGraphicView();
         }
+        // The user edits the title now: its window comes in front of another the user left
+        // active (the style presets), or the keys typed at once would go there.
+        ShowProgramWindows(TRUE);
         frame->SetForegroundWindow();
     }
     return TRUE;

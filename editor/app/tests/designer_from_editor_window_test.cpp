@@ -186,6 +186,39 @@ TEST_F(DesignerFromEditorTest, ADesignerStartedForEditTitleShowsItsBarsRightAway
     EXPECT_TRUE(Changed(*opened, *again, toolbars).IsRectEmpty()) << "the toolbars showed other states at first";
 }
 
+// The style presets opened in the designer while one title is made stay open in it; the next New
+// Title and Edit Title bring the title back in front of them, so that what the user types at once,
+// without a click, goes into the title.
+TEST_F(DesignerFromEditorTest, WithThePresetsOpenTheNextTitleTakesWhatIsTypedAtOnce) {
+    LongScene();
+    ASSERT_TRUE(Compose(32835, 20, [&](unsigned long designer, std::shared_ptr<plat::gdi::Surface> shown) {
+        TypeIntoDesigner("First");
+        // View, Style Presets, from the keyboard.
+        plat::display::SendServerKeyTo(designer, "Alt_L", true);
+        PressOnDesigner("v");
+        plat::display::SendServerKeyTo(designer, "Alt_L", false);
+        PressOnDesigner("p");
+        std::shared_ptr<plat::gdi::Surface> presets = SteadyDesignerScreen(shown.get());
+        Keep(presets, "designer_presets_1_open");
+        Tick(designer, presets ? presets : shown);
+    }));
+    ASSERT_TRUE(TitleAt(20));
+    EXPECT_EQ(std::string(GetTitler()->GetTitleText()), "First");
+    auto typeAtOnce = [&](UINT command, int time, const std::string& text, const std::string& holds, const std::string& shot) {
+        ASSERT_TRUE(Compose(command, time, [&](unsigned long designer, std::shared_ptr<plat::gdi::Surface> shown) {
+            Keep(shown, shot + "_shown");
+            TypeIntoDesigner(text);
+            std::shared_ptr<plat::gdi::Surface> typed = SteadyDesignerScreen(shown.get());
+            Keep(typed, shot + "_typed");
+            Tick(designer, typed ? typed : shown);
+        }));
+        ASSERT_TRUE(TitleAt(time));
+        EXPECT_EQ(std::string(GetTitler()->GetTitleText()), holds) << shot;
+    };
+    typeAtOnce(32835, 70, "Second", "Second", "designer_presets_2_new");
+    // The title opened for editing takes the keys where its text ends.
+    typeAtOnce(32836, 20, "Again", "FirstAgain", "designer_presets_3_edit");
+}
 
 // The designer program started by the user while the editor runs, after the editor used the
 // designer: the new start hands over to the editor's designer, which comes forward with the title
