@@ -220,6 +220,40 @@ TEST_F(DesignerFromEditorTest, WithThePresetsOpenTheNextTitleTakesWhatIsTypedAtO
     typeAtOnce(32836, 20, "Again", "FirstAgain", "designer_presets_3_edit");
 }
 
+// A designer the user started before the editor serves the editor's New Title; the tick puts it
+// away as the edit ends. When the editor exits, the designer is the user's again: still running,
+// back on the screen as it was before the editor used it, with the title it last worked on.
+TEST_F(DesignerFromEditorTest, ADesignerTheUserStartedComesBackWhenTheEditorExits) {
+    LongScene();
+    std::string program = "C:\\PROGRAM FILES\\KAVLO 400\\TitleVexa.exe", commandLine = "\"" + program + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    ASSERT_TRUE(::CreateProcessA(program.c_str(), commandLine.data(), NULL, NULL, FALSE, 0, NULL, NULL, &startup, &started));
+    ::CloseHandle(started.hThread);
+    std::shared_ptr<plat::gdi::Surface> before;
+    ASSERT_TRUE(PumpUntil([&] { return (before = SteadyDesignerScreen()) != nullptr; }, 3000))
+        << "the designer the user started does not show";
+    Keep(before, "designer_users_1_started");
+    const HWND users = ::FindWindowA(vexalink::kMainWindowClass, NULL);
+    NewTitle(20, "Hello", "designer_users_2_hello");
+    EXPECT_EQ(::FindWindowA(vexalink::kMainWindowClass, NULL), users) << "the editor used a designer of its own";
+    EXPECT_TRUE(::IsIconic(users)) << "the tick left the designer on the screen";
+
+    Stop();
+    EXPECT_EQ(::WaitForSingleObject(started.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the designer ended with the editor";
+    EXPECT_TRUE(PumpUntil([&] { return !::IsIconic(users); }, 3000)) << "the designer stays put away";
+    std::shared_ptr<plat::gdi::Surface> after = SteadyDesignerScreen();
+    Keep(after, "designer_users_3_editor_gone");
+    ASSERT_TRUE(after) << "the designer's screen shows no window";
+    EXPECT_EQ(FrameBox(*after), FrameBox(*before)) << "the designer is not where the user had it";
+
+    // The user is done with it.
+    ::TerminateProcess(started.hProcess, 0);
+    ::WaitForSingleObject(started.hProcess, INFINITE);
+    ::CloseHandle(started.hProcess);
+}
+
 // The designer program started by the user while the editor runs, after the editor used the
 // designer: the new start hands over to the editor's designer, which comes forward with the title
 // it last worked on. Its caption buttons belong to an edit for the editor: with none open they show

@@ -81,6 +81,12 @@ public:
             // the caller's exit (and the folders it removes) never cuts a closing designer short.
             if (process_ && PostMessageA(designer_, WM_CLOSE, 0, 0))
                 WaitReal(process_, kCloseWaitMs);
+            // One the user started is theirs again: the end of an edit minimised it, and with
+            // this program gone nothing on the screen would lead back to it.
+            if (!process_ && edited_ && IsIconic(designer_)) {
+                ShowWindow(designer_, SW_RESTORE);
+                SetForegroundWindow(designer_);
+            }
         }
         if (process_)
             CloseHandle(process_);
@@ -104,6 +110,7 @@ public:
     int Compose(VexaUlState& state) override {
         if (!EnsureDesigner(state) || !Request(state, kRequestEdit, state.tvWidth, state.tvHeight))
             return 0;
+        edited_ = true;
         for (;;) {
             int32_t status = 0;
             if (!WaitForAnswer(state, 0, &status))
@@ -384,6 +391,7 @@ private:
     uint8_t* block_ = nullptr;
     HANDLE process_ = nullptr;  // the designer, when this library started it
     HWND designer_ = nullptr;
+    bool edited_ = false;  // an edit was asked of the designer
 };
 
 }  // namespace
