@@ -156,7 +156,8 @@ protected:
     afx_msg void OnOpenMacro();
     afx_msg void OnRunMacroFile();
     afx_msg void OnCommandLine();
-    // The nudge-step and mode panes sized to their longest texts.
+    // The cursor, nudge-step and mode panes sized to their longest texts; the message pane takes
+    // what they leave.
     void SizeStatusPanes();
     DECLARE_MESSAGE_MAP()
 

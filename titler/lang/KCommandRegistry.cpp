@@ -186,7 +186,9 @@ const PARAM_DESC kp_sine[] = {PV("sine", 0x101, sine_range_check)};
 const PARAM_DESC kp_cosine[] = {PV("cosine", 0x101, sine_range_check)};
 const PARAM_DESC kp_tangent[] = {P("tangent", 0x101)};
 const PARAM_DESC kp_atan2[] = {P("sine", 0x001), P("cosine", 0x101)};
-const PARAM_DESC kp_sqrt[] = {P("input", 0x101)};
+// A negative input has no real root: refused, as asin refuses a sine beyond 1, not answered with
+// a value that is no number.
+const PARAM_DESC kp_sqrt[] = {PV("input", 0x101, valid_real_nonneg)};
 const PARAM_DESC kp_power[] = {P("number", 0x001), P("power", 0x101)};
 const PARAM_DESC kp_abs[] = {P("number", 0x101)};
 // The shape layers' parameters (rectangle and ellipse alike).

@@ -403,6 +403,26 @@ TEST_F(TextField, ObjectsMadeAgainFromTheirActions) {
     EXPECT_EQ(CountLayers(doc), layers + 1);
 }
 
+// A field's K text calls the tab list and the look's shaders inside its own arguments; the text,
+// typed or as the field writes it, makes the field again.
+TEST_F(TextField, NestedMakersInTheFieldsOwnText) {
+    OpenStyle();
+    const char* typed = "field tablist=(tablist 20 \"right\" 60) look=(look (face shader=(ramp)))";
+    EXPECT_EQ(RunFailure(typed), "");
+    KPTR<FIELD> field(dynamic_cast<FIELD*>(Eval(typed).Get()));
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(field->GetTablist());
+    EXPECT_EQ(field->GetTablist()->GetCount(), 2);
+    const std::string text = static_cast<const char*>(kobj_action_text(field, 0));
+    EXPECT_NE(text.find("tablist=(tablist "), std::string::npos) << text;
+    EXPECT_NE(text.find("(ramp"), std::string::npos) << text;
+    KPTR<FIELD> again(dynamic_cast<FIELD*>(Eval(text).Get()));
+    ASSERT_TRUE(again) << text;
+    EXPECT_TRUE(again->GetTablist()->IsEqual(field->GetTablist()));
+    EXPECT_EQ(kobj_action_text(again->GetLook(), 0), kobj_action_text(field->GetLook(), 0));
+    EXPECT_EQ(k_modal_command(), nullptr);
+}
+
 TEST_F(TextField, EqualStylesAreShared) {
     FIELD* field = Field(100 * cell);
     Type("abc");

@@ -482,8 +482,10 @@ TEST_F(NewUser, TheStatusPanesShowWholeTextsAndTheStepsAreReachable) {
         const int index = bar->CommandToIndex(id);
         CRect pane;
         bar->GetItemRect(index, &pane);
+        // The bar draws in its own font, or in the GUI font while it has none.
         CClientDC dc(bar);
-        CFont* old = dc.SelectObject(bar->GetFont());
+        CFont* old = bar->GetFont() ? dc.SelectObject(bar->GetFont())
+                                    : static_cast<CFont*>(dc.SelectStockObject(DEFAULT_GUI_FONT));
         const int width = dc.GetTextExtent(bar->GetPaneText(index)).cx;
         dc.SelectObject(old);
         return width <= pane.Width() - 4;
