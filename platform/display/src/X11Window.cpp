@@ -23,6 +23,29 @@ int NoteError(Display*, XErrorEvent*) {
     return 0;
 }
 
+// Xlib's own handler ends the process on any error: a window that went between finding it and
+// using it (a program that ends or replaces its window meanwhile) is noted as a failure instead.
+// The handler is the process's: one user at a time; it stays until the connection is closed.
+class ErrorsNoted {
+public:
+    ErrorsNoted() : guard_(Lock()) {
+        captureFailed = false;
+        previous_ = XSetErrorHandler(NoteError);
+    }
+    ~ErrorsNoted() { XSetErrorHandler(previous_); }
+    ErrorsNoted(const ErrorsNoted&) = delete;
+    ErrorsNoted& operator=(const ErrorsNoted&) = delete;
+    static bool Failed() { return captureFailed; }
+
+private:
+    static std::mutex& Lock() {
+        static std::mutex lock;
+        return lock;
+    }
+    std::lock_guard<std::mutex> guard_;
+    XErrorHandler previous_ = nullptr;
+};
+
 uint32_t Widen(unsigned long pixel, unsigned long mask) {
     if (!mask)
         return 0;
@@ -116,21 +139,17 @@ void PassX11Focus(const X11Window& x11) {
 }
 
 std::shared_ptr<gdi::Surface> CaptureX11Window(const std::string& displayName, unsigned long window) {
-    // The error handler is the process's; one capture at a time.
-    static std::mutex serial;
-    std::lock_guard guard(serial);
+    ErrorsNoted noted;
     Display* display = XOpenDisplay(displayName.c_str());
     if (!display)
         return nullptr;
-    captureFailed = false;
-    auto previous = XSetErrorHandler(NoteError);
     std::shared_ptr<gdi::Surface> surface;
     XWindowAttributes attributes;
     if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable) {
         XImage* image = XGetImage(display, window, 0, 0, unsigned(attributes.width),
                                   unsigned(attributes.height), AllPlanes, ZPixmap);
         XSync(display, False);
-        if (image && !captureFailed) {
+        if (image && !ErrorsNoted::Failed()) {
             surface = std::make_shared<gdi::Surface>(attributes.width, attributes.height, 32, false);
             surface->redMask = 0xFF0000;
             surface->greenMask = 0x00FF00;
@@ -147,8 +166,6 @@ std::shared_ptr<gdi::Surface> CaptureX11Window(const std::string& displayName, u
         if (image)
             XDestroyImage(image);
     }
-    XSync(display, False);
-    XSetErrorHandler(previous);
     XCloseDisplay(display);
     return surface;
 }
@@ -184,6 +201,7 @@ unsigned ButtonMaskOf(int button) {
 bool SendX11Pointer(const std::string& displayName, unsigned long window, int type, int button,
                     int x, int y) {
     std::lock_guard guard(sentLock);
+    ErrorsNoted noted;
     Display* display = XOpenDisplay(displayName.c_str());
     if (!display)
         return false;
@@ -226,7 +244,7 @@ bool SendX11Pointer(const std::string& displayName, unsigned long window, int ty
     bool ok = XSendEvent(display, window, False, mask, &event) != 0;
     XSync(display, False);
     XCloseDisplay(display);
-    return ok;
+    return ok && !ErrorsNoted::Failed();
 }
 
 unsigned long FindX11Window(const std::string& displayName, const std::string& title) {
@@ -286,6 +304,7 @@ std::shared_ptr<PointerShape> X11PointerImage(const std::string& displayName) {
 }
 
 bool SendX11Close(const std::string& displayName, unsigned long window) {
+    ErrorsNoted noted;
     Display* display = XOpenDisplay(displayName.c_str());
     if (!display)
         return false;
@@ -301,24 +320,23 @@ bool SendX11Close(const std::string& displayName, unsigned long window) {
     bool ok = XSendEvent(display, window, False, NoEventMask, &event) != 0;
     XSync(display, False);
     XCloseDisplay(display);
-    return ok;
+    return ok && !ErrorsNoted::Failed();
 }
 
 bool FocusX11Window(const std::string& displayName, unsigned long window) {
+    // A window that is not (or, a moment later, no longer) viewable cannot take the focus: the
+    // error is noted, not one the test's connection dies of.
+    ErrorsNoted noted;
     Display* display = XOpenDisplay(displayName.c_str());
     if (!display)
         return false;
-    // A window that is not (or, a moment later, no longer) viewable cannot take the focus: the
-    // error is noted, not one the test's connection dies of.
-    auto previous = XSetErrorHandler(NoteError);
     XWindowAttributes attributes;
     const bool viewable = XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
     if (viewable)
         XSetInputFocus(display, window, RevertToParent, CurrentTime);
     XSync(display, False);
-    XSetErrorHandler(previous);
     XCloseDisplay(display);
-    return viewable;
+    return viewable && !ErrorsNoted::Failed();
 }
 
 unsigned long FocusedX11Window(const std::string& displayName) {
@@ -338,6 +356,7 @@ bool SendX11Key(const std::string& displayName, unsigned long window, const std:
     KeySym sym = XStringToKeysym(keysym.c_str());
     if (sym == NoSymbol)
         return false;
+    ErrorsNoted noted;
     Display* display = XOpenDisplay(displayName.c_str());
     if (!display)
         return false;
@@ -361,7 +380,7 @@ bool SendX11Key(const std::string& displayName, unsigned long window, const std:
     }
     XSync(display, False);
     XCloseDisplay(display);
-    return ok;
+    return ok && !ErrorsNoted::Failed();
 }
 
 }  // namespace plat::display::detail

@@ -276,6 +276,32 @@ TEST(DisplayPresent, FilesDroppedOnTheWindowReachTheSinkAsOneDrop) {
 // it in front when one shows again, and a raise takes the display's keyboard focus. When the
 // window goes, hidden or closed, the focus goes back to the pointer's window, never to none, where
 // no program would hear the keyboard.
+// Another program's window that is gone by the time input is sent to it (the program ended or
+// replaced it after it was found): the send fails, and the test goes on instead of the process
+// ending on the server's error.
+TEST(DisplayPresent, InputForAWindowThatIsGoneFailsWithoutEndingTheProcess) {
+    if (!VirtualX::Available())
+        GTEST_SKIP() << "Xvfb is not installed";
+    VirtualX x;
+    ASSERT_TRUE(x.Running()) << x.Error();
+    unsigned long gone = 0;
+    {
+        display_test::ForeignWindow other(10, 10, 100, 80);
+        ASSERT_NE(other.Id(), 0u);
+        gone = other.Id();
+        EXPECT_TRUE(SendServerMouseButtonTo(gone, 0, true, 5, 5));
+        EXPECT_TRUE(SendServerMouseButtonTo(gone, 0, false, 5, 5));
+    }
+    EXPECT_FALSE(SendServerMouseButtonTo(gone, 0, true, 5, 5));
+    EXPECT_FALSE(SendServerMouseButtonTo(gone, 0, false, 5, 5));
+    EXPECT_FALSE(SendServerKeyTo(gone, "a", true));
+    EXPECT_EQ(CaptureServerWindow(gone), nullptr);
+    // A window still there takes input again after the failures.
+    display_test::ForeignWindow there(10, 10, 100, 80);
+    EXPECT_TRUE(SendServerMouseButtonTo(there.Id(), 0, true, 5, 5));
+    EXPECT_TRUE(SendServerMouseButtonTo(there.Id(), 0, false, 5, 5));
+}
+
 TEST(DisplayPresent, AWindowThatHidesWhileTheDesktopIsEmptyAndTakesTheFocusWhenRaised) {
     if (!VirtualX::Available())
         GTEST_SKIP() << "Xvfb is not installed";
