@@ -193,12 +193,16 @@ TEST_F(DesignerFromEditorTest, WithThePresetsOpenTheNextTitleTakesWhatIsTypedAtO
     LongScene();
     ASSERT_TRUE(Compose(32835, 20, [&](unsigned long designer, std::shared_ptr<plat::gdi::Surface> shown) {
         TypeIntoDesigner("First");
-        // View, Style Presets, from the keyboard.
+        std::shared_ptr<plat::gdi::Surface> typed = SteadyDesignerScreen(shown.get());
+        // View, Style Presets, from the keyboard; the item's letter once the menu shows (a busy
+        // machine opens it late, and the letter would go into the title).
         plat::display::SendServerKeyTo(designer, "Alt_L", true);
         PressOnDesigner("v");
         plat::display::SendServerKeyTo(designer, "Alt_L", false);
+        std::shared_ptr<plat::gdi::Surface> menu = SteadyDesignerScreen(typed ? typed.get() : shown.get());
+        Keep(menu, "designer_presets_0_menu");
         PressOnDesigner("p");
-        std::shared_ptr<plat::gdi::Surface> presets = SteadyDesignerScreen(shown.get());
+        std::shared_ptr<plat::gdi::Surface> presets = SteadyDesignerScreen(menu ? menu.get() : shown.get());
         Keep(presets, "designer_presets_1_open");
         Tick(designer, presets ? presets : shown);
     }));

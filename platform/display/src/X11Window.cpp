@@ -17,25 +17,39 @@
 namespace plat::display::detail {
 namespace {
 
-std::atomic<bool> captureFailed{false};
-int NoteError(Display*, XErrorEvent*) {
-    captureFailed = true;
-    return 0;
+// Xlib's own handler ends the process on any error: a window that went between finding it and
+// using it (a program that ends or replaces its window meanwhile) is noted as a failure of the
+// connection of our own that used it instead. The handler is the process's, and others (the
+// toolkit's) set theirs for a moment and put back what they found: ours stays installed, so that
+// one of them putting back Xlib's own in the middle of our call cannot let it through; errors of
+// other connections go on to the handler that was there before ours.
+std::atomic<Display*> watched{nullptr};
+std::atomic<bool> watchedFailed{false};
+std::atomic<XErrorHandler> before{nullptr};
+
+int NoteError(Display* display, XErrorEvent* error) {
+    if (display == watched.load()) {
+        watchedFailed = true;
+        return 0;
+    }
+    const XErrorHandler next = before.load();
+    return next ? next(display, error) : 0;
 }
 
-// Xlib's own handler ends the process on any error: a window that went between finding it and
-// using it (a program that ends or replaces its window meanwhile) is noted as a failure instead.
-// The handler is the process's: one user at a time; it stays until the connection is closed.
+// One connection of our own at a time is watched; it is named once open.
 class ErrorsNoted {
 public:
     ErrorsNoted() : guard_(Lock()) {
-        captureFailed = false;
-        previous_ = XSetErrorHandler(NoteError);
+        watchedFailed = false;
+        const XErrorHandler previous = XSetErrorHandler(NoteError);
+        if (previous != NoteError && !before.load())
+            before = previous;
     }
-    ~ErrorsNoted() { XSetErrorHandler(previous_); }
+    ~ErrorsNoted() { watched = nullptr; }
     ErrorsNoted(const ErrorsNoted&) = delete;
     ErrorsNoted& operator=(const ErrorsNoted&) = delete;
-    static bool Failed() { return captureFailed; }
+    void Watch(Display* display) { watched = display; }
+    static bool Failed() { return watchedFailed; }
 
 private:
     static std::mutex& Lock() {
@@ -43,7 +57,6 @@ private:
         return lock;
     }
     std::lock_guard<std::mutex> guard_;
-    XErrorHandler previous_ = nullptr;
 };
 
 uint32_t Widen(unsigned long pixel, unsigned long mask) {
@@ -143,6 +156,7 @@ std::shared_ptr<gdi::Surface> CaptureX11Window(const std::string& displayName, u
     Display* display = XOpenDisplay(displayName.c_str());
     if (!display)
         return nullptr;
+    noted.Watch(display);
     std::shared_ptr<gdi::Surface> surface;
     XWindowAttributes attributes;
     if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable) {
@@ -205,6 +219,7 @@ bool SendX11Pointer(const std::string& displayName, unsigned long window, int ty
     Display* display = XOpenDisplay(displayName.c_str());
     if (!display)
         return false;
+    noted.Watch(display);
     XEvent event;
     std::memset(&event, 0, sizeof event);
     Window root = DefaultRootWindow(display), child = 0;
@@ -248,9 +263,11 @@ bool SendX11Pointer(const std::string& displayName, unsigned long window, int ty
 }
 
 unsigned long FindX11Window(const std::string& displayName, const std::string& title) {
+    ErrorsNoted noted;
     Display* display = XOpenDisplay(displayName.c_str());
     if (!display)
         return 0;
+    noted.Watch(display);
     Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
     unsigned long found = 0;
@@ -271,13 +288,15 @@ unsigned long FindX11Window(const std::string& displayName, const std::string& t
 }
 
 bool WarpX11Pointer(const std::string& displayName, unsigned long window, int x, int y) {
+    ErrorsNoted noted;
     Display* display = XOpenDisplay(displayName.c_str());
     if (!display)
         return false;
+    noted.Watch(display);
     XWarpPointer(display, None, window, 0, 0, 0, 0, x, y);
     XSync(display, False);
     XCloseDisplay(display);
-    return true;
+    return !ErrorsNoted::Failed();
 }
 
 std::shared_ptr<PointerShape> X11PointerImage(const std::string& displayName) {
@@ -308,6 +327,7 @@ bool SendX11Close(const std::string& displayName, unsigned long window) {
     Display* display = XOpenDisplay(displayName.c_str());
     if (!display)
         return false;
+    noted.Watch(display);
     // What a window manager sends when the user clicks the close box.
     XEvent event;
     std::memset(&event, 0, sizeof event);
@@ -330,6 +350,7 @@ bool FocusX11Window(const std::string& displayName, unsigned long window) {
     Display* display = XOpenDisplay(displayName.c_str());
     if (!display)
         return false;
+    noted.Watch(display);
     XWindowAttributes attributes;
     const bool viewable = XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
     if (viewable)
@@ -360,6 +381,7 @@ bool SendX11Key(const std::string& displayName, unsigned long window, const std:
     Display* display = XOpenDisplay(displayName.c_str());
     if (!display)
         return false;
+    noted.Watch(display);
     KeyCode code = XKeysymToKeycode(display, sym);
     bool ok = code != 0;
     if (ok) {
