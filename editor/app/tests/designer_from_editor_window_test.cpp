@@ -195,11 +195,20 @@ TEST_F(DesignerFromEditorTest, WithThePresetsOpenTheNextTitleTakesWhatIsTypedAtO
         TypeIntoDesigner("First");
         std::shared_ptr<plat::gdi::Surface> typed = SteadyDesignerScreen(shown.get());
         // View, Style Presets, from the keyboard; the item's letter once the menu shows (a busy
-        // machine opens it late, and the letter would go into the title).
+        // machine opens it late, and the letter would go into the title): its lower items cover
+        // the empty lower part of the title.
         plat::display::SendServerKeyTo(designer, "Alt_L", true);
         PressOnDesigner("v");
         plat::display::SendServerKeyTo(designer, "Alt_L", false);
-        std::shared_ptr<plat::gdi::Surface> menu = SteadyDesignerScreen(typed ? typed.get() : shown.get());
+        const CRect frame = typed ? FrameBox(*typed) : CRect();
+        const CRect lowerItems(frame.left + 75, frame.top + 190, frame.left + 245, frame.top + 255);
+        std::shared_ptr<plat::gdi::Surface> menu;
+        for (int i = 0; i < 100 && typed; i++) {
+            menu = plat::display::CaptureServerWindow(designer);
+            if (menu && !Changed(*menu, *typed, lowerItems).IsRectEmpty())
+                break;
+            Sleep(100);
+        }
         Keep(menu, "designer_presets_0_menu");
         PressOnDesigner("p");
         std::shared_ptr<plat::gdi::Surface> presets = SteadyDesignerScreen(menu ? menu.get() : shown.get());
