@@ -194,24 +194,12 @@ TEST_F(DesignerFromEditorTest, WithThePresetsOpenTheNextTitleTakesWhatIsTypedAtO
     ASSERT_TRUE(Compose(32835, 20, [&](unsigned long designer, std::shared_ptr<plat::gdi::Surface> shown) {
         TypeIntoDesigner("First");
         std::shared_ptr<plat::gdi::Surface> typed = SteadyDesignerScreen(shown.get());
-        // View, Style Presets, from the keyboard; the item's letter once the menu shows (a busy
-        // machine opens it late, and the letter would go into the title): its lower items cover
-        // the empty lower part of the title.
-        plat::display::SendServerKeyTo(designer, "Alt_L", true);
-        PressOnDesigner("v");
-        plat::display::SendServerKeyTo(designer, "Alt_L", false);
-        const CRect frame = typed ? FrameBox(*typed) : CRect();
-        const CRect lowerItems(frame.left + 75, frame.top + 190, frame.left + 245, frame.top + 255);
-        std::shared_ptr<plat::gdi::Surface> menu;
-        for (int i = 0; i < 100 && typed; i++) {
-            menu = plat::display::CaptureServerWindow(designer);
-            if (menu && !Changed(*menu, *typed, lowerItems).IsRectEmpty())
-                break;
-            Sleep(100);
-        }
-        Keep(menu, "designer_presets_0_menu");
-        PressOnDesigner("p");
-        std::shared_ptr<plat::gdi::Surface> presets = SteadyDesignerScreen(menu ? menu.get() : shown.get());
+        // View, Style Presets: its command, as the menu item sends it (a busy machine opens a menu
+        // late, and a letter typed for its item would go into the title instead).
+        HWND frame = ::FindWindowA(vexalink::kMainWindowClass, NULL);
+        ASSERT_TRUE(frame);
+        ::PostMessageA(frame, WM_COMMAND, 34006, 0);
+        std::shared_ptr<plat::gdi::Surface> presets = SteadyDesignerScreen(typed ? typed.get() : shown.get());
         Keep(presets, "designer_presets_1_open");
         Tick(designer, presets ? presets : shown);
     }));

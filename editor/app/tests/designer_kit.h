@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "VexaLink.h"
 #include "kavlo/TempRoot.h"
 #include "plat/DisplayTesting.h"
@@ -71,11 +73,11 @@ inline void TypeIntoDesigner(const std::string& text) {
                                 : c == '\n' ? "Return"
                                             : std::string(1, static_cast<char>(upper ? c - 'A' + 'a' : c));
         if (upper)
-            plat::display::SendServerKeyTo(window, "Shift_L", true);
-        plat::display::SendServerKeyTo(window, key, true);
-        plat::display::SendServerKeyTo(window, key, false);
+            EXPECT_TRUE(plat::display::SendServerKeyTo(window, "Shift_L", true));
+        EXPECT_TRUE(plat::display::SendServerKeyTo(window, key, true)) << "the designer's window took no " << key;
+        EXPECT_TRUE(plat::display::SendServerKeyTo(window, key, false));
         if (upper)
-            plat::display::SendServerKeyTo(window, "Shift_L", false);
+            EXPECT_TRUE(plat::display::SendServerKeyTo(window, "Shift_L", false));
     }
 }
 

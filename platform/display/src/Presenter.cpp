@@ -435,6 +435,8 @@ void Run(Presenter& p) {
         SetState(p, State::Failed);
         return;
     }
+    if (std::strcmp(driver, "x11") == 0)
+        detail::KeepX11ErrorsInHand();
     {
         // The desktop is as large as the part of the display that windows may take.
         SDL_Rect usable{};

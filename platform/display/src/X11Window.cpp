@@ -9,6 +9,7 @@
 #include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstring>
@@ -27,13 +28,27 @@ std::atomic<Display*> watched{nullptr};
 std::atomic<bool> watchedFailed{false};
 std::atomic<XErrorHandler> before{nullptr};
 
+// The protocol's request number of SendEvent (its header cannot be included beside the platform's types).
+constexpr unsigned char kSendEventRequest = 25;
+
 int NoteError(Display* display, XErrorEvent* error) {
     if (display == watched.load()) {
         watchedFailed = true;
         return 0;
     }
+    // An event sent to a window that has just gone (the video library wakes its event wait through
+    // the window while another thread destroys it) reaches nobody and harms nothing: Xlib's own
+    // handler would end the program for it.
+    if (error->error_code == BadWindow && error->request_code == kSendEventRequest)
+        return 0;
     const XErrorHandler next = before.load();
     return next ? next(display, error) : 0;
+}
+
+void InstallNoteError() {
+    const XErrorHandler previous = XSetErrorHandler(NoteError);
+    if (previous != NoteError && !before.load())
+        before = previous;
 }
 
 // One connection of our own at a time is watched; it is named once open.
@@ -41,9 +56,7 @@ class ErrorsNoted {
 public:
     ErrorsNoted() : guard_(Lock()) {
         watchedFailed = false;
-        const XErrorHandler previous = XSetErrorHandler(NoteError);
-        if (previous != NoteError && !before.load())
-            before = previous;
+        InstallNoteError();
     }
     ~ErrorsNoted() { watched = nullptr; }
     ErrorsNoted(const ErrorsNoted&) = delete;
@@ -51,12 +64,52 @@ public:
     void Watch(Display* display) { watched = display; }
     static bool Failed() { return watchedFailed; }
 
-private:
     static std::mutex& Lock() {
         static std::mutex lock;
         return lock;
     }
+private:
     std::lock_guard<std::mutex> guard_;
+};
+
+// Another program's window may go at any moment (a program that ends or replaces its window). While
+// the server is held no other client runs, so a window found present stays so until the requests
+// that use it are done, and no error arises. The windows used here are top-level ones (no window
+// manager reparents them under the test server).
+class ServerHeld {
+public:
+    explicit ServerHeld(Display* display) : display_(display) {
+        XGrabServer(display_);
+        XSync(display_, False);
+    }
+    ~ServerHeld() { Release(); }
+    // Lets the server go (before the connection closes).
+    void Release() {
+        if (!display_)
+            return;
+        XUngrabServer(display_);
+        XSync(display_, False);
+        display_ = nullptr;
+    }
+    ServerHeld(const ServerHeld&) = delete;
+    ServerHeld& operator=(const ServerHeld&) = delete;
+    // Whether the window is still one of the root's children and, when asked, viewable.
+    bool Present(Window window, bool viewable = false) const {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        bool there = false;
+        if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) {
+            there = std::find(children, children + count, window) != children + count;
+            if (children)
+                XFree(children);
+        }
+        XWindowAttributes attributes;
+        return there && (!viewable || (XGetWindowAttributes(display_, window, &attributes) &&
+                                       attributes.map_state == IsViewable));
+    }
+
+private:
+    Display* display_;
 };
 
 uint32_t Widen(unsigned long pixel, unsigned long mask) {
@@ -151,6 +204,11 @@ void PassX11Focus(const X11Window& x11) {
     XFlush(display);
 }
 
+void KeepX11ErrorsInHand() {
+    std::lock_guard guard(ErrorsNoted::Lock());
+    InstallNoteError();
+}
+
 std::shared_ptr<gdi::Surface> CaptureX11Window(const std::string& displayName, unsigned long window) {
     ErrorsNoted noted;
     Display* display = XOpenDisplay(displayName.c_str());
@@ -159,7 +217,9 @@ std::shared_ptr<gdi::Surface> CaptureX11Window(const std::string& displayName, u
     noted.Watch(display);
     std::shared_ptr<gdi::Surface> surface;
     XWindowAttributes attributes;
-    if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable) {
+    ServerHeld held(display);
+    if (held.Present(window) && XGetWindowAttributes(display, window, &attributes) &&
+        attributes.map_state == IsViewable) {
         XImage* image = XGetImage(display, window, 0, 0, unsigned(attributes.width),
                                   unsigned(attributes.height), AllPlanes, ZPixmap);
         XSync(display, False);
@@ -180,6 +240,7 @@ std::shared_ptr<gdi::Surface> CaptureX11Window(const std::string& displayName, u
         if (image)
             XDestroyImage(image);
     }
+    held.Release();
     XCloseDisplay(display);
     return surface;
 }
@@ -220,6 +281,12 @@ bool SendX11Pointer(const std::string& displayName, unsigned long window, int ty
     if (!display)
         return false;
     noted.Watch(display);
+    ServerHeld held(display);
+    if (!held.Present(window)) {
+        held.Release();
+        XCloseDisplay(display);
+        return false;
+    }
     XEvent event;
     std::memset(&event, 0, sizeof event);
     Window root = DefaultRootWindow(display), child = 0;
@@ -258,6 +325,7 @@ bool SendX11Pointer(const std::string& displayName, unsigned long window, int ty
     }
     bool ok = XSendEvent(display, window, False, mask, &event) != 0;
     XSync(display, False);
+    held.Release();
     XCloseDisplay(display);
     return ok && !ErrorsNoted::Failed();
 }
@@ -268,6 +336,7 @@ unsigned long FindX11Window(const std::string& displayName, const std::string& t
     if (!display)
         return 0;
     noted.Watch(display);
+    ServerHeld held(display);
     Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
     unsigned long found = 0;
@@ -283,6 +352,7 @@ unsigned long FindX11Window(const std::string& displayName, const std::string& t
         if (children)
             XFree(children);
     }
+    held.Release();
     XCloseDisplay(display);
     return found;
 }
@@ -293,10 +363,15 @@ bool WarpX11Pointer(const std::string& displayName, unsigned long window, int x,
     if (!display)
         return false;
     noted.Watch(display);
-    XWarpPointer(display, None, window, 0, 0, 0, 0, x, y);
+    bool ok = false;
+    {
+        ServerHeld held(display);
+        if ((ok = held.Present(window)))
+            XWarpPointer(display, None, window, 0, 0, 0, 0, x, y);
+    }
     XSync(display, False);
     XCloseDisplay(display);
-    return !ErrorsNoted::Failed();
+    return ok && !ErrorsNoted::Failed();
 }
 
 std::shared_ptr<PointerShape> X11PointerImage(const std::string& displayName) {
@@ -328,6 +403,12 @@ bool SendX11Close(const std::string& displayName, unsigned long window) {
     if (!display)
         return false;
     noted.Watch(display);
+    ServerHeld held(display);
+    if (!held.Present(window)) {
+        held.Release();
+        XCloseDisplay(display);
+        return false;
+    }
     // What a window manager sends when the user clicks the close box.
     XEvent event;
     std::memset(&event, 0, sizeof event);
@@ -339,22 +420,24 @@ bool SendX11Close(const std::string& displayName, unsigned long window) {
     event.xclient.data.l[1] = CurrentTime;
     bool ok = XSendEvent(display, window, False, NoEventMask, &event) != 0;
     XSync(display, False);
+    held.Release();
     XCloseDisplay(display);
     return ok && !ErrorsNoted::Failed();
 }
 
 bool FocusX11Window(const std::string& displayName, unsigned long window) {
-    // A window that is not (or, a moment later, no longer) viewable cannot take the focus: the
-    // error is noted, not one the test's connection dies of.
+    // A window that is not viewable cannot take the focus.
     ErrorsNoted noted;
     Display* display = XOpenDisplay(displayName.c_str());
     if (!display)
         return false;
     noted.Watch(display);
-    XWindowAttributes attributes;
-    const bool viewable = XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
-    if (viewable)
-        XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    bool viewable = false;
+    {
+        ServerHeld held(display);
+        if ((viewable = held.Present(window, true)))
+            XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    }
     XSync(display, False);
     XCloseDisplay(display);
     return viewable && !ErrorsNoted::Failed();
@@ -384,7 +467,15 @@ bool SendX11Key(const std::string& displayName, unsigned long window, const std:
     noted.Watch(display);
     KeyCode code = XKeysymToKeycode(display, sym);
     bool ok = code != 0;
-    if (ok) {
+    ServerHeld held(display);
+    if (ok && !held.Present(window)) {
+        // The key's modifier is still counted as pressed or let go, as the user's hand did.
+        ok = false;
+        if (down)
+            sentState |= ModifierOf(sym);
+        else
+            sentState &= ~ModifierOf(sym);
+    } else if (ok) {
         XEvent event;
         std::memset(&event, 0, sizeof event);
         event.xkey.type = down ? KeyPress : KeyRelease;
@@ -401,6 +492,7 @@ bool SendX11Key(const std::string& displayName, unsigned long window, const std:
             sentState &= ~ModifierOf(sym);
     }
     XSync(display, False);
+    held.Release();
     XCloseDisplay(display);
     return ok && !ErrorsNoted::Failed();
 }

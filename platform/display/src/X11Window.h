@@ -19,6 +19,9 @@ struct X11Window {
     void* connection = nullptr;  // SDL's own Display*
     unsigned long window = 0;
 };
+// The process's X error handler becomes one that lets an event sent to a window that has gone pass
+// (Xlib's own ends the program for it) and hands every other error to the handler before it.
+void KeepX11ErrorsInHand();
 // The X11 connection and window behind an SDL window (valid is false on other video drivers).
 X11Window QueryX11Window(SDL_Window* window);
 // Waits until the server has done what the connection asked, so a later reader sees the frame.
