@@ -47,6 +47,16 @@ T* As(ClipMaker* maker) {
     return dynamic_cast<T*>(maker);
 }
 
+// The frames a fade takes to black: the first half of a fade through black, or the whole of a
+// fade that ends the movie (nothing comes after it to fade in).
+int FadeOutFrames(Clip* fade) {
+    const int frames = fade->GetDuration().GetValue();
+    Clip* next = fade->GetNext();
+    while (next && next->GetTrack() != fade->GetTrack())
+        next = next->GetNext();
+    return next ? frames / 2 : frames;
+}
+
 BOOL IsStill(Clip* clip) { return clip && clip->GetAssetType() == Asset::typeGraphic; }
 BOOL IsScene(Clip* clip) { return clip && clip->GetAssetType() == Asset::typeScene; }
 
@@ -518,8 +528,8 @@ int PrimaryInMaker::Load() {
         TransitionMaker* out = As<TransitionMaker>(m_pMaker->GetPrimaryOut());
         if (out && IsFadeMaker(out)) {
             effect->SetInEffect(half, KR_WIPE_TYPE(20), KR_SLIDE_TYPE(8), KR_FADE_TYPE(0), 0);
-            effect->SetOutEffect(out->GetClip()->GetDuration().GetValue() / 2, KR_WIPE_TYPE(20), KR_SLIDE_TYPE(8),
-                                 KR_FADE_TYPE(5), 0);
+            effect->SetOutEffect(FadeOutFrames(out->GetClip()), KR_WIPE_TYPE(20), KR_SLIDE_TYPE(8), KR_FADE_TYPE(5),
+                                 0);
             out->SetLoaded(TRUE);
             m_fadePair = TRUE;
         } else {
@@ -618,8 +628,7 @@ int PrimaryOutMaker::Load() {
             inFade = 5;
             outFade = 0;
         }
-        effect->SetInEffect(m_pClip->GetDuration().GetValue() / 2, KR_WIPE_TYPE(20), KR_SLIDE_TYPE(8),
-                            KR_FADE_TYPE(inFade), 0);
+        effect->SetInEffect(FadeOutFrames(m_pClip), KR_WIPE_TYPE(20), KR_SLIDE_TYPE(8), KR_FADE_TYPE(inFade), 0);
         effect->SetOutEffect(0, KR_WIPE_TYPE(20), KR_SLIDE_TYPE(8), KR_FADE_TYPE(outFade), 0);
         m_pMaker->LoadEffect(effect, m_pClip);
         m_loaded = TRUE;

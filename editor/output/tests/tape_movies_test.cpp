@@ -247,8 +247,11 @@ protected:
         StepMaker maker;
         Run(maker, made);
         plat::dialogs::ClearAnswers();
-        if (steps)
-            *steps = ::testing::PrintToString(maker.Steps());
+        if (steps) {
+            steps->clear();
+            for (const std::string& step : maker.Steps())
+                *steps += step + "\n";
+        }
         if (!maker.IsCompleted()) {
             const std::vector<std::string> all = maker.Steps();
             std::string last;
@@ -426,9 +429,12 @@ TEST_F(TapeMovies, GeneratedMoviesAreOnTheTapeFrameForFrame) {
     for (int seed : seeds) {
         std::string told;
         RefPtr<ClipList> movie = Generate(uint32_t(seed), &told);
-        const std::string fault = MakeAndCompare(*movie);
+        std::string steps;
+        const std::string fault = MakeAndCompare(*movie, &steps);
         if (!asked.empty()) {
             std::printf("seed %d: %s%s\n%s", seed, told.c_str(), fault.empty() ? " exact" : "", fault.c_str());
+            if (std::getenv("KAVLO_TAPE_STEPS"))
+                std::printf("%s\n", steps.c_str());
             std::fflush(stdout);
             differing += !fault.empty();
             continue;
