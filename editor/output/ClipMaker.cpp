@@ -7,11 +7,13 @@
 
 #include "capture/HardwareManager.h"
 #include "capture/Scene.h"
+#include "capture/SourceTape.h"
 #include "content/GraphicAsset.h"
 #include "content/Transition.h"
 #include "media/PlayerWnd.h"
 #include "model/Asset.h"
 #include "model/Clip.h"
+#include "model/ClipList.h"
 #include "output/FramePoll.h"
 #include "output/IRDeck.h"
 #include "output/TapeMaker.h"
@@ -59,6 +61,11 @@ int FadeOutFrames(Clip* fade) {
 
 BOOL IsStill(Clip* clip) { return clip && clip->GetAssetType() == Asset::typeGraphic; }
 BOOL IsScene(Clip* clip) { return clip && clip->GetAssetType() == Asset::typeScene; }
+
+SourceTape* TapeOf(Clip* clip) {
+    Scene* scene = clip ? clip->GetScene() : NULL;
+    return scene ? scene->GetSourceTape() : NULL;
+}
 
 Transition* TransitionOf(ClipMaker* maker) {
     Clip* clip = maker ? maker->GetClip() : NULL;
@@ -210,14 +217,18 @@ int PrimaryMaker::Run() {
             return 1;
         PrimaryOutMaker* out = As<PrimaryOutMaker>(m_pMaker->GetPrimaryOut());
         if (out && out->GetClipToGrab() == m_pClip) {
-            if (P > 0 && SetupGrabDuringIrSend(now))
+            if (P > 0 && SetupGrabDuringIrSend(now)) {
                 m_pMaker->PauseRecording();
-            else
+                FinalFrameTaken();
+            } else if (pauseTime < SegEnd() - 1) {
+                // The pause goes out at its frame and the grab waits for its own, a pass at a
+                // time: the other makers run meanwhile (a title's out part may fall between).
+                m_pMaker->PauseAt(pauseTime);
+                m_grabPending = TRUE;
+            } else {
                 m_pMaker->TargetPauseAndGrab(GetPosition(NULL), SegEnd() - P, SegEnd() - 1);
-            // A grab that missed its frame holds nothing: the next segment grabs the last frame.
-            m_finalFrameGrabbed = m_pMaker->GetFbufClip() == m_pClip;
-            if (m_finalFrameGrabbed && TapeMaker::GetUseTapeSync())
-                m_pMaker->SaveFrozenFrame(m_pClip);
+                FinalFrameTaken();
+            }
         } else {
             if (P < 0)
                 while (GetPosition(NULL) < SegEnd() - P && !m_pMaker->IsCancelled()) {
@@ -226,6 +237,16 @@ int PrimaryMaker::Run() {
         }
         m_paused = TRUE;
     }
+    if (m_grabPending) {
+        // The grab waits within the frame before its own at most.
+        if (now < SegEnd() - 2)
+            return 1;
+        m_grabPending = FALSE;
+        m_pMaker->GrabAt(SegEnd() - 1);
+        if (m_pMaker->GetPanel())
+            m_pMaker->PrepareRecordCommand(23);
+        FinalFrameTaken();
+    }
     if (!m_liveAgain) {
         if (now <= SegEnd() + kAfterEnd)
             return 1;
@@ -233,6 +254,13 @@ int PrimaryMaker::Run() {
         m_liveAgain = TRUE;
     }
     return 0;
+}
+
+void PrimaryMaker::FinalFrameTaken() {
+    // A grab that missed its frame holds nothing: the next segment grabs the last frame.
+    m_finalFrameGrabbed = m_pMaker->GetFbufClip() == m_pClip;
+    if (m_finalFrameGrabbed && TapeMaker::GetUseTapeSync())
+        m_pMaker->SaveFrozenFrame(m_pClip);
 }
 
 void PrimaryMaker::HoldRun(int frames) {
@@ -640,7 +668,13 @@ int PrimaryOutMaker::Load() {
     if (!next || next->GetStart() > SegEnd())
         return 0;
     if (!m_pMaker->IsGraphicPreloaded()) {
-        if (IsScene(next))
+        // A title over the scene's last frame holds the frame buffer in that frame, and a grab
+        // there would take the title's place on the tape: the next segment grabs the last frame
+        // from the deck standing on it instead. (From the same tape only: once the tape is
+        // changed that frame is gone.)
+        ClipList* made = m_pMaker->GetMadeList();
+        const BOOL titled = made && made->FindClipAt(ClipStart() - 1, 1, 0, 0);
+        if (IsScene(next) && (!titled || !TapeOf(next) || !TapeOf(primary) || !TapeOf(next)->IsSameTape(TapeOf(primary))))
             m_pClipToGrab = primary;
     } else if (!m_loaded) {
         KestorEffect* effect = m_pMaker->NewEffect();

@@ -903,43 +903,44 @@ Timecode TapeMaker::WaitForMakePosition(Timecode target) {
 void TapeMaker::TargetPauseAndGrab(Timecode now, Timecode pause, Timecode grab) {
     LogMessage("TapeMaker::TargetPauseAndGrab: current_time=%d, pause_time=%d, grab_time=%d\n", now.GetValue(),
                pause.GetValue(), grab.GetValue());
+    if (pause < grab) {
+        PauseAt(pause);
+        GrabAt(grab);
+    } else {
+        GrabAt(grab);
+        PauseAt(pause);
+    }
+    if (m_pPanel)
+        PrepareRecordCommand(23);
+}
+
+void TapeMaker::PauseAt(Timecode pause) {
+    WaitForMakePosition(pause);
+    if (m_recording.load()) {
+        if (HardwareManager* hardware = Hardware())
+            hardware->RecordCommand(3);
+        m_recording.store(0);
+    }
+}
+
+BOOL TapeMaker::GrabAt(Timecode grab) {
     PrimaryOutMaker* out = dynamic_cast<PrimaryOutMaker*>(static_cast<ClipMaker*>(m_primaryOut));
     Clip* grabbed = out ? out->GetClipToGrab() : NULL;
-    HardwareManager* hardware = Hardware();
     // The grab takes the frame the box shows while it comes, and a frame of the scene is shown
     // while the source deck tells its position: the grab goes in the frame that shows the grab
     // time, found by the make position. (Timed from the infrared send's deadline instead, it took
     // the frame as many frames early as the send of the pause lasts.) When the run comes to it
     // too late for that frame it grabs nothing, and the transition's own maker grabs the scene's
     // last frame afresh from the deck standing on it.
-    auto grabAt = [&]() {
-        const Timecode before = WaitForMakePosition(grab);
-        if (before != grab || !InSeenFrame()) {
-            Step("TapeMaker::TargetPauseAndGrab(): the grab time went by");
-            if (GetFbufClip() == grabbed)
-                ReleaseFbuf(grabbed);
-            return;
-        }
-        GrabFrame(grabbed);
-    };
-    auto pauseNow = [&]() {
-        if (m_recording.load()) {
-            if (hardware)
-                hardware->RecordCommand(3);
-            m_recording.store(0);
-        }
-    };
-    if (pause < grab) {
-        WaitForMakePosition(pause);
-        pauseNow();
-        grabAt();
-    } else {
-        grabAt();
-        WaitForMakePosition(pause);
-        pauseNow();
+    const Timecode before = WaitForMakePosition(grab);
+    if (before != grab || !InSeenFrame()) {
+        Step("TapeMaker::TargetPauseAndGrab(): the grab time went by");
+        if (GetFbufClip() == grabbed)
+            ReleaseFbuf(grabbed);
+        return FALSE;
     }
-    if (m_pPanel)
-        PrepareRecordCommand(23);
+    GrabFrame(grabbed);
+    return TRUE;
 }
 
 // ---- the make clock and shared state ----------------------------------------------------------

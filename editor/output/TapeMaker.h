@@ -95,6 +95,12 @@ public:
     void StartRecording();
     void PauseRecording();
     void TargetPauseAndGrab(Timecode now, Timecode pause, Timecode grab);
+    // Its two halves: the record pause at its frame, and the grab of the scene's last frame in
+    // the frame that shows it (FALSE when that frame went by).
+    void PauseAt(Timecode pause);
+    BOOL GrabAt(Timecode grab);
+    // Arms a record deck command for a later timed send.
+    void PrepareRecordCommand(int command);
     // Waits until the primary maker's make position (or the make clock) reaches the target; the
     // position then (earlier only when the run was cancelled or the tape stopped).
     Timecode WaitForMakePosition(Timecode target);
@@ -200,7 +206,6 @@ protected:
     BOOL ChangeTape(Clip* clip);
     void ShowPosition(Timecode position);
     void RecordCommand(int command);
-    void PrepareRecordCommand(int command);
     // The poll for the end of a rewind; FALSE on cancel or when the deck never gets there.
     BOOL WaitForRewind(BOOL irSource);
     void CheckCdClip();

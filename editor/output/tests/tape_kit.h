@@ -799,8 +799,11 @@ inline std::string CompareMix(devices::Tape& record, const devices::TapeFinder& 
     if (Transition* kind = want.transition && !want.throughBlack ? want.transition->GetTransition() : nullptr)
         if (kind->IsAlphaWipe())
             return CompareSwitchingMoments(want, weight, height, at, still->kind == MoviePicture::Scene, got);
-    const std::vector<float> early = FileWeights(want, std::max(0.0, at - 0.5 / steps), height),
-                             late = FileWeights(want, std::min(1.0, at + 0.5 / steps), height);
+    // A window wipe's soft edge holds it back by up to half a field more.
+    const double fields = want.fade || want.transition->GetTransition()->GetWipeType() == Transition::wipeNone ? 1.0 : 1.5;
+    const double from = at - 0.5 * fields / steps, to = at + 0.5 * fields / steps;
+    const std::vector<float> early = FileWeights(want, std::max(0.0, from), height),
+                             late = FileWeights(want, std::min(1.0, to), height);
     double sumEarly = 0, sumLate = 0;
     long misplaced = 0;
     for (size_t i = 0; i < n; i++) {
@@ -832,12 +835,16 @@ inline std::string CompareMix(devices::Tape& record, const devices::TapeFinder& 
                     mean, meanEarly, meanLate, misplaced, considered, strays, lo * 2 * steps, 2 * int(steps));
     }
     char text[200];
-    if (mean < std::min(meanEarly, meanLate) - 0.005 || mean > std::max(meanEarly, meanLate) + 0.005) {
+    // The box ends a transition in its full state: the incoming picture whole (where the file's
+    // wipe may leave a few pixels of the outgoing one), and starts it from the outgoing one whole.
+    const double low = to >= 1 ? 0.0 : std::min(meanEarly, meanLate) - 0.005,
+                 high = from <= 0 ? 1.0 : std::max(meanEarly, meanLate) + 0.005;
+    if (mean < low || mean > high) {
         std::snprintf(text, sizeof text, ", %.0f%% of the outgoing picture where the movie has %.0f%%..%.0f%%",
                       100 * mean, 100 * meanEarly, 100 * meanLate);
         return got + text;
     }
-    if (misplaced > considered / 200)
+    if (misplaced > considered / 200 && to < 1)
         return got + ", " + std::to_string(misplaced) + " of " + std::to_string(considered) +
                " pixels show the other picture than the movie's";
     return std::string();
