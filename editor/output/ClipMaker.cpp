@@ -39,8 +39,9 @@ const int kAfterEnd = 15;
 
 // The box plays an effect's part from the frame after the one it is run in (its run waits for the
 // field pulse in the middle of that frame and the field list changes at the next frame): a part
-// due to show from a frame is run in the frame before.
-Timecode RunFrameFor(Timecode due) { return due - 1; }
+// due to show from a frame is run between the field pulses of the two frames before it, from a
+// pass two frames ahead (TapeMaker::TriggerEffectFor).
+Timecode RunFrameFor(Timecode due) { return due - 2; }
 // How late the sound starts after a seek, measured once and kept for the process.
 std::atomic<int> g_audioDelay{0};
 
@@ -525,7 +526,7 @@ int TransitionMaker::Run() {
         trigger = ClipStart() + m_pClip->GetDuration().GetValue() / 2;
     if (!m_triggered && now >= RunFrameFor(trigger)) {
         m_triggered = TRUE;
-        m_pMaker->TriggerEffect();
+        m_pMaker->TriggerEffectFor(trigger);
         return 1;
     }
     if (m_triggered && now >= ClipEnd() + kAfterEnd) {
@@ -660,6 +661,7 @@ int PrimaryOutMaker::Load() {
         effect->SetOutEffect(0, KR_WIPE_TYPE(20), KR_SLIDE_TYPE(8), KR_FADE_TYPE(outFade), 0);
         m_pMaker->LoadEffect(effect, m_pClip);
         m_loaded = TRUE;
+        m_effect = m_pMaker->GetEffectNumber();
         return 0;
     }
     if (!IsScene(primary))
@@ -696,7 +698,16 @@ int PrimaryOutMaker::Load() {
 
 int PrimaryOutMaker::Run() {
     const Timecode now = Now();
-    if (now < ClipStart() - 1) {
+    if (now < RunFrameFor(ClipStart())) {
+        // A title before the fade loads its own effect in the box: once it lets the effect go,
+        // the fade is loaded again.
+        if (m_effect && m_effect != m_pMaker->GetEffectNumber() && !m_pMaker->IsEffectHeld() &&
+            !m_pMaker->IsOverlayWaiting()) {
+            m_loaded = FALSE;
+            m_effect = 0;
+            Load();
+            return 1;
+        }
         if (m_loaded || m_pClipToGrab || m_pMaker->IsEffectHeld() || m_pMaker->IsOverlayWaiting() || m_loadTried)
             return 1;
         m_loadTried = TRUE;
@@ -704,7 +715,7 @@ int PrimaryOutMaker::Run() {
         return 1;
     }
     if (!m_triggered && (IsFade() || m_pMaker->IsGraphicPreloaded())) {
-        m_pMaker->TriggerEffect();
+        m_pMaker->TriggerEffectFor(ClipStart());
         m_triggered = TRUE;
     }
     if (m_alphaLoaded && now > ClipEnd()) {
@@ -793,7 +804,7 @@ int OverlayMaker::Run() {
         LoadDefaultEffect();
     if (now >= RunFrameFor(ClipStart()) && !m_pMaker->GetOverlayIn() && m_pMaker->GetFbufClip() == m_pClip &&
         m_pMaker->GetEffectClip() == m_pClip && !m_triggered && m_pMaker->IsRecording()) {
-        m_pMaker->TriggerEffect();
+        m_pMaker->TriggerEffectFor(ClipStart());
         m_triggered = TRUE;
         return 1;
     }
@@ -809,7 +820,7 @@ int OverlayMaker::Run() {
     if (!m_outRun) {
         m_outRun = TRUE;
         if (!m_pMaker->GetOverlayOut() && m_pMaker->IsEffectHeld()) {
-            m_pMaker->TriggerEffect();
+            m_pMaker->TriggerEffectFor(end);
             m_pMaker->ClearEffectClip();
         }
     }
@@ -846,7 +857,7 @@ int OverlayInMaker::Run() {
         Load();
     if (!m_triggered && now >= RunFrameFor(ClipStart())) {
         m_triggered = TRUE;
-        m_pMaker->TriggerEffect();
+        m_pMaker->TriggerEffectFor(ClipStart());
     }
     return 1;
 }
@@ -855,7 +866,7 @@ int OverlayOutMaker::Run() {
     const Timecode now = Now();
     if (!m_triggered && now >= RunFrameFor(ClipStart()) && now <= ClipEnd()) {
         m_triggered = TRUE;
-        m_pMaker->TriggerEffect();
+        m_pMaker->TriggerEffectFor(ClipStart());
     }
     if (now > ClipEnd() + kAfterEnd && m_pMaker->GetEffectClip() == m_pClip)
         m_pMaker->ClearEffectClip();

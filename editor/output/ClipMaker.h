@@ -191,6 +191,7 @@ public:
 private:
     Clip* m_pClipToGrab = NULL;
     BOOL m_alphaLoaded = FALSE, m_loadTried = FALSE;
+    int m_effect = 0;  // the run's number of the fade this maker loaded, 0 for none
 };
 
 class OverlayMaker : public ClipMaker {

@@ -542,6 +542,20 @@ Timecode TapeMaker::SegmentEnd(Clip* clip, Timecode position) {
                 end = Timecode(static_cast<int>(times[i]));
                 break;
             }
+    if (clip->GetAssetType() == Asset::typeGraphic) {
+        // A still carries the titles over it in its own picture: its segment ends where one of
+        // them begins or ends, the end of one that began before the still among them, so that
+        // each segment's picture holds just the titles over its frames.
+        for (POSITION pos = m_madeList->GetClips().GetHeadPosition(); pos;) {
+            Clip* title = m_madeList->GetClips().GetNext(pos);
+            if (title->GetTrack() != 1 || title->GetAssetType() == Asset::typeTransition ||
+                title->GetDuration() <= 0)
+                continue;
+            for (Timecode edge : {title->GetStart(), title->GetEnd()})
+                if (edge > position && edge < end)
+                    end = edge;
+        }
+    }
     Timecode handover;
     if (HandedOverTransition(clip, &handover) && handover > position && handover < end)
         end = handover;
@@ -810,6 +824,14 @@ void TapeMaker::TriggerEffect() {
     }
 }
 
+void TapeMaker::TriggerEffectFor(Timecode due) {
+    HardwareManager* hardware = Hardware();
+    KestorPlus* box = hardware && m_pBox && m_pBox == hardware->m_pKestor ? static_cast<KestorPlus*>(m_pBox) : NULL;
+    if (box && m_pEffect && GetLastPosition() < due - 1)
+        box->FrameWait(1);
+    TriggerEffect();
+}
+
 KestorEffect* TapeMaker::NewEffect() {
     if (m_pEffect && m_effectRanIn) {
         // The out part is still pending: run it so that the box ends where the effect leaves it.
@@ -818,6 +840,7 @@ KestorEffect* TapeMaker::NewEffect() {
     }
     delete m_pEffect;
     m_pEffect = new KestorEffect(*GetKestor());
+    m_effectNumber++;
     m_effectRanIn = FALSE;
     return m_pEffect;
 }

@@ -87,11 +87,17 @@ public:
     void ReleaseAbuf(Clip* clip);
     void LoadEffect(KestorEffect* effect, Clip* clip);
     void TriggerEffect();
+    // Runs the effect's next part so that the box shows it from the frame `due`: in a pass two
+    // frames ahead it first waits for that frame's field pulse, so that the part's own wait
+    // catches the pulse of the frame just before `due`.
+    void TriggerEffectFor(Timecode due);
     int LoadFrozenFrame();
     int SaveFrozenFrame(Clip* clip);
     void LoadGraphic(Dib* picture, Clip* clip, Clip* graphic);
     KestorEffect* NewEffect();
     KestorEffect* GetEffect() const { return m_pEffect; }
+    // How many effects the run has made: a maker tells its own from a later one by it.
+    int GetEffectNumber() const { return m_effectNumber; }
     void StartRecording();
     void PauseRecording();
     void TargetPauseAndGrab(Timecode now, Timecode pause, Timecode grab);
@@ -215,6 +221,7 @@ protected:
     Kestor* m_pBox;
     TapeConformer* m_pPanel;
     KestorEffect* m_pEffect = NULL;
+    int m_effectNumber = 0;
     Timecode m_start, m_end;
     RefPtr<ClipList> m_madeList;
     RefPtr<ClipList> m_movieList;
