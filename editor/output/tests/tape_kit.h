@@ -335,6 +335,11 @@ inline std::string CompareOverlay(devices::Tape& record, const devices::TapeFind
 
 // ---- the movie, frame for frame ----------------------------------------------------------------
 
+// The tests build without optimisation; the comparisons go through every sample of every frame,
+// so they are built optimised (their loops index raw pointers, which the flag reaches).
+#pragma GCC push_options
+#pragma GCC optimize("O2")
+
 // A picture of the movie: black, a scene's source frame (on the deck tape that plays it) or a
 // still, with a title over it or not.
 struct MoviePicture {
@@ -623,10 +628,11 @@ inline std::vector<float> FileWeights(const ExpectedFrame& want, double progress
     auto add = [&](Dib* first, Dib* second) {
         drawn->Set(0);
         transition->Mix(clip, drawn, first, second, progress);
+        float* to = out.data();
         for (int y = 0; y < height; y++) {
             const BYTE* px = drawn->PixelAddress(0, y);
             for (int x = 0; x < width; x++)
-                out[size_t(y) * size_t(width) + size_t(x)] += float(px[3 * x + 1]) / 255.f;
+                to[size_t(y) * size_t(width) + size_t(x)] += float(px[3 * x + 1]) / 255.f;
         }
     };
     add(white, black);
@@ -747,8 +753,11 @@ inline std::string CompareMix(devices::Tape& record, const devices::TapeFinder& 
     std::vector<float> weight(n, -1.f);
     long considered = 0, strays = 0;
     double sum = 0;
+    float* weights = weight.data();
+    const uint8_t *aLuma = a.luma.data(), *bLuma = b.luma.data(), *gotLuma = luma.data();
+    const uint8_t *aChroma = a.chroma.data(), *bChroma = b.chroma.data(), *gotChroma = chroma.data();
     for (size_t i = 0; i < n; i++) {
-        const int first = a.luma[i], second = b.luma[i], sample = luma[i];
+        const int first = aLuma[i], second = bLuma[i], sample = gotLuma[i];
         if (sample < std::min(first, second) - 3 || sample > std::max(first, second) + 3) {
             strays++;
             continue;
@@ -756,16 +765,16 @@ inline std::string CompareMix(devices::Tape& record, const devices::TapeFinder& 
         if (std::abs(first - second) < 12)
             continue;
         const float w = std::clamp(float(sample - second) / float(first - second), 0.f, 1.f);
-        weight[i] = w;
+        weights[i] = w;
         considered++;
         sum += w;
     }
     for (size_t i = 0; i < n; i++) {
-        const int first = a.chroma[i], second = b.chroma[i], sample = chroma[i];
+        const int first = aChroma[i], second = bChroma[i], sample = gotChroma[i];
         bool stray;
-        if (weight[i] >= 0) {
-            const double expected = second + double(weight[i]) * (first - second);
-            const double slack = 4 + double(std::abs(first - second)) / std::max(1, std::abs(a.luma[i] - b.luma[i]));
+        if (weights[i] >= 0) {
+            const double expected = second + double(weights[i]) * (first - second);
+            const double slack = 4 + double(std::abs(first - second)) / std::max(1, std::abs(aLuma[i] - bLuma[i]));
             stray = std::abs(sample - expected) > slack;
         } else {
             stray = sample < std::min(first, second) - 4 || sample > std::max(first, second) + 4;
@@ -806,13 +815,14 @@ inline std::string CompareMix(devices::Tape& record, const devices::TapeFinder& 
                              late = FileWeights(want, std::min(1.0, to), height);
     double sumEarly = 0, sumLate = 0;
     long misplaced = 0;
+    const float *earlyW = early.data(), *lateW = late.data();
     for (size_t i = 0; i < n; i++) {
-        if (weight[i] < 0)
+        if (weights[i] < 0)
             continue;
-        sumEarly += early[i];
-        sumLate += late[i];
-        const bool sideEarly = early[i] > 0.5f, sideLate = late[i] > 0.5f;
-        misplaced += sideEarly == sideLate && (weight[i] > 0.5f) != sideEarly;
+        sumEarly += earlyW[i];
+        sumLate += lateW[i];
+        const bool sideEarly = earlyW[i] > 0.5f, sideLate = lateW[i] > 0.5f;
+        misplaced += sideEarly == sideLate && (weights[i] > 0.5f) != sideEarly;
     }
     const double mean = sum / double(considered), meanEarly = sumEarly / double(considered),
                  meanLate = sumLate / double(considered);
@@ -889,14 +899,18 @@ inline std::string CompareFrame(devices::Tape& record, const devices::TapeFinder
                                                                                                 want.picture.position}
                                                                                   : want.picture);
             long long count[3] = {}, wrong[3] = {};
-            for (size_t i = 0; i < title->kind.size() && i * 3 + 2 < rgb.size() && i * 3 + 2 < under.size(); i++) {
-                const int k = title->kind[i];
+            const size_t pixels = std::min({title->kind.size(), rgb.size() / 3, under.size() / 3});
+            const uint8_t *kinds = title->kind.data(), *inks = title->rgb.data(), *gotRgb = rgb.data(),
+                          *underRgb = under.data();
+            for (size_t i = 0; i < pixels; i++) {
+                const int k = kinds[i];
                 if (!k)
                     continue;
-                const uint8_t* want3 = k == 1 ? &title->rgb[i * 3] : &under[i * 3];
+                const uint8_t* want3 = k == 1 ? &inks[i * 3] : &underRgb[i * 3];
+                const uint8_t* got3 = &gotRgb[i * 3];
                 count[k]++;
-                wrong[k] += std::abs(rgb[i * 3] - want3[0]) > 24 || std::abs(rgb[i * 3 + 1] - want3[1]) > 24 ||
-                            std::abs(rgb[i * 3 + 2] - want3[2]) > 24;
+                wrong[k] += std::abs(got3[0] - want3[0]) > 24 || std::abs(got3[1] - want3[1]) > 24 ||
+                            std::abs(got3[2] - want3[2]) > 24;
             }
             if (!count[1] || wrong[1] * 100 > count[1] || wrong[2] * 100 > count[2])
                 return got + ": " + std::to_string(wrong[1]) + " of " + std::to_string(count[1]) +
@@ -907,8 +921,9 @@ inline std::string CompareFrame(devices::Tape& record, const devices::TapeFinder
         const std::vector<uint8_t> rgb = devices::FrameToRgb(record, position, height, finder);
         const std::vector<uint8_t> wanted = pictures.Rgb(want.picture);
         long long sum = 0;
+        const uint8_t *gotRgb = rgb.data(), *wantRgb = wanted.data();
         for (size_t i = 0; i < std::min(rgb.size(), wanted.size()); i++)
-            sum += std::abs(int(rgb[i]) - int(wanted[i]));
+            sum += std::abs(int(gotRgb[i]) - int(wantRgb[i]));
         const long long mean = sum / std::max<long long>(1, (long long)std::min(rgb.size(), wanted.size()));
         return mean <= 6 ? std::string() : got + ", its colours " + std::to_string(mean) + " off";
     }
@@ -979,6 +994,8 @@ inline std::string CompareMovie(devices::Tape& record, const devices::TapeFinder
                std::to_string(first + int(want.size()) - 1) + "\n";
     return out;
 }
+
+#pragma GCC pop_options
 
 // A tape maker that keeps every step's name.
 class StepMaker : public TapeMaker {

@@ -416,10 +416,12 @@ TEST_F(TapeMovies, GeneratedMoviesAreOnTheTapeFrameForFrame) {
         GTEST_SKIP() << "the held clock's seeds";
     int first = 0, last = -1;
     const std::string asked = SeedsFromEnvironment(&first, &last);
-    // The suite's own: slides out of a scene into a scene and into a still, a fade between two
-    // stills, titles over scenes and stills, a diagonal wipe between scenes, and a scene of the
-    // second tape from its very start (less tape before it than the preroll).
-    std::vector<int> seeds = {5, 9, 11, 13};
+    // The suite's own: a slide out of a scene into a scene, stills and titles over scenes and
+    // stills (5), a diagonal wipe between scenes (13), a scene of the second tape from its very
+    // start, less tape before it than the preroll (11); a still after a cut with titles over
+    // both, and a fade after a title at the end (4); a title over a scene's last frame before a
+    // pattern wipe (23); a title begun over a scene and ending over the still after it (24).
+    std::vector<int> seeds = {5, 11, 13, 4, 23, 24};
     if (!asked.empty()) {
         seeds.clear();
         for (int seed = first; seed <= last; seed++)
