@@ -847,7 +847,9 @@ inline std::string CompareMix(devices::Tape& record, const devices::TapeFinder& 
     char text[200];
     // The box ends a transition in its full state: the incoming picture whole (where the file's
     // wipe may leave a few pixels of the outgoing one), and starts it from the outgoing one whole.
-    const double low = to >= 1 ? 0.0 : std::min(meanEarly, meanLate) - 0.005,
+    // A fade through black reaches black at its middle, between the two.
+    const bool black = want.fade && !want.fromBlack && !want.toBlack && from <= 0.5 && to >= 0.5;
+    const double low = to >= 1 || black ? 0.0 : std::min(meanEarly, meanLate) - 0.005,
                  high = from <= 0 ? 1.0 : std::max(meanEarly, meanLate) + 0.005;
     if (mean < low || mean > high) {
         std::snprintf(text, sizeof text, ", %.0f%% of the outgoing picture where the movie has %.0f%%..%.0f%%",
