@@ -6,7 +6,10 @@
 // KAVLO_TAPE_SEEDS=<first>-<last> makes those seeds' movies instead of the suite's few and prints
 // every frame that differs (scripts/tape-seeds.sh). KAVLO_TAPE_REAL_CLOCK=1 makes the movies on
 // the platform's real clock instead of the held one (scripts/tape-real-clock.sh), with a line
-// for the table of how far the tape is from the movie.
+// for the table of how far the tape is from the movie. For a look at what differs:
+// KAVLO_TAPE_STEPS=1 prints each run's steps, KAVLO_TAPE_DUMP=1 the made list,
+// KAVLO_TAPE_PICTURES=<folder> writes the first frame of each differing run as pictures, and
+// KAVLO_TAPE_MIXES=1 prints each transition frame's mix against the movie file's.
 #include <Kestor.h>
 
 #include <cstdio>
