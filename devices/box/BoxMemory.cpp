@@ -156,8 +156,13 @@ void Box::StoreSamples() {
         columns[k] = SampleColumn(k);
     uint8_t chroma[kSamplesPerLine];
     const int lines = FrameHeight() / 2;
+    // A grab takes the field the sampler holds, the last that went by: whether a detector's grabs
+    // fall in first or in second fields, the one made on a field pulse takes that pulse's frame.
+    const uint64_t field = FieldNow();
+    const uint64_t frame = field ? (field - 1) / 2 : 0;
     for (int l = 0; l < lines; ++l)
-        MixPixels(2 * l, columns, kSamplesPerLine, &frame_[0][size_t(l) * kSamplesPerLine], chroma);
+        MixPixels(frame, 2 * l, columns, kSamplesPerLine, &frame_[0][size_t(l) * kSamplesPerLine], chroma,
+                  CurrentView());
 }
 
 }  // namespace devices

@@ -277,6 +277,9 @@ void Box::MixPixels(uint64_t frame, int line, const int* columns, int count, uin
         gain = 256;
     const bool invert = (m[20] >> 9) & 1;
     const int right = m[8] & 0x3FF, left = m[9] & 0x3FF, bottom = m[10] & 0x3FF, top = m[11] & 0x3FF;
+    // The window's soft edge runs outward from it: the key falls from full at the window's edge to
+    // none over 0xFF00 / gain pixels, the margin by which the library pulls a slid graphic's window in.
+    const int reach = (0xFF00 - 1) / gain;
     const int originX = FrameHeight() == 572 ? 141 : 135, originY = 20;
     const int my = originY + line;
 
@@ -314,7 +317,8 @@ void Box::MixPixels(uint64_t frame, int line, const int* columns, int count, uin
     // No graphic on the line and one key all along it: every pixel mixes its video value under
     // the same weight, so the mix of each of the 256 values is worked out once.
     if (!src.present && !keyer && !columns &&
-        (keySource == 0 || my < top || my >= bottom || originX + count <= left || originX >= right)) {
+        (keySource == 0 || left >= right || top >= bottom || my < top - reach || my >= bottom + reach ||
+         originX + count <= left - reach || originX >= right + reach)) {
         int k = keySource == 0 ? 256 - std::clamp((255 + keyOffset) * gainHigh, 0, 256) : 0;
         if (invert)
             k = 256 - k;
@@ -363,10 +367,9 @@ void Box::MixPixels(uint64_t frame, int line, const int* columns, int count, uin
             k = 256 - std::clamp((255 - ag + keyOffset) * gainHigh, 0, 256);
         } else {
             const int mx = originX + p;
-            if (mx >= left && mx < right && my >= top && my < bottom) {
-                const int d = std::min({mx - left + 1, right - mx, my - top + 1, bottom - my});
-                k = static_cast<int>(std::min<int64_t>(256, int64_t(d) * gain * 256 / 0xFF00));
-            }
+            const int d = std::max({left - mx, mx - right + 1, top - my, my - bottom + 1, 0});
+            if (left < right && top < bottom)
+                k = static_cast<int>(std::max<int64_t>(0, 256 - int64_t(d) * gain * 256 / 0xFF00));
         }
         if (invert)
             k = 256 - k;

@@ -508,7 +508,11 @@ void Box::Operation(uint8_t op) {
         if (faults_.busyStuckHigh)
             busyUntilMs_ = std::numeric_limits<uint64_t>::max();
         else if (!faults_.busyNeverRises) {
-            busyUntilMs_ = plat::Clock::PeekMs() + 2 * FieldPeriodUs() / 1000 + 1;
+            // Counted in fields, not in a field's milliseconds rounded: a grab after grab (the
+            // scene detector's samples) stays on its frame and never skips one.
+            const uint64_t clear = FieldNow() + 2;
+            busyUntilMs_ = fieldPeriodUs_ ? (clear * fieldPeriodUs_ + 999) / 1000
+                                          : (VideoFrameStartUs(clear, Rate().Fields()) + 999) / 1000;
             busyUnreported_ = true;
         }
         transfer_ = Transfer::None;

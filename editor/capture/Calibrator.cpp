@@ -53,6 +53,29 @@ int Calibrator::RoundedAverage(int sum, int count) {
     return sum < 0 ? -magnitude : magnitude;
 }
 
+// Where the box puts the edge that the readings find. Frame j after the one in which an in-part
+// was run shows the slid graphic j / W of the way in (W the wipe's length); the out-part starts a
+// field later, its command finding the looping full pair on its first field. The key window
+// reaches 2 lines less far than the graphic (the mixer's picture is 2 lines shorter than the
+// frame), its soft edge (ten lines at the wipe's softness) puts the half-white line 5 lines inside
+// the window's reach, and a sample line is every second frame line: the first dark line lies 7
+// frame lines above the in-part's j / W and 5 above the out-part's. The pause command goes 60 field
+// pulses after the in-part was run, in frame 60, and the last wiped frame on the tape is the one
+// before the deck's first frame not written. The record sample is the 35th frame the deck wrote:
+// the detector tells a cut two frames after it with a grab under way, that grab's busy line falls
+// in the next frame, and the thirty pulses are counted from there.
+int Calibrator::PauseFromLine(int line, int lines, int wipeLength) {
+    if (lines <= 0)
+        return -60;
+    return RoundedAverage((2 * line + 7) * wipeLength, 2 * lines) + 1 - 60;
+}
+
+int Calibrator::RecordFromLine(int line, int lines, int wipeLength) {
+    if (lines <= 0)
+        return -34;
+    return RoundedAverage((2 * (lines - line) - 5) * wipeLength, 2 * lines) - 34;
+}
+
 BOOL Calibrator::Wait(DWORD ms) {
     const DWORD start = ::timeGetTime();
     while (::timeGetTime() - start < ms) {
@@ -240,7 +263,7 @@ BOOL Calibrator::Playback(KR_VIDEO_FORMAT input) {
         if (!WaitForCut())
             return FALSE;
         int line = FindLevelChange(m_pDetect->GetBuffer(-3), samples, lines);
-        const int pause = lines ? line * m_wipeLength / lines - 60 : -60;
+        const int pause = PauseFromLine(line, lines, m_wipeLength);
         LogMessage("pause = %d, line = %d\n", pause, line);
         pauseSum += pause;
         if (pause > -60 && pause <= m_wipeLength - 60 &&
@@ -263,7 +286,7 @@ BOOL Calibrator::Playback(KR_VIDEO_FORMAT input) {
         m_pDetect->FinishSampleGrab();
         m_pDetect->ReadSample();
         line = FindLevelChange(m_pDetect->GetBuffer(0), samples, lines);
-        const int record = lines ? (lines - line) * m_wipeLength / lines - 32 : -32;
+        const int record = RecordFromLine(line, lines, m_wipeLength);
         LogMessage("record = %d, line = %d\n", record, line);
         recordSum += record;
         if (record >= 0 && record <= m_wipeLength &&

@@ -57,6 +57,11 @@ public:
     static int FindLevelChange(const unsigned char* buffer, int samplesPerLine, int lines);
     // sum / count rounded half away from zero.
     static int RoundedAverage(int sum, int count);
+    // The delays the tape maker counts, read off the first dark line of a sample frame: the pause
+    // from the last frame of the wipe down (the deck's first frame not written), the record from
+    // the sample taken 30 field pulses after the cut into the wipe up (its first frame written).
+    static int PauseFromLine(int line, int lines, int wipeLength);
+    static int RecordFromLine(int line, int lines, int wipeLength);
 
     KestorPlus* m_pKestor = NULL;
     DeckManager* m_pDeckManager = NULL;

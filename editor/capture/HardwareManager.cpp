@@ -217,6 +217,20 @@ void HardwareManager::CloseRecordDeck(BOOL report) {
         ReportDeckDriverError();
 }
 
+void HardwareManager::SetDeckVideoStandard(int standard) {
+    if (!m_pDeckManager)
+        return;
+    m_pDeckManager->SetVideoStandard(standard);
+    if (m_pSourceDeck && !m_pDeckManager->OpenSourceDeck(m_pSourceDeck)) {
+        delete m_pSourceDeck;
+        m_pSourceDeck = NULL;
+    }
+    if (m_pRecordDeck && !m_pDeckManager->OpenRecordDeck(m_pRecordDeck)) {
+        delete m_pRecordDeck;
+        m_pRecordDeck = NULL;
+    }
+}
+
 int HardwareManager::DisconnectDecks() {
     if (!m_bConnected || !m_pDeckManager)
         return 0;

@@ -43,6 +43,11 @@ public:
     void CloseRecordDeck(BOOL report);
     // Closes both channels, deletes the decks and clears the connection flag; 0 when not connected.
     int DisconnectDecks();
+    // A new video standard for the decks: the deck manager takes it and the decks that are open
+    // are opened again in it, since a deck keeps the rate it was opened with. A deck that will not
+    // open again is let go (the next accessor tries anew). Without a deck manager nothing is done:
+    // it is made from the settings.
+    void SetDeckVideoStandard(int standard);
     // The cable set-up dialog's notice; changes nothing.
     int OnVornicDlgCommand() { return 0; }
 

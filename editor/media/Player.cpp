@@ -466,6 +466,9 @@ void Player::ShowStillView(BOOL on) {
             m_pPlayerWnd->ShowVideoWindow();
         still->MoveWindow(&video, FALSE);
         still->ShowWindow(SW_HIDE);
+        // The picture takes the whole video area again: the credits and the frame grabber draw into
+        // it, and a picture still cut at the status line left a strip of an old frame under theirs.
+        still->m_picture.CreateDIBSection(video.Width(), video.Height(), 24);
     }
 }
 

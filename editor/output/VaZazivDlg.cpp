@@ -251,8 +251,11 @@ void VaZazivDlg::OnOK() {
     const int standard = IsDlgButtonChecked(idPal) ? 1 : 0;
     if (settings && m_bStandardOffered && standard != m_standard) {
         settings->SetVideoStandard(standard);
-        if (hardware)
+        if (hardware) {
             hardware->EnsureKestor()->SetVideoStandard(standard ? KR_PAL : KR_NTSC);
+            // The decks run at the standard's rate too; left alone they would keep the old one.
+            hardware->SetDeckVideoStandard(standard);
+        }
     }
     TDialog::OnOK();
 }

@@ -35,7 +35,12 @@ unsigned ResourceLibraries::GetUnloadCount() { return g_unloadCount.load(); }
 
 ResourceLibraries::ResourceLibraries() {
     Settings* settings = GetSettings();
-    SetLanguage(settings ? settings->GetLanguage() : CString("Us"));
+    const CString language = settings ? settings->GetLanguage() : CString("Us");
+    // Without its language library the editor has no texts, menus or dialogs and cannot even make
+    // its window: a language whose library is not installed reads the English one instead. The
+    // setting stays, for when its library comes.
+    if (!SetLanguage(language) && language != "Us")
+        SetLanguage("Us");
     ChooseScreenSize();
     LoadCommonLibrary();
     LoadScreenLibrary();

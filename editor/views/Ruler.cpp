@@ -279,9 +279,11 @@ void Ruler::DrawLabels(CDC* dc, const CRect& clip) {
         int w = dc->GetTextExtent(text).cx;
         if (x - w / 2 > clip.right)
             return true;
-        // A label at either end of the ruler is drawn whole: it moves in from the edge.
+        // A label at either end of the ruler is drawn whole: it moves in from the edge. Only a
+        // label whose time is on the ruler moves: one whose time lies off its left end would name
+        // the time at the edge wrongly (and sit beside the next label).
         int at = x;
-        if (at - w / 2 < 0)
+        if (at - w / 2 < 0 && x >= 0)
             at = w / 2;
         else if (at + (w + 1) / 2 > width && x <= width)
             at = width - (w + 1) / 2;

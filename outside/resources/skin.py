@@ -641,7 +641,18 @@ def skin(narrow):
     add_set("DECK_STILL_", button_set(*tb, deck_states, label("ST")))
     add_set("DECK_INDEX_", button_set(*tb, ["U", "D", "O", "X"], label("IX")))
     add_set("DECK_EJECT_", button_set(*tb, ["U", "D", "O", "X"], label("EJ")))
-    add_set("DECK_EXTRA_", button_set(*tb, ["U", "D", "O", "X"], label("24")))
+    # Command 24, which the record deck's infrared remote may be taught: the deck's power.
+    def power(p, pressed, disabled):
+        c = GREY if disabled else NAVY
+        cx, cy = p.w / 2.0 + pressed - 0.5, p.h / 2.0 + pressed - 0.5
+        r = min(p.w, p.h) / 3.2
+        for y in range(p.h):
+            for x in range(p.w):
+                dx, dy = x - cx, y - cy
+                if r - 1.6 <= (dx * dx + dy * dy) ** 0.5 <= r and not (dy < 0 and abs(dx) < -dy * 0.6):
+                    p.put(x, y, c)
+        p.fill(int(round(cx)), int(round(cy - r - 1)), int(round(cx)) + 1, int(round(cy)) + 1, c)
+    add_set("DECK_EXTRA_", button_set(*tb, ["U", "D", "O", "X"], power))
     add_set("PLAYER_FAST_REVERSE_", button_set(*tb, ["U", "D", "O", "X", "C", "CO", "CD", "CX"], transport("reverse")))
     add_set("PLAYER_PLAY_", button_set(*tb, ["U", "D", "O", "X", "C", "CO", "CD", "CX"], transport("play")))
     add_set("PLAYER_FAST_FORWARD_", button_set(*tb, ["U", "D", "O", "X", "C", "CO", "CD", "CX"], transport("forward")))
@@ -693,6 +704,20 @@ def skin(narrow):
     add("ALBUM_SNAPSHOT_TRANSITION", film_frame(*snap, picture=s((8, 4, 64, 52), (10, 5, 82, 67)), color=FACE_OVER))
     for kind, color in (("MIDI", (255, 206, 148)), ("WAVE", FACE_DOWN)):
         for selected in (False, True):
+            if kind == "WAVE":
+                # A sound cell writes its title over the album's panel from 30 pixels in (the
+                # layout's sound snapshot offset): the picture is a card left of that, its waveform
+                # whole, and the album's panel beyond it.
+                f = Picture(*snap, PANEL)
+                card = film_frame(28, snap[1], selected=selected, color=color)
+                note = Picture(20, snap[1] - 16, color if not selected else FACE_CHECKED)
+                for x in range(note.w):
+                    a = int(abs(math.sin(x * 0.6)) * (note.h // 2 - 2) * (0.5 + 0.5 * math.sin(x * 0.2)))
+                    note.fill(x, note.h // 2 - a, x + 1, note.h // 2 + a + 1, NAVY)
+                card.paste(note, 4, 8)
+                f.paste(card, 0, 0)
+                add("ALBUM_SNAPSHOT_%s%s" % (kind, "_SELECTED" if selected else ""), f)
+                continue
             f = film_frame(*snap, selected=selected, color=color)
             note = Picture(pic[2] - pic[0] - 8, pic[3] - pic[1] - 8, color if not selected else FACE_CHECKED)
             if kind == "WAVE":
@@ -744,9 +769,10 @@ def skin(narrow):
     # Movie window: title bar, margins, timeline frame and tracks, storyboard and text-list frame.
     title_h = 26
     for name, w in (("LEFT", s(140, 140)), ("CENTER", 16), ("RIGHT", s(180, 320))):
+        # Light, so that the movie's name (black) and a drop message (red) read on it.
         t = Picture(w, title_h)
-        t.vgradient(0, 0, w, title_h, BLUE, NAVY)
-        t.fill(0, 0, w, 1, HOT)
+        t.vgradient(0, 0, w, title_h, FACE_OVER, HOT)
+        t.fill(0, 0, w, 1, BLUE)
         t.fill(0, title_h - 1, w, title_h, BLACK)
         add("MOVIE_TITLE_BAR_" + name, t)
     # The title bar's view buttons (storyboard, timeline, text list) and its toolbox button.
@@ -948,7 +974,27 @@ def skin(narrow):
     add_set("MEDIA_TOOL_START_END_", button_set(*mb, all_states, transport("start")))
     add_set("MEDIA_TOOL_IN_OUT_", button_set(*mb, all_states, short_label("I/O")))
     add_set("MEDIA_TOOL_PLAY_", button_set(*mb, all_states, transport("play")))
-    add_set("MEDIA_TOOL_PREVIEW_", button_set(*mb, all_states, transport("forward")))
+    # The preview plays the clip's part over and over: a play sign in a ring that turns back on
+    # itself.
+    def loop(p, pressed, disabled):
+        c = GREY if disabled else NAVY
+        cx, cy = p.w / 2.0 + pressed - 0.5, p.h / 2.0 + pressed - 0.5
+        r = min(p.w, p.h) / 3.0
+        for y in range(p.h):
+            for x in range(p.w):
+                dx, dy = x - cx, y - cy
+                # The ring, open at its top right where the arrow head points into the gap.
+                if r - 1.6 <= (dx * dx + dy * dy) ** 0.5 <= r and not (dx > 0 and dy < 0 and dx > -dy * 0.4):
+                    p.put(x, y, c)
+        head = int(round(r / 2))
+        tip_x, tip_y = int(round(cx + r * 0.35)), int(round(cy - r + 0.5))
+        for i in range(head):
+            p.fill(tip_x - i, tip_y - i, tip_x - i + 1, tip_y + i + 1, c)
+        n = max(3, int(r * 0.6))
+        for i in range(n):
+            x = int(cx - n / 2.0 + 1) + i
+            p.fill(x, int(cy) - (n - 1 - i) // 2, x + 1, int(cy) + (n - 1 - i) // 2 + 1, c)
+    add_set("MEDIA_TOOL_PREVIEW_", button_set(*mb, all_states, loop))
     add_set("MEDIA_TOOL_SET_IN_", button_set(*mb, ["U", "D", "O", "X"], short_label("IN")))
     add_set("MEDIA_TOOL_SET_OUT_", button_set(*mb, ["U", "D", "O", "X"], short_label("OUT")))
     # The voice-over's record button: its two captions are painted on at run time.

@@ -178,6 +178,10 @@ void DOC_TEMPLATE::InitialUpdateFrame(CFrameWnd* frame, CDocument* doc, BOOL vis
     frame->SendMessageToDescendants(WM_INITIALUPDATE, 0, 0, TRUE, TRUE);
     if (doc)
         doc->UpdateFrameCounts();
+    // The frame names its document as the framework's own update leaves it: counting frames names
+    // only the shown ones, and a frame shown later without being activated kept the raw text of
+    // its resource string as its caption.
+    frame->OnUpdateFrameTitle(TRUE);
 }
 
 BOOL DOC_TEMPLATE::SaveAllModified() {

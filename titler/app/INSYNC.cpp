@@ -138,8 +138,12 @@ BOOL INSYNC::Connect() {
 
 BOOL INSYNC::HostGone() {
     if (m_mapping) {
+        // A request holds the block open, which keeps it alive whoever else holds it: let go of it
+        // for a moment. The host's hold keeps it there, and the request goes on with it opened
+        // again; when the host has ended, nobody held it any more and it is gone.
         m_hostSeen = TRUE;
-        return FALSE;
+        Disconnect();
+        return !Connect();
     }
     // A named block lives as long as a process holds it, so it is there exactly while its host
     // (or a request of this designer's) holds it.

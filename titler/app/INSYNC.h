@@ -34,8 +34,8 @@ public:
     void Disconnect();
     // Whether the host's block has gone: every process that held it (the host) has ended. It
     // counts once the block was seen, and from the start for a designer its starter asked for
-    // hidden (the title library, which makes the block first). FALSE while a request holds the
-    // block open.
+    // hidden (the title library, which makes the block first). While a request is served the
+    // block is let go of and opened again to tell.
     BOOL HostGone();
     // Message 0x2420: 3 edit, 4 render, 10 disconnect, 20 continue (code 0, -3 cancel, -4, -5).
     LRESULT OnRequest(WPARAM request, LPARAM code);

@@ -298,7 +298,9 @@ void LAYOUT_LIST::SwitchLayout() {
     m_switching = 0;
     if (client) {
         client->SetRedraw(TRUE);
-        client->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_FRAME);
+        // Erased as well: a window shown while updates were locked (the presets left open at the
+        // last exit) has only its background to paint what lies between its controls.
+        client->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
     }
     if (boxMissing) {
         // The bodies themselves: a switch may run inside a command already.

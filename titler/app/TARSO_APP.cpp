@@ -443,6 +443,10 @@ BOOL TARSO_APP::IdleBody(LONG count, BOOL& answer) {
     }
     BOOL result;
     if (count <= 1) {
+        // The status bar and the font and justification bars leave their updates out while a
+        // document still renders.
+        if (count == 0)
+            m_barsHeldBack = AnyDocNeedsIdle();
         CWinApp::OnIdle(count);
         result = TRUE;
     } else {
@@ -454,6 +458,13 @@ BOOL TARSO_APP::IdleBody(LONG count, BOOL& answer) {
         return answer = TRUE;
     m_renderState = 0;
     PurgeTypefaces();
+    // The render pass is over: bars that waited for it show what is now true, not what they
+    // showed before it (a designer shown with a title to render would otherwise keep its first
+    // texts until the user moves the mouse).
+    if (m_barsHeldBack) {
+        m_barsHeldBack = FALSE;
+        CWinApp::OnIdle(0);
+    }
     if (k_frame_ready())
         PostKStepToFrame();
     else if (TARSO_FRAME* frame = GetMainFrame())

@@ -94,6 +94,8 @@ private:
     CCmdTarget* m_layoutCommands = nullptr;
     HANDLE m_mutex = nullptr;
     int m_renderState = 0;
+    // The bars' updates of this idle period were left out while a document rendered.
+    BOOL m_barsHeldBack = FALSE;
     BOOL m_ddeStart = FALSE;
     BOOL m_noCursorClass = FALSE;
     // The render pass: the program title, whether it goes first, the document and step indexes.

@@ -639,11 +639,12 @@ void TARSO_FRAME::OnSysCommand(UINT id, LPARAM lParam) {
 void TARSO_FRAME::OnTimer(UINT id) {
     if (id != kHostWatchTimer)
         return;
-    // A killed host (or one that never let go) posts nothing more: a designer nobody sees would
-    // run on forever. One the user works in stays until the user has done.
+    // A host that ended without letting go (killed, or ended by a signal it does not handle) posts
+    // nothing more: the designer ends as it does when the host lets go of it on its way out, with
+    // the request taken back and the frame closed, shown or not. A title being edited has nowhere
+    // to go back to.
     INSYNC* link = GetInsync();
-    const BOOL onScreen = IsWindowVisible() && !IsIconic();
-    if (!link || onScreen || !link->HostGone())
+    if (!link || !link->HostGone())
         return;
     KillTimer(kHostWatchTimer);
     debug_printf("INSYNC: the host has gone; the designer ends\n");

@@ -70,8 +70,8 @@ public:
     // Timer 100 every 59 seconds while the status bar shows and the frame is not minimised.
     void StartIdleTimer();
     // Only in a designer started hidden: it looks once a second whether the host that started it
-    // is still there, and ends, as when the host lets go, once it has gone while nothing of the
-    // designer is on the screen.
+    // is still there, and ends, as when the host lets go, once it has gone, whether the designer
+    // shows or not.
     void StartHostWatch();
 
     // Only in a designer started hidden: hide takes the frame off the task bar under an invisible
@@ -156,7 +156,8 @@ protected:
     afx_msg void OnOpenMacro();
     afx_msg void OnRunMacroFile();
     afx_msg void OnCommandLine();
-    // The nudge-step and mode panes sized to their longest texts.
+    // The cursor, nudge-step and mode panes sized to their longest texts; the message pane takes
+    // what they leave.
     void SizeStatusPanes();
     DECLARE_MESSAGE_MAP()
 

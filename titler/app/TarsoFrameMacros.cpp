@@ -120,8 +120,9 @@ void TARSO_FRAME::OnCommandLine() {
 
 void TARSO_FRAME::SizeStatusPanes() {
     CClientDC dc(&m_statusBar);
+    // Measured in the font the bar draws with: its own, or the GUI font until it is given one.
     CFont* font = m_statusBar.GetFont();
-    CFont* old = font ? dc.SelectObject(font) : nullptr;
+    CFont* old = font ? dc.SelectObject(font) : static_cast<CFont*>(dc.SelectStockObject(DEFAULT_GUI_FONT));
     auto widest = [&](std::initializer_list<CString> texts) {
         int width = 0;
         for (const CString& text : texts)
@@ -156,4 +157,11 @@ void TARSO_FRAME::SizeStatusPanes() {
         m_statusBar.GetPaneInfo(index, id, style, width);
         m_statusBar.SetPaneInfo(index, id, style, std::max(width, pane.width));
     }
+    // The message pane asks for a quarter of the screen, which on a large screen leaves the
+    // panes after it no room in the frame a designer first opens with (654 pixels); it stretches
+    // over whatever they leave instead.
+    UINT id = 0, style = 0;
+    int width = 0;
+    m_statusBar.GetPaneInfo(0, id, style, width);
+    m_statusBar.SetPaneInfo(0, id, style, 0);
 }

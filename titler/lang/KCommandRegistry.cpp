@@ -186,7 +186,9 @@ const PARAM_DESC kp_sine[] = {PV("sine", 0x101, sine_range_check)};
 const PARAM_DESC kp_cosine[] = {PV("cosine", 0x101, sine_range_check)};
 const PARAM_DESC kp_tangent[] = {P("tangent", 0x101)};
 const PARAM_DESC kp_atan2[] = {P("sine", 0x001), P("cosine", 0x101)};
-const PARAM_DESC kp_sqrt[] = {P("input", 0x101)};
+// A negative input has no real root: refused, as asin refuses a sine beyond 1, not answered with
+// a value that is no number.
+const PARAM_DESC kp_sqrt[] = {PV("input", 0x101, valid_real_nonneg)};
 const PARAM_DESC kp_power[] = {P("number", 0x001), P("power", 0x101)};
 const PARAM_DESC kp_abs[] = {P("number", 0x101)};
 // The shape layers' parameters (rectangle and ellipse alike).
@@ -213,24 +215,24 @@ const CHOICE_DESC kc_case_what[] = {
 const PARAM_DESC kp_case[] = {PCHO1("func", kc_case_func, 0, 0), PCHO1("what", kc_case_what, 32, 1)};
 const CHOICE_DESC kc_up_down[] = {{"up", 5, "", 0}, {"down", 6, "", CHOICE_LAST}};
 const PARAM_DESC kp_leading[] = {P("amount", 0x001), PCHO1("direction", kc_up_down, 5, 0),
-                                 PD("select", 0x800, LIT(0)), PD("pixel", 0x800, LIT(0)),
-                                 PD("individual", 0x900, LIT(1))};
+                                 PD("select", 0xC00, LIT(0)), PD("pixel", 0xC00, LIT(0)),
+                                 PD("individual", 0xD00, LIT(1))};
 const PARAM_DESC kp_row_exchange[] = {PCHO1("direction", kc_up_down, 6, 1)};
-const PARAM_DESC kp_shift_row[] = {PD("amount", 0x801, LIT(0)), PD("pixel", 0x900, LIT(0))};
+const PARAM_DESC kp_shift_row[] = {PD("amount", 0x801, LIT(0)), PD("pixel", 0xD00, LIT(0))};
 const CHOICE_DESC kc_kern_direction[] = {{"right", 4, "", 0}, {"left", 3, "", CHOICE_LAST}};
 const PARAM_DESC kp_kern[] = {P("kern", 0x001), PCHO1("direction", kc_kern_direction, 4, 0),
-                              PCHO1("what", kc_scope, 31, 0), PD("pixel", 0x900, LIT(0))};
+                              PCHO1("what", kc_scope, 31, 0), PD("pixel", 0xD00, LIT(0))};
 // The shader of a detail or of the background: any K object, checked by the body.
-const PARAM_DESC kp_detail_shader[] = {PD("shader", 0x1004, "null"), PD("hide", 0x900, LIT(0))};
+const PARAM_DESC kp_detail_shader[] = {PD("shader", 0x1004, "null"), PD("hide", 0xD00, LIT(0))};
 const PARAM_DESC kp_unshape[] = {PD("widen", 0x800, LIT(0)), PD("threshold", 0x900, LIT(0))};
 const PARAM_DESC kp_duplicate_line[] = {PD("line", 0x900, LIT(0))};
-const PARAM_DESC kp_motion_suppress[] = {PD("field_number", 0x800, LIT(1)), PD("interpolate", 0x900, LIT(1))};
+const PARAM_DESC kp_motion_suppress[] = {PD("field_number", 0x800, LIT(1)), PD("interpolate", 0xD00, LIT(1))};
 const CHOICE_DESC kc_on_off[] = {{"on", 1, "", 0}, {"off", 0, "", CHOICE_LAST}};
 const PARAM_DESC kp_on_off_value[] = {PCHO1("value", kc_on_off, 1, 1)};
 const PARAM_DESC kp_on_off_status[] = {PCHO1("status", kc_on_off, 1, 1)};
 const CHOICE_DESC kc_scroll_axis[] = {{"off", 0, "", 0}, {"on", 1, "", 0}, {"unchanged", 2, "", CHOICE_LAST}};
 const PARAM_DESC kp_scroll[] = {PCHO1("horizontal", kc_scroll_axis, 2, 0), PCHO1("vertical", kc_scroll_axis, 2, 1)};
-const PARAM_DESC kp_text_to_field[] = {PD("multiple", 0x900, LIT(0))};
+const PARAM_DESC kp_text_to_field[] = {PD("multiple", 0xD00, LIT(0))};
 #undef PCHO1
 
 // The application's document, file and clipboard commands. The keyword lists of document types
@@ -634,12 +636,17 @@ int object_of_class_or_null(KVAL* value, KPARAM*) {
 #define PCT(name, def, tag) \
     {name, nullptr, 0x1004, object_of_class_or_null<ktag(tag)>, nullptr, nullptr, def, 0, nullptr, nullptr}
 #define PCHS(name, second, choices, def) {name, second, 0x803, nullptr, choices, nullptr, LIT(def), 0, nullptr, nullptr}
+// An object of the row's class, named by its default.
+#define POBJ(name, def, tag) {name, nullptr, 0x1004, nullptr, nullptr, nullptr, def, ktag(tag), nullptr, nullptr}
 const PARAM_DESC kp_field[] = {
-    PCT("box", "null", "fbox"), PCT("look", "null", "look"), PCT("xform", "identity", "xfrm"),
-    PCT("font", "null", "font"), PCT("baseline", "null", "curv"), PCT("tablist", "tablist", "tab "),
+    POBJ("box", "safefbox", "fbox"), POBJ("look", "look", "look"), POBJ("xform", "identity", "xfrm"),
+    POBJ("font", "font", "font"),
+    // A field without a baseline is the usual one: the class check would refuse the null default.
+    PCT("baseline", "null", "curv"),
+    POBJ("tablist", "tablist", "tab "),
     PCHS("horizontal", nullptr, kc_field_horizontal, 1), PCHS("vertical", nullptr, kc_field_vertical, 1),
     {"extra_space", "spacejustify", 0x801, nullptr, nullptr, nullptr, LIT(4), 0, nullptr, nullptr},
-    PD("wordwrap", 0x800, LIT(-1)),
+    PD("wordwrap", 0x1000, "preference:wordwrap"),
     PCHS("auto_size", "autosize", kc_field_auto_size, 1),
     PD("string", 0x802, ""), PCHS("string_usage", nullptr, kc_field_string_usage, 0),
     PD("frequency", 0x801, LIT(0)), PD("same_priority", 0x800, LIT(0)), PD("show", 0x800, LIT(1)),
@@ -703,6 +710,7 @@ const PARAM_DESC kp_tab_set[] = {
     {"type", nullptr, 0x903, nullptr, kc_tab_type, nullptr, LIT(11), 0, nullptr, nullptr}};
 const PARAM_DESC kp_tab_clear[] = {PD("all", 0x900, LIT(0))};
 #undef PCT
+#undef POBJ
 #undef PCHS
 #undef PCH
 

@@ -224,7 +224,9 @@ void set_macro_recorder(BOOL on, void (*sink)(const char* text)) {
     g_sink = sink;
 }
 
-void RecordCommandText(const char* text, BOOL whenRecording, BOOL) {
+// The recorder's text goes into the macro document, made (without taking the activation) when
+// none is open, so that nothing recorded is lost.
+void RecordCommandText(const char* text, BOOL whenRecording, BOOL scroll) {
     if (!text || !*text)
         return;
     // Held back, or run by a macro, it is not the user's to record.
@@ -232,8 +234,8 @@ void RecordCommandText(const char* text, BOOL whenRecording, BOOL) {
         return;
     if (g_sink)
         g_sink(text);
-    else if (KEDIT_DOC* macro = get_macro_doc(0))
-        macro->InsertText(text, TRUE, TRUE);
+    else if (KEDIT_DOC* macro = get_macro_doc(2))
+        macro->InsertText(text, TRUE, scroll);
 }
 
 void RecordText(const char* text) {
@@ -241,6 +243,6 @@ void RecordText(const char* text) {
         return;
     if (g_sink)
         g_sink(text);
-    else if (KEDIT_DOC* macro = get_macro_doc(0))
+    else if (KEDIT_DOC* macro = get_macro_doc(2))
         macro->PrependLine(text);
 }

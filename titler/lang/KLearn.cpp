@@ -19,6 +19,8 @@
 #include "lang/KValues.h"
 #include "lang/SYSVAR_DESC.h"
 #include "lang/VAR.h"
+#include "render/KGEN_DOC.h"
+#include "scene/ROOT.h"
 
 namespace {
 
@@ -101,6 +103,15 @@ void learn_object_line(KOBJ* object, ACTION* action, int depth, const CString* g
             if (auto* node = dynamic_cast<KNODE*>(object))
                 if (node->GetParent())
                     others -= 2;
+            // What the title document holds for itself refers to nothing in the text.
+            if (KGEN_DOC* doc = GetCurrentKgenDoc()) {
+                if (static_cast<KOBJ*>(doc->PeekRoot()) == object)
+                    others--;
+                if (static_cast<KOBJ*>(doc->GetCurrentObject()) == object)
+                    others--;
+                if (static_cast<KOBJ*>(doc->GetFocusObject()) == object)
+                    others--;
+            }
             if (others > 0) {
                 KCLASS_REC* record = object->GetClassRecord();
                 CString generated;

@@ -56,7 +56,14 @@ void ReportWriteError(const CString& path, const CString& name) {
 }  // namespace
 
 int kobj_registry_save(KOBJ* object, const char* section, const char* filter, HKEY hive) {
-    KPTR<ACTION> action(object ? kobj_creating_action(object) : nullptr);
+    // An object whose values its command refuses is not stored (nothing is written).
+    KPTR<ACTION> action;
+    try {
+        action = object ? kobj_creating_action(object) : nullptr;
+    } catch (CException* e) {
+        e->Delete();
+        return 0;
+    }
     KCOMMAND* command = action ? action->GetCommand() : nullptr;
     if (!command)
         return 0;

@@ -627,6 +627,7 @@ HARDWARE* cmd_hardware(const int32_t* values) {
         if (values[i] != K_NOVAL_INT)
             h->*fields[i] = values[i];
     }
+    // 44, the one gain beyond 15 that the parameter takes, stands for the gain 3.
     if (h->in_chrominance_gain == 44)
         h->in_chrominance_gain = 3;
     return h;

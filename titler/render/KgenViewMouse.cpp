@@ -164,9 +164,10 @@ void KGEN_VIEW::OnSetFocus(CWnd* old) {
         m_caret->Create();
     // The caret marks the text cursor for the input method; the cursor marker is what the user
     // sees, and a blinking inversion would fight the pixels the view copies in outside painting.
+    // Placed before it is hidden: a new height makes the caret anew, shown.
+    PlaceCaret();
     if (m_caret->IsShown())
         ::HideCaret(m_hWnd);
-    PlaceCaret();
 }
 
 void KGEN_VIEW::OnKillFocus(CWnd* next) {

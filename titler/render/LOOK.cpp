@@ -1,4 +1,5 @@
 #include "render/LOOK.h"
+#include "render/KGEN_RENDERER.h"
 
 #include <algorithm>
 
@@ -526,4 +527,5 @@ void register_render_kclasses() {
     register_kclass(KCLASS_RECORD(KGEN_DATA_CHECKPOINT_ITEM));
     register_kclass(KCLASS_RECORD(HARDWARE));
     register_kclass(KCLASS_RECORD(TV_FBUF));
+    register_kclass(KCLASS_RECORD(KGEN_RENDERER));
 }

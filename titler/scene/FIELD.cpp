@@ -46,7 +46,7 @@ FIELD::FIELD(FBOX* box, LOOK* look, TFORM* tform, FONT* font, CURVE* baseline, T
             m_font = style->GetFont();
     if (!m_tablist)
         m_tablist = GetCurrentTablist();
-    // Left out (the no-value marker, or the command's default of -1): the preference's.
+    // Left out (the no-value marker from C): the preference's.
     if (wordwrap == K_NOVAL_INT || wordwrap < 0)
         wordwrap = GetPreference()->m_wordwrap;
     m_wordwrap = static_cast<BYTE>(wordwrap);
@@ -143,10 +143,9 @@ ACTION* FIELD::MakeAction() {
     kval_set_object(GetTform(TRUE), &v[2]);
     kval_set_object(m_font, &v[3]);
     kval_set_object(m_baseline, &v[4]);
-    if (kframe_learn_mode() && (!m_tablist || m_tablist->GetCount() == 0))
-        kval_set_int(K_NOVAL_INT, &v[5]);
-    else
-        kval_set_object(m_tablist, &v[5]);
+    // Learned too, the field's own tab list, even without stops: left to the command's default, the
+    // text would give the field the stops of whatever tab list is current when it runs.
+    kval_set_object(m_tablist, &v[5]);
     kval_set_int(m_horizontal, &v[6]);
     kval_set_int(m_vertical, &v[7]);
     kval_set_double(m_extraSpace, &v[8]);

@@ -197,6 +197,9 @@ public:
     CString m_string;
     BYTE m_stringUsage = 0;
     double m_frequency = 0;
+    // Entered empty by `{`: the letter commands up to its `}` add the field's letters in order, the
+    // closing newline among them (learned text run again).
+    BOOL m_fillingInOrder = FALSE;
     // Tick count when the source string was last taken (made or loaded with one).
     uint32_t m_updateTime = 0;
     int32_t m_bakeHorizontal = 0;

@@ -1193,7 +1193,11 @@ LETTER* cmd_letter(const char* character, FONT* font, KOBJ* look, double tx, dou
     // newline when it goes; the field then gets a new one after the letter.
     LETTER* end = field->GetLastLetter(FALSE);
     const BOOL endSelected = end && end->IsSelected();
-    LETTER* cursor = GetCursorLetter(doc);
+    // A field being filled in order takes the letter at its end; otherwise the letter goes before
+    // the cursor letter (the closing newline, made when the field has none, without a cursor).
+    LETTER* cursor = nullptr;
+    if (!field->m_fillingInOrder || (field->GetCursor() && field->GetCursor()->GetParent() == field))
+        cursor = GetCursorLetter(doc);
     FIELD::InsertLetter(letter, cursor ? static_cast<DNODE*>(cursor) : field, insert);
     if (selection)
         text_delete(doc, 31);

@@ -130,8 +130,22 @@ DNODE* StepCurrent(int relation) {
 
 }  // namespace
 
-DNODE* cmd_begin_block() { return StepCurrent('e'); }
-DNODE* cmd_end_block() { return StepCurrent('u'); }
+DNODE* cmd_begin_block() {
+    DNODE* node = StepCurrent('e');
+    if (auto* field = dynamic_cast<FIELD*>(node); field && !field->GetFirstLetter(FALSE))
+        field->m_fillingInOrder = TRUE;
+    return node;
+}
+
+DNODE* cmd_end_block() {
+    KGEN_DOC* doc = GetCurrentKgenDoc();
+    for (KNODE* n = doc ? doc->GetCurrentObject() : nullptr; n; n = n->GetParent())
+        if (auto* field = dynamic_cast<FIELD*>(n)) {
+            field->m_fillingInOrder = FALSE;
+            break;
+        }
+    return StepCurrent('u');
+}
 
 ACTION* action_begin_block() { return make_action(reinterpret_cast<const void*>(&cmd_begin_block), nullptr, 0); }
 ACTION* action_end_block() { return make_action(reinterpret_cast<const void*>(&cmd_end_block), nullptr, 0); }

@@ -20,6 +20,7 @@
 #include "output/FileConformer.h"
 #include "shell/MessageBoxes.h"
 #include "shell/ScreenLayout.h"
+#include "shell/SkinBitmaps.h"
 #include "shell/Settings.h"
 #include "views/AlbumSnapshot.h"
 #include "views/AlbumTab.h"
@@ -252,6 +253,21 @@ TEST_F(AlbumWindowTest, TheSoundAlbumOffersCompressedSoundsAndOneIsDraggedOntoIt
     plat::user::PumpUntilIdle();
     const CRect whole = Whole();
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("album_sounds"), &whole));
+    // A cell shows a whole card left of its title: nothing of the picture reaches from just
+    // before where the title starts to the cell's right, selected or not.
+    const CSize titleAt = GetScreenLayout()->GetSoundSnapshotSize1();
+    for (const char* name : {"ALBUM_SNAPSHOT_WAVE", "ALBUM_SNAPSHOT_WAVE_SELECTED"}) {
+        Dib* picture = SkinBitmap(name);
+        ASSERT_NE(picture, nullptr) << name;
+        const int w = picture->Width(), h = std::abs(picture->Height());
+        ASSERT_GT(w, titleAt.cx) << name;
+        const COLORREF beyond = picture->GetPixel(w - 1, 0);
+        int card = 0;
+        for (int y = 0; y < h; y++)
+            for (int x = titleAt.cx - 1; x < w; x++)
+                card += picture->GetPixel(x, y) != beyond;
+        EXPECT_EQ(card, 0) << name;
+    }
 
     // The IMA ADPCM sound dragged onto the sound-effect row of the timeline.
     MovieWnd* wnd = GetMovieWnd();

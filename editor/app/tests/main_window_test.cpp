@@ -11,6 +11,7 @@
 #include "media/Player.h"
 #include "shell/ScreenLayout.h"
 #include "shell/ZandorView.h"
+#include "views/MovieTitleBar.h"
 #include "views/MovieWnd.h"
 #include "views/TopBar.h"
 
@@ -82,6 +83,18 @@ TEST_P(MainWindowTest, ShowsTheEditModeLayout) {
     frame->GetWindowRect(&whole);
     EXPECT_TRUE(plat::display::SaveScreenshot(
         kavlo::test::ScreenshotPath(width == 800 ? "main_window_800" : "main_window_1024"), &whole));
+    // The movie's name is written in black over the movie title bar: the bar is light enough
+    // behind it to read it, from top to bottom of the name's place (its right end stays bare).
+    {
+        MovieTitleBar* titleBar = view->m_pMovieWnd->GetTitleBar();
+        ASSERT_NE(titleBar, nullptr);
+        CClientDC dc(titleBar);
+        const RECT& r = *layout.GetMovieTitleBarRect2();
+        for (int y = r.top; y < r.bottom; y++) {
+            const COLORREF c = dc.GetPixel(r.right - 2, y) & 0xFFFFFF;
+            EXPECT_GE((GetRValue(c) * 30 + GetGValue(c) * 59 + GetBValue(c) * 11) / 100, 140) << "row " << y;
+        }
+    }
 
     // The picture album's two half pages of nine, each picture in its frame.
     ::CreateDirectoryA("C:\\Pictures", NULL);

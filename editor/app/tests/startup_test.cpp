@@ -58,6 +58,23 @@ TEST_F(StartupTest, ANormalStartOpensTheFrameOnAnEmptyMovieAndExitPutsBackAutoPl
     EXPECT_EQ(GetSettings(), nullptr);
 }
 
+// The user chose Deutsch in Setup, Language, and starts the editor again: only the English texts
+// are installed, and the editor opens on them instead of failing to make its window.
+TEST_F(StartupTest, ALanguageWhoseTextsAreNotInstalledStartsInEnglish) {
+    PutText(HKEY_LOCAL_MACHINE, KeyPath("Install"), "Language", "DE");
+    ASSERT_TRUE(Start());
+    CFrameWnd* frame = app->GetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->IsWindowVisible());
+    CString caption;
+    frame->GetWindowText(caption);
+    EXPECT_EQ(caption, "Kavlo 400 - Movie");
+    ASSERT_NE(Movie::GetCurrent(), nullptr);
+    EXPECT_TRUE(dialogs::RecordedDialogs().empty());
+    Stop();
+    EXPECT_EQ(Text(HKEY_LOCAL_MACHINE, KeyPath("Install"), "Language"), "DE");
+}
+
 TEST_F(StartupTest, AFourBitDisplayEndsStartUpBeforeAnythingIsMade) {
     plat::display::Configure(1024, 768, 4);
     EXPECT_FALSE(Start());

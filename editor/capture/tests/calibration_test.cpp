@@ -1,4 +1,4 @@
-// The record-deck calibration on the bench: it recovers the record deck's configured latencies,
+// The record-deck calibration on the bench: it reads the delays the tape maker counts from its commands,
 // and fails with its status for each thing that can go wrong.
 #include <algorithm>
 #include <fstream>
@@ -12,6 +12,8 @@
 #include "plat/Display.h"
 #include "plat/User.h"
 #include "capture/HardwareManager.h"
+#include "output/DeckManager.h"
+#include "output/TapeMaker.h"
 #include "plat/Clock.h"
 #include "shell/StringUtil.h"
 
@@ -19,11 +21,12 @@ using deck_kit::DeckTest;
 
 namespace {
 
-std::string BenchWithLatencies(int record, int pause) {
+std::string BenchWithLatencies(int record, int pause, const std::string& tape = "blank") {
     return "[Ports]\r\nLPT1=box\r\nCOM1=deckcable\r\n[Box]\r\nPort=LPT1\r\n[Deck cable]\r\nType=1\r\n"
            "[Source deck]\r\nProtocol=LANC\r\nTape=sample\r\n"
-           "[Record deck]\r\nProtocol=Infrared\r\nTape=blank\r\nCodeSet=Aldana 2\r\nRecordLatency=" +
-           std::to_string(record) + "\r\nPauseLatency=" + std::to_string(pause) + "\r\n";
+           "[Record deck]\r\nProtocol=Infrared\r\nTape=" +
+           tape + "\r\nCodeSet=Aldana 2\r\nRecordLatency=" + std::to_string(record) +
+           "\r\nPauseLatency=" + std::to_string(pause) + "\r\n";
 }
 
 class CalibrationTest : public DeckTest {
@@ -50,29 +53,46 @@ protected:
     HardwareManager hardware;
 };
 
-// The pause is read off to the frame. The record reading carries what the editor's own path adds
-// to the deck's latency (the infrared send, six frames, and the bench's sampling), so it is at least
-// the deck's latency and within a second of it. On the held clock the run is the same every time,
-// however busy the machine.
-TEST_F(CalibrationTest, RecoversTheRecordDecksLatencies) {
+// The calibration reads the delays the tape maker counts from its commands: the record deck's
+// latencies and the frames its remote takes to send a code, on benches of other latencies and
+// send times and on both video standards. On the held clock the run is the same every time,
+// however busy the machine; one repetition shows the readings (the dialog's test runs three).
+class CalibrationBenches : public CalibrationTest {};
+
+TEST_F(CalibrationBenches, TheCalibrationReadsTheDelaysTheTapeMakerCounts) {
     struct Case {
-        int record, pause;
-    } cases[] = {{45, 3}, {20, 9}};
+        int record, pause, bursts;
+        bool pal;
+    } cases[] = {
+        {45, 3, 3, false}, {20, 9, 3, false}, {60, 0, 1, false}, {30, 12, 5, false},
+        {10, 1, 2, false}, {45, 3, 3, true},  {30, 5, 5, true},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.record);
+        SCOPED_TRACE(testing::Message() << c.record << "/" << c.pause << ", " << c.bursts << " bursts"
+                                        << (c.pal ? ", PAL" : ""));
         hardware.DisconnectDecks();
         hardware.DeleteKestor();
-        Bench(BenchWithLatencies(c.record, c.pause));
+        // Each bench records on a blank tape of its own.
+        const std::string tape = "blank" + std::to_string(&c - cases);
+        std::ofstream(root.Linux("tapes/" + tape + ".tape"), std::ios::trunc)
+            << "[Tape]\nId=" << 10 + (&c - cases) << "\nLeader=60\nLength=108000\nTimecode=1\n";
+        Bench(BenchWithLatencies(c.record, c.pause, tape));
+        // The box and the decks run in the standard, the decks opened in it by the deck manager.
+        settings->SetVideoStandard(c.pal ? 1 : 0);
+        if (DeckManager* decks = hardware.GetDeckManager(FALSE))
+            decks->SetVideoStandard(c.pal ? 1 : 0);
         ASSERT_TRUE(hardware.OpenKestorPort());
         AutoCalibrate calibration;
         ASSERT_EQ(calibration.Init(), 1);
-        EXPECT_EQ(calibration.RunOnce(), AutoCalibrate::resultSuccess) << calibration.m_status;
+        // The remote's send time, set as the options set it once the record deck is there.
+        settings->SetInfraredBursts(c.bursts);
+        hardware.ApplyIrRecordSettings();
+        const int send = TapeMaker::MsToFrames(c.bursts * deckwire::kBurstMs);
+        calibration.m_repetitions = 1;
+        EXPECT_EQ(calibration.Run(), 1) << calibration.m_status;
         EXPECT_EQ(calibration.m_status, Calibrator::statusOk);
-        // What the calibration reads of a record deck whose pause writes through the latency's
-        // frames counted from its command's: a frame over the latency.
-        EXPECT_EQ(calibration.m_pauseResult, c.pause + 1);
-        EXPECT_GE(calibration.m_recordResult, c.record + 6);
-        EXPECT_LE(calibration.m_recordResult, c.record + Timecode::GetFramesPerSecond());
+        EXPECT_EQ(calibration.m_recordResult, c.record + send);
+        EXPECT_EQ(calibration.m_pauseResult, c.pause + send);
     }
 }
 
@@ -185,9 +205,9 @@ TEST_F(CalibrationTest, DialogRunsTheMeasurementAndStoresTheDelays) {
     EXPECT_EQ(steps, (std::vector<int>{2, 3, 4, 4}));
     EXPECT_EQ(doneText, LoadResString(50611));
     EXPECT_TRUE(nextWhenDone);
-    EXPECT_EQ(settings->GetPauseDelay(), 5 + 1);
-    EXPECT_GE(settings->GetRecordDelay(), 30 + 6);
-    EXPECT_LE(settings->GetRecordDelay(), 30 + Timecode::GetFramesPerSecond());
+    // The deck's latencies and the six frames of its remote's send.
+    EXPECT_EQ(settings->GetRecordDelay(), 30 + 6);
+    EXPECT_EQ(settings->GetPauseDelay(), 5 + 6);
     EXPECT_TRUE(GetAutoCalibrationDone());
 }
 
@@ -212,7 +232,7 @@ TEST_F(CalibrationTest, TheCalibrationOpensTheBoxThroughTheManager) {
     };
     plat::dialogs::PushAnswer(answer);
     EXPECT_TRUE(RunRecordDeckCalibration());
-    EXPECT_EQ(settings->GetPauseDelay(), 5 + 1);
+    EXPECT_EQ(settings->GetPauseDelay(), 5 + 6);
     EXPECT_TRUE(hardware.m_bKestorOpen.load());
 }
 

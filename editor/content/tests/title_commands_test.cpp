@@ -166,6 +166,45 @@ TEST_F(TitleCommandTest, TheInsertPointCommandEditsATitleThereOrMakesOneOnTheTit
     EXPECT_EQ(made->GetComment(), "New there");
 }
 
+// The menu's Edit Title looks for the title on any track and so hands the designer no picture
+// to show behind it; the insert-point command, which knows the title's track, shows the picture
+// under an overlay title.
+TEST_F(TitleCommandTest, OnlyTheInsertPointCommandShowsThePictureUnderAnOverlayTitle) {
+    MovieWnd* wnd = GetMovieWnd();
+    ASSERT_NE(wnd, nullptr);
+    ::CreateDirectoryA("C:\\pics", NULL);
+    Dib still(32, 24, 24);
+    ASSERT_TRUE(still.Save("C:\\pics\\still.bmp"));
+    Clips().AddTail(MakeClip(GraphicAsset::GraphicAssetNamed("C:\\pics\\still.bmp"), 0, 0, 300));
+    RefPtr<Clip> title = MakeClip(GraphicAsset::GraphicAssetNamed(TitleFile("o.vtl", "Over")), 1, 100, 100);
+    Clips().AddTail(title);
+    Clips().LinkClips();
+    title->SetSelected(TRUE);
+    Clips().HighlightSelection();
+
+    movie->SetPlayerTime(150);
+    Expect({"From the menu"});
+    Command(32836);
+    EXPECT_EQ(Pending(), 0u);
+    EXPECT_EQ(titler->GetContextTrack(), -1);
+    EXPECT_EQ(titler->SetBackground(), 0);
+
+    Clip* edited = GraphicAt(150, 1);
+    ASSERT_NE(edited, nullptr);
+    EXPECT_EQ(edited->GetComment(), "From the menu");
+    Clips().ClearSelection();
+    edited->SetSelected(TRUE);
+    Clips().HighlightSelection();
+    wnd->SetInsertPoint(1, 150);
+    Expect({"From the insert point"});
+    Command(32840);
+    EXPECT_EQ(Pending(), 0u);
+    EXPECT_EQ(titler->GetContextTrack(), 1);
+    EXPECT_NE(titler->SetBackground(), 0);
+    ASSERT_NE(GraphicAt(150, 1), nullptr);
+    EXPECT_EQ(GraphicAt(150, 1)->GetComment(), "From the insert point");
+}
+
 // ---- previews on the box --------------------------------------------------------------------------
 
 class PreviewTest : public TitleCommandTest {

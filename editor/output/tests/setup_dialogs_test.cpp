@@ -1,11 +1,13 @@
 // The box connection check over benches with the box on other ports, busy ports and none; its
-// texts; and the version rows.
+// texts; the standard it sets reaching the decks; and the version rows.
 #include <cstdio>
 #include <fstream>
 
 #include "Kestor.h"
 #include "capture/HardwareManager.h"
 #include "deck_kit.h"
+#include "output/Deck.h"
+#include "output/DeckManager.h"
 #include "output/VaZazivDlg.h"
 #include "output/VersionDlg.h"
 #include "capture/DeckNotes.h"
@@ -166,6 +168,55 @@ TEST_F(SetupDialogsTest, ConnectionDialogChecksThePortsAndTakesTheChoices) {
     EXPECT_EQ(missing.GetHelpContext(), 12);
     EXPECT_FALSE(okEnabled);
     EXPECT_EQ(status, LoadResString(50415));
+}
+
+// The standard chosen in the dialog reaches the decks: the one already open runs again at the new
+// rate, and one opened afterwards opens at it; and back again.
+TEST_F(SetupDialogsTest, AChangedStandardOpensTheDecksAtItsRate) {
+    HKEY typeLibrary = NULL;
+    ASSERT_EQ(::RegCreateKeyExA(HKEY_CLASSES_ROOT, ZandorApp::GetTypeLibraryKey(), 0, NULL, 0, KEY_ALL_ACCESS, NULL,
+                                &typeLibrary, NULL),
+              ERROR_SUCCESS);
+    ::RegCloseKey(typeLibrary);
+    settings->SetVideoStandard(0);
+    settings->SetSourceDeckType(Deck::typeLanc);
+    ASSERT_NE(hardware.GetSourceDeck(TRUE, FALSE), nullptr);
+    {
+        auto guard = cable->Lock();
+        ASSERT_EQ(Sim(0).FramesPerSecond(), 30);
+    }
+
+    auto choose = [&](int standardId) {
+        plat::dialogs::ScriptedAnswer answer;
+        answer.kind = plat::dialogs::DialogKind::Dialog;
+        answer.button = IDOK;
+        answer.action = [standardId](HWND dialog) {
+            ::SendMessageA(dialog, WM_TIMER, VaZazivDlg::timerCheck, 0);
+            plat::user::PumpUntilIdle();
+            ::CheckRadioButton(dialog, VaZazivDlg::idPal, VaZazivDlg::idNtsc, standardId);
+        };
+        plat::dialogs::PushAnswer(answer);
+        VaZazivDlg dialog;
+        EXPECT_EQ(dialog.DoModal(), IDOK);
+        EXPECT_EQ(dialog.GetResult(), VaZazivDlg::portFound);
+    };
+    struct Case {
+        int id, standard, fps;
+    } cases[] = {{VaZazivDlg::idPal, 1, 25}, {VaZazivDlg::idNtsc, 0, 30}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.standard);
+        hardware.CloseRecordDeck(FALSE);
+        choose(c.id);
+        EXPECT_EQ(settings->GetVideoStandard() ? 1 : 0, c.standard);
+        ASSERT_NE(hardware.m_pDeckManager, nullptr);
+        EXPECT_EQ(hardware.m_pDeckManager->GetVideoStandard(), c.standard);
+        EXPECT_EQ(Timecode::GetFramesPerSecond(), c.fps);
+        ASSERT_NE(hardware.GetSourceDeck(FALSE, FALSE), nullptr) << "the open deck stays open";
+        ASSERT_NE(hardware.GetRecordDeck(TRUE, FALSE), nullptr);
+        auto guard = cable->Lock();
+        EXPECT_EQ(Sim(0).FramesPerSecond(), c.fps) << "the deck that was open";
+        EXPECT_EQ(Sim(1).FramesPerSecond(), c.fps) << "a deck opened afterwards";
+    }
 }
 
 TEST_F(SetupDialogsTest, DiagramIsSizedToItsPicture) {

@@ -68,15 +68,21 @@ TEST_F(ResourceLibrariesTest, TextsComeFromTheLanguageLibraryOfTheSetting) {
     EXPECT_EQ(title, "Kavlo 400");
 }
 
-TEST_F(ResourceLibrariesTest, AMissingLanguageLibraryLeavesOnlyItsTextsOut) {
-    PutText(HKLM, "Install", "Language", "XX");
-    StartSettings();
-    ResourceLibraries& libraries = StartLibraries();
-    EXPECT_EQ(libraries.GetLanguage(), "XX");
-    EXPECT_EQ(libraries.GetLanguageLibrary(), (HINSTANCE)NULL);
-    EXPECT_EQ(LoadResString(AFX_IDS_APP_TITLE), "");
-    EXPECT_NE(libraries.GetCommonLibrary(), (HINSTANCE)NULL);
-    EXPECT_TRUE(libraries.HasResource("PALETTE", RT_BITMAP));
+// A language chosen in the language dialog whose library is not installed (only the English one
+// is) would leave the editor without texts, menus and dialogs, unable to make its window at the
+// next start: the English library is read instead, and the setting stays.
+TEST_F(ResourceLibrariesTest, AMissingLanguageLibraryGivesTheEnglishTexts) {
+    for (const char* code : {"DE", "XX"}) {
+        PutText(HKLM, "Install", "Language", code);
+        StartSettings();
+        ResourceLibraries& libraries = StartLibraries();
+        EXPECT_EQ(libraries.GetLanguage(), "Us") << code;
+        EXPECT_EQ(ModuleName(libraries.GetLanguageLibrary()), "K400ResUs.dll") << code;
+        EXPECT_EQ(LoadResString(AFX_IDS_APP_TITLE), "Kavlo 400") << code;
+        EXPECT_NE(libraries.GetCommonLibrary(), (HINSTANCE)NULL);
+        EXPECT_TRUE(libraries.HasResource("PALETTE", RT_BITMAP));
+        EXPECT_EQ(Text(HKLM, "Install", "Language"), code);
+    }
 }
 
 TEST_F(ResourceLibrariesTest, OnlyAShortCodeOfLettersNamesALibrary) {

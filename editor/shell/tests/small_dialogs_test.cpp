@@ -124,6 +124,40 @@ TEST_F(SmallDialogsTest, TheCreditsTurnAPageEveryTwoSecondsUntilAKeyEndsThem) {
     player->DestroyWindow();
 }
 
+TEST_F(SmallDialogsTest, AfterATapeRunTheCreditsFillThePlayersWholePicture) {
+    ZandorView view;
+    Player* player = view.m_pPlayer;
+    player->CreateEx(0, AfxRegisterWndClass(0), "player", WS_POPUP | WS_VISIBLE, CRect(0, 0, 400, 300), NULL, 0);
+    // A tape run shows the movie's frames above the status line, then gives the picture back.
+    player->ShowStillView(TRUE);
+    player->ShowStillView(FALSE);
+    StillView* still = player->GetStillView();
+    ASSERT_NE(still, nullptr);
+    COLORREF bottom = CLR_INVALID, top = CLR_INVALID;
+    dialogs::ScriptedAnswer answer;
+    answer.kind = dialogs::DialogKind::Dialog;
+    answer.button = 0;
+    answer.action = [&](HWND dialog) {
+        plat::user::PumpUntilIdle();
+        CRect shown;
+        still->GetClientRect(&shown);
+        // The picture is the window's size: nothing of an older picture shows under it.
+        EXPECT_EQ(still->m_picture.Width(), shown.Width());
+        EXPECT_EQ(std::abs(still->m_picture.Height()), shown.Height());
+        CClientDC dc(still);
+        top = dc.GetPixel(shown.Width() / 2, 1);
+        bottom = dc.GetPixel(shown.Width() / 2, shown.Height() - 2);
+        Screenshot(*player, "credits_after_tape");
+        ::PostMessageA(dialog, WM_KEYDOWN, 'A', 0);
+    };
+    dialogs::PushAnswer(answer);
+    CreditsDlg credits(&view);
+    EXPECT_EQ(credits.DoModal(), IDOK);
+    EXPECT_NE(top, CLR_INVALID);
+    EXPECT_EQ(bottom, top);
+    player->DestroyWindow();
+}
+
 // Waits for the event while serving what other threads send to this one (the job's progress
 // reaches the dialog by sent messages). The timeout only bounds a hang.
 bool WaitServing(HANDLE event) {

@@ -420,6 +420,47 @@ TEST_F(TimelineWindowTest, TheFirstLabelIsDrawnWhole) {
     EXPECT_GE(last, w - 3);
 }
 
+TEST_F(TimelineWindowTest, ALabelWhoseTimeLiesOffTheLeftEndIsNotDrawnAtTheEdge) {
+    Open();
+    const int major = ruler->GetMajorInterval();
+    ASSERT_GT(major, 0);
+    CRect client;
+    ruler->GetClientRect(&client);
+    const double perFrame = client.Width() / timeline->GetSpan();
+    // Scrolled so that a label's time lies 60 % of a label's step left of the ruler: that label
+    // is wholly off the ruler, the next one 40 % of a step in.
+    const double start = 10 * major + 0.6 * major;
+    timeline->SetTimeRange(start, timeline->GetSpan(), FALSE);
+    ruler->Invalidate();
+    ruler->UpdateWindow();
+    plat::user::PumpUntilIdle();
+    CClientDC dc(ruler);
+    CFont* normal = GetFonts() ? GetFonts()->GetNormalFont() : NULL;
+    CFont* old = normal ? dc.SelectObject(normal) : NULL;
+    CString nextText;
+    Timecode(11 * major).FormatShort(nextText);
+    const int w = dc.GetTextExtent(nextText).cx;
+    if (normal)
+        dc.SelectObject(old);
+    const int nextLeft = static_cast<int>((11 * major - start) * perFrame + 0.5) - w / 2;
+    ASSERT_GT(nextLeft, 4);
+    // Left of the next label the ruler shows its background only, as it does past that label
+    // (above the ticks): the label of 10 steps is not pinned to the edge.
+    const int clear = nextLeft + w + 30;
+    const int above = client.Height() - 9;
+    int differ = 0;
+    for (int x = 0; x < nextLeft - 1; x++)
+        for (int y = 0; y < above; y++)
+            differ += dc.GetPixel(x, y) != dc.GetPixel(clear, y);
+    EXPECT_EQ(differ, 0);
+    // The next label is there, at its time.
+    int drawn = 0;
+    for (int x = nextLeft; x < nextLeft + w; x++)
+        for (int y = 0; y < above; y++)
+            drawn += dc.GetPixel(x, y) != dc.GetPixel(clear, y);
+    EXPECT_GT(drawn, 0);
+}
+
 TEST_F(TimelineWindowTest, TheScrubberFollowsThePlayerAndHidesWhenThereIsNothingToShow) {
     Open();
     movie->SetPlayerTime(900);

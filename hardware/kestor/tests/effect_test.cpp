@@ -161,8 +161,11 @@ TEST_F(Effects, WipePlayedFieldByField) {
     PlayTo(16);  // in-field 15, step 500: the top half is in, with a soft edge of ten lines
     EXPECT_EQ(Luma(100, 360), kGraphicLuma);
     EXPECT_EQ(Luma(300, 360), kVideoLuma);
-    const int d = 259 - (20 + 234);  // lines from the window's bottom edge
-    EXPECT_EQ(Luma(234, 360), 16 + ((kGraphicLuma - 16) * d + (kVideoLuma - 16) * (10 - d) + 5) / 10);
+    // The soft edge runs on below the window (bottom 259), the graphic fading out over ten lines.
+    EXPECT_EQ(Luma(258 - 20, 360), kGraphicLuma);
+    const int d = (20 + 243) - 259 + 1;  // lines below the window's bottom edge
+    EXPECT_EQ(Luma(243, 360), 16 + ((kGraphicLuma - 16) * (10 - d) + (kVideoLuma - 16) * d + 5) / 10);
+    EXPECT_EQ(Luma(259 + 9 - 20, 360), kVideoLuma);
 
     // The full pair holds, with the softness of the last in-field (step 966: 6).
     PlayTo(31);

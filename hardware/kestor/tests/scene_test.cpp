@@ -112,6 +112,35 @@ TEST_F(Scenes, SingleStepsAndTheRing) {
     EXPECT_EQ(detect.GetBuffer(4), detect.GetBuffer(-1));
 }
 
+// Grabs one after another, as the detector makes them, take every frame once, however long they
+// run; and a grab made on a field pulse takes the frame the pulse came in.
+TEST_F(Scenes, GrabsOneAfterAnotherTakeEveryFrameOnce) {
+    box->SetVideoInput([](uint64_t frame, int, int width, uint8_t* y, uint8_t* c) {
+        for (int x = 0; x < width; ++x) {
+            y[x] = static_cast<uint8_t>(16 + frame % 200);
+            c[x] = 128;
+        }
+    });
+    Recorder detect(*kestor);
+    ASSERT_EQ(detect.SetupKestor(), 1);
+    int last = -1;
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_EQ(detect.StartSampleGrab(), 1);
+        ASSERT_EQ(detect.FinishSampleGrab(), 1);
+        detect.ReadSample();
+        const int luma = detect.GetBuffer(0)[0];
+        if (last >= 0)
+            ASSERT_EQ(luma, 16 + (last - 16 + 1) % 200) << "grab " << i;
+        last = luma;
+    }
+    ASSERT_EQ(kestor->FrameWait(1), 1);
+    const uint64_t frame = box->FrameAt(plat::Clock::PeekMs());
+    ASSERT_EQ(detect.StartSampleGrab(), 1);
+    ASSERT_EQ(detect.FinishSampleGrab(), 1);
+    detect.ReadSample();
+    EXPECT_EQ(detect.GetBuffer(0)[0], 16 + frame % 200);
+}
+
 TEST_F(Scenes, ClipLimitsEachSample) {
     KestorSceneDetector detector(&Hw());
     detector.SetSensitivity(13, 25, 50, 3);

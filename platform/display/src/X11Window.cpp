@@ -308,10 +308,17 @@ bool FocusX11Window(const std::string& displayName, unsigned long window) {
     Display* display = XOpenDisplay(displayName.c_str());
     if (!display)
         return false;
-    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    // A window that is not (or, a moment later, no longer) viewable cannot take the focus: the
+    // error is noted, not one the test's connection dies of.
+    auto previous = XSetErrorHandler(NoteError);
+    XWindowAttributes attributes;
+    const bool viewable = XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+    if (viewable)
+        XSetInputFocus(display, window, RevertToParent, CurrentTime);
     XSync(display, False);
+    XSetErrorHandler(previous);
     XCloseDisplay(display);
-    return true;
+    return viewable;
 }
 
 unsigned long FocusedX11Window(const std::string& displayName) {

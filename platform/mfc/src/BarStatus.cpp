@@ -135,8 +135,13 @@ void CStatusBar::UpdateAllPanes(BOOL bUpdateRects, BOOL bUpdateText) {
         GetClientRect(&rect);
         int rgBorders[3] = {0, 0, 0};
         ::SendMessageA(m_hWnd, SB_GETBORDERS, 0, reinterpret_cast<LPARAM>(rgBorders));
+        // The size grip takes the bar's right end while the frame is not maximised; the panes
+        // end before it.
+        HWND hTop = ::GetAncestor(m_hWnd, GA_ROOT);
+        const bool bGrip = (GetStyle() & SBARS_SIZEGRIP) && !(hTop && ::IsZoomed(hTop));
+        m_cxSizeBox = bGrip ? ::GetSystemMetrics(SM_CXVSCROLL) : 0;
         // What the fixed panes leave goes to the stretching ones.
-        int cxExtra = rect.Width() + rgBorders[2];
+        int cxExtra = rect.Width() - m_cxSizeBox + rgBorders[2];
         int nStretchy = 0;
         for (const AFX_STATUSPANE& pane : m_panes) {
             if (pane.nStyle & SBPS_STRETCH)

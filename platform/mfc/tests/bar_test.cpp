@@ -173,6 +173,22 @@ TEST_F(BarTest, StatusBarPanesIndicatorsAndUpdates) {
     status.GetItemRect(0, &rcPane0);
     status.GetItemRect(3, &rcPane3);
     EXPECT_GT(rcPane0.Width(), rcPane3.Width());
+    // The panes end before the sizeable frame's grip, the last one as wide as its text asks; a
+    // maximised frame has no grip and the panes reach further.
+    CRect rcStatus;
+    status.GetClientRect(&rcStatus);
+    ASSERT_TRUE(status.GetStyle() & SBARS_SIZEGRIP);
+    status.GetPaneInfo(3, nID, nStyle, cx);
+    EXPECT_LE(rcPane3.right, rcStatus.right - ::GetSystemMetrics(SM_CXVSCROLL));
+    EXPECT_GE(rcPane3.Width(), cx);
+    m_pFrame->ShowWindow(SW_SHOWMAXIMIZED);
+    m_pFrame->RecalcLayout();
+    status.GetClientRect(&rcStatus);
+    status.GetItemRect(3, &rcPane3);
+    EXPECT_GT(rcPane3.right, rcStatus.right - ::GetSystemMetrics(SM_CXVSCROLL));
+    EXPECT_GE(rcPane3.Width(), cx);
+    m_pFrame->ShowWindow(SW_SHOWNORMAL);
+    m_pFrame->RecalcLayout();
 
     // Idle time: the frame's handler names the program's pane; Caps Lock off disables its pane.
     Idle();

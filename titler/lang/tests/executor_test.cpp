@@ -133,6 +133,30 @@ TEST_F(Executor, SeparatorMarksReadAsBlanks) {
     EXPECT_EQ(execute_command_text(marked)->type, KV_OBJ);
 }
 
+// A modal command refuses another modal command called for its arguments, while it still runs;
+// the makers of tab lists and shaders run straight through there, as the other object makers do
+// (the wrong kind of object is then refused by the parameter, after the maker ran).
+TEST_F(Executor, OnlyObjectMakersRunInsideAModalCommandsArguments) {
+    struct Case {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"field box=(rectangle)", "'field' still running when 'rectangle' called"},
+        {"field box=(tablist 2 3)", "[field:box]  FBOX required"},
+        {"field box=(ramp)", "[field:box]  FBOX required"},
+        {"rectangle box=(texture \"a.bmp\")", "[rectangle:box]  FBOX required"},
+        {"ellipse box=(fbuf_to_texture @null)", "[ellipse:box]  FBOX required"},
+        {"field box=(fbox 1 0 0 1) look=(look (face shader=(ramp))) xform=(tablist)",
+         "[field:xform]  TFORM required"},
+    };
+    for (const Case& c : cases) {
+        Thrown t = Catch([&] { ExecEval(c.text); });
+        EXPECT_EQ(t.text, c.error) << c.text;
+        EXPECT_EQ(k_modal_command(), nullptr) << c.text;
+        EXPECT_EQ(kframe_current(), kframe_base()) << c.text;
+    }
+}
+
 int TakesAValueAndFails() {
     kval_set_int(5, kval_pool_take());
     kframe_push();

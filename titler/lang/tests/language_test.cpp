@@ -361,7 +361,7 @@ TEST(Binding, OrderAndErrors) {
 TEST(Commands, ArithmeticTable) {
     struct Case { const char* text; double value; } cases[] = {
         {"sin 30", 0.5}, {"asin .5", 30}, {"power -8 3", -512}, {"power 0 2", 0},
-        {"abs -2.5", 2.5}, {"sqrt 16", 4}, {"atan2 1 1", 45},
+        {"abs -2.5", 2.5}, {"sqrt 16", 4}, {"sqrt 0", 0}, {"atan2 1 1", 45},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(LanguageEval(c.text).payload.d, c.value, 1e-9) << c.text;

@@ -49,6 +49,9 @@ TEST_F(Params, ValueErrorsNameTheParameter) {
         // As before: validation and class errors.
         {"box2fbox 5", "[box2fbox:box]  KBOX required"},
         {"asin 2", "[asin:sine]  Parameter has invalid value"},
+        // A negative square root is refused the same way, not answered with a value that is no number.
+        {"sqrt -1", "[sqrt:input]  Parameter has invalid value"},
+        {"sqrt (0-1e-300)", "[sqrt:input]  Parameter has invalid value"},
     };
     for (const Case& c : cases) {
         Thrown t = Catch([&] { ParamsEval(c.text); });

@@ -206,6 +206,15 @@ TEST_F(BoardSettings, TheCommandsDefaultsAndStoredValues) {
     ASSERT_TRUE(again) << text;
     EXPECT_TRUE(again->IsEqual(h));
 
+    // The chrominance gain 44 is taken as the gain 3, and so it reads back: intended, not a slip.
+    for (const auto& [given, stored] : {std::pair{44, 3}, {15, 15}, {0, 0}}) {
+        const std::string line = "(hardware in_chrominance_gain=" + std::to_string(given) + "):in_chrominance_gain";
+        KVAL read;
+        kval_copy(eval_command_text(line.c_str()), &read);
+        EXPECT_EQ(read.type, KV_INT) << line;
+        EXPECT_EQ(read.Int(), stored) << line;
+    }
+
     // A 50-field standard in force turns the comb filter's default off.
     Select("hardware video_standard=pal in_comb_filter=1");
     EXPECT_EQ(EvalAs<HARDWARE>("hardware")->in_comb_filter, 0);

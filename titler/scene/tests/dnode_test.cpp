@@ -9,6 +9,7 @@
 
 #include "app/DOC_MANAGER.h"
 #include "app/TARSO_APP.h"
+#include "lang/KClass.h"
 #include "lang/KError.h"
 #include "lang/KFRAME.h"
 #include "lang/KPlayer.h"
@@ -44,6 +45,18 @@ KPTR<DNODE> RoundTrip(DNODE* node, int fullSave) {
     KPTR<DNODE> copy;
     copy.Serialize(ar);
     return copy;
+}
+
+// The designer registers its classes at start-up under their tags, the renderer among them.
+TEST(Dnode, TheDesignersClassesAnswerToTheirTags) {
+    const struct {
+        uint32_t tag;
+        const char* name;
+    } cases[] = {{ktag("kgrn"), "KGEN_RENDERER"}, {ktag("dnod"), "DNODE"}, {ktag("tfld"), "FIELD"},
+                 {ktag("tltr"), "LETTER"}, {ktag("colr"), "KCOLOR"}, {ktag("tvfb"), "TV_FBUF"},
+                 {ktag("spln"), "SPLINE"}, {ktag("ck18"), "SWAP_CHECKPOINT_ITEM"}};
+    for (const auto& c : cases)
+        EXPECT_STREQ(kclass_name(c.tag), c.name) << c.name;
 }
 
 TEST(Dnode, EditsNeverChangeTheSharedDefaults) {

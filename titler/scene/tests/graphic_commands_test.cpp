@@ -25,6 +25,7 @@
 #include "scene/LetterCase.h"
 #include "scene/RECTANGLE.h"
 #include "render/CANVAS.h"
+#include "render/RASTER.h"
 #include "app/PREFERENCE.h"
 #include "render/TEXTURE.h"
 #include "plat/Dialogs.h"
@@ -103,6 +104,27 @@ TEST_F(GraphicCommands, DetailShadersNeedAShaderOrHideNotBoth) {
     ASSERT_TRUE(style->GetLook()->FindDetail(ktag("face")));
     EXPECT_EQ(RunFailure("face_shader hide=1"), "");
     EXPECT_FALSE(style->GetLook()->FindDetail(ktag("face")));
+}
+
+// The editing commands' flags are switches: written as -name or -noname, and 0 or 1 only.
+TEST_F(GraphicCommands, EditingSwitchesAreWrittenAsSwitches) {
+    const struct {
+        const char* command;
+        const char* param;
+    } switches[] = {{"leading", "select"},      {"leading", "pixel"},         {"leading", "individual"},
+                    {"kern", "pixel"},          {"shift_row", "pixel"},       {"face_shader", "hide"},
+                    {"background_shader", "hide"}, {"subbackground_shader", "hide"},
+                    {"motion_suppress", "interpolate"}, {"text_to_field", "multiple"}};
+    for (const auto& c : switches) {
+        KPARAM* p = find_param(find_command(c.command), c.param);
+        ASSERT_TRUE(p) << c.command;
+        KVAL on, off;
+        kval_set_int(1, &on);
+        kval_set_int(0, &off);
+        EXPECT_EQ(std::string(param_value_to_text(p, &on, 1)), std::string("-") + c.param) << c.command;
+        EXPECT_EQ(std::string(param_value_to_text(p, &off, 1)), std::string("-no") + c.param) << c.command;
+    }
+    EXPECT_EQ(RunFailure("face_shader hide=2"), "[face_shader:hide]  0 or 1 required");
 }
 
 TEST_F(GraphicCommands, ShaderGoesToTheSelectionAndTheStyle) {
@@ -558,8 +580,13 @@ TEST_F(DocumentCommands, CoordinatePaneInUnitsOrPixels) {
     preference->m_cursorUnit = 1;
     double x = 0, y = 0;
     doc->GetCursorCoordinates(&x, &y);
+    // The pane rounds the cursor's pixel to the nearest.
+    const CANVAS& canvas = CANVAS::Current();
+    const RASTER& raster = RASTER::Current();
+    const long line = std::lround(raster.Height() * (canvas.Height() / 2 - y) / canvas.Height());
+    const long dot = std::lround(raster.Width() * (x + canvas.Width() / 2) / canvas.Width());
     char expected[64];
-    std::snprintf(expected, sizeof expected, "Ln %d, Col %d", cmd_world2line(y), cmd_world2dot(x));
+    std::snprintf(expected, sizeof expected, "Ln %ld, Col %ld", line, dot);
     EXPECT_EQ(Update(34130).text, expected);
     preference->m_cursorUnit = unit;
 }

@@ -119,9 +119,10 @@ TEST_F(Keys, NudgesPerModeAndUnit) {
     KGEN_DOC::SetDisplayMode(3);
     EXPECT_NE(Key(39, Alt()).find("kern"), std::string::npos) << Key(39, Alt());
     EXPECT_NE(Key(38, Alt()).find("leading"), std::string::npos) << Key(38, Alt());
-    // Up takes the rows closer, down apart; left kerns back, right on (a pixel a step here).
-    EXPECT_EQ(Key(38, Alt()), "leading -1. down 1 1");
-    EXPECT_EQ(Key(40, Alt()), "leading 1. down 1 1");
+    // Up takes the rows closer, down apart; left kerns back, right on (a pixel a step here). The
+    // switches are written as switches.
+    EXPECT_EQ(Key(38, Alt()), "leading -1. down -select -pixel");
+    EXPECT_EQ(Key(40, Alt()), "leading 1. down -select -pixel");
     EXPECT_EQ(Key(37, Alt()).substr(0, 9), "kern -1. ");
     EXPECT_EQ(Key(39, Alt()).substr(0, 8), "kern 1. ");
 }

@@ -12,6 +12,8 @@
 #include "letter_field_kit.h"
 #include "look_kit.h"
 #include "app/PREFERENCE.h"
+#include "app/TarsoRegistry.h"
+#include "lang/KRegistrySettings.h"
 #include "imaging/FBUF.h"
 #include "imaging/PIXARR.h"
 #include "render/GLYPH_MGR.h"
@@ -141,6 +143,18 @@ TEST_F(ShapeCommands, WithAndWithoutAttaching) {
     EXPECT_EQ(CountLayers(doc), 5);
     EXPECT_NE(Failure("rectangle (fbox 2 -2 -3 1) (look)").find("Too many layers"), std::string::npos);
     GetPreference()->m_manyLayers = 1;
+}
+
+// A settings object whose values its own command refuses is not stored: the save answers 0 and
+// writes nothing (a switch holding 2 never reaches the registry).
+TEST_F(ShapeCommands, ALayerItsCommandRefusesIsNotStoredInTheRegistry) {
+    KPTR<LOOK> look(new LOOK);
+    KPTR<RECTANGLE> r = Free<RECTANGLE>(0, 200, 300, 0, look);
+    r->m_samePriority = 2;
+    EXPECT_EQ(kobj_registry_save(r, "@refusedlayer", "", HKEY_CURRENT_USER), 0);
+    EXPECT_EQ(RegistryQueryValue(HKEY_CURRENT_USER, "refusedlayer"), nullptr);
+    r->m_samePriority = 1;
+    EXPECT_EQ(kobj_registry_save(r, "@refusedlayer", "", HKEY_CURRENT_USER), 1);
 }
 
 TEST_F(ShapeCommands, ARectangleAndAnEllipseRenderThroughTheirGlyphs) {

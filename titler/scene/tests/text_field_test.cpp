@@ -64,6 +64,14 @@ protected:
         command += "\"";
         execute_command_text(command.c_str());
     }
+    // The style document the program keeps open, with the test font: the field command takes its
+    // font and look.
+    void OpenStyle() {
+        GetDocManager()->CreateDoc(3, 0, CHANNEL_A, TRUE);
+        STYLE_DOC* style = GetStyleDoc();
+        ASSERT_TRUE(style);
+        style->SetStyle(font, style->GetLook());
+    }
     void SetBoxRight(FIELD* field, double right) {
         const WRECT r = field->GetBoxRect();
         field->SetBox(new FBOX(r.left, r.top, right, r.bottom));
@@ -302,6 +310,7 @@ TEST_F(TextField, TypingInsertsOrOvertypesAndUndoesInOneStep) {
 }
 
 TEST_F(TextField, FieldSchemasAndTheLayerLimit) {
+    OpenStyle();
     FIELD* field = Field(100);
     struct Case {
         BOOL baseline;
@@ -335,7 +344,38 @@ TEST_F(TextField, FieldSchemasAndTheLayerLimit) {
     EXPECT_EQ(CountLayers(doc), 5);
 }
 
+// Left out, the field command's objects are the safe title area, the style's look and font and the
+// current tab list, and its word wrap the preference's; objects of another class, or none, are
+// refused by name.
+TEST_F(TextField, TheFieldCommandsDefaultsAndClasses) {
+    EXPECT_EQ(Failure("field"), "[field:look]  LOOK required");  // no style document
+    OpenStyle();
+    STYLE_DOC* style = GetStyleDoc();
+    for (int wrap : {0, 1}) {
+        GetPreference()->m_wordwrap = wrap;
+        KPTR<FIELD> field(dynamic_cast<FIELD*>(Eval("field attach=0").Get()));
+        ASSERT_TRUE(field);
+        EXPECT_EQ(field->m_wordwrap, wrap);
+        EXPECT_TRUE(field->GetBoxRect().IsEqual(GetSafeTitleBox()->m_box));
+        EXPECT_TRUE(field->GetLook()->IsEqual(style->GetLook()));
+        EXPECT_TRUE(field->GetFont()->IsEqual(style->GetFont()));
+        EXPECT_TRUE(field->GetTablist()->IsEqual(GetCurrentTablist()));
+    }
+    GetPreference()->m_wordwrap = 1;
+    const struct {
+        const char* text;
+        const char* error;
+    } refused[] = {{"field box=@look", "[field:box]  FBOX required"},
+                   {"field font=@null", "[field:font]  FONT required"},
+                   {"field tablist=@font", "[field:tablist]  TABLIST required"},
+                   {"field xform=5", "[field:xform]  TFORM required"}};
+    for (const auto& c : refused)
+        EXPECT_EQ(Failure(c.text), c.error) << c.text;
+    EXPECT_EQ(Failure("field baseline=@null attach=0"), "");  // straight rows
+}
+
 TEST_F(TextField, ObjectsMadeAgainFromTheirActions) {
+    OpenStyle();
     FIELD* field = Field(100, JUST_CENTER, JUST_BOTTOM, nullptr, AUTOSIZE_SHRINK, 1);
     KPTR<TABLIST> tabs(dynamic_cast<TABLIST*>(Eval("tablist 10 \"right\" 50 \"decimal\" 70").Get()));
     field->SetTablist(tabs);
@@ -361,6 +401,26 @@ TEST_F(TextField, ObjectsMadeAgainFromTheirActions) {
     EXPECT_EQ(again->m_maintainAspect, 1);
     EXPECT_TRUE(again->GetTablist()->IsEqual(tabs));
     EXPECT_EQ(CountLayers(doc), layers + 1);
+}
+
+// A field's K text calls the tab list and the look's shaders inside its own arguments; the text,
+// typed or as the field writes it, makes the field again.
+TEST_F(TextField, NestedMakersInTheFieldsOwnText) {
+    OpenStyle();
+    const char* typed = "field tablist=(tablist 20 \"right\" 60) look=(look (face shader=(ramp)))";
+    EXPECT_EQ(RunFailure(typed), "");
+    KPTR<FIELD> field(dynamic_cast<FIELD*>(Eval(typed).Get()));
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(field->GetTablist());
+    EXPECT_EQ(field->GetTablist()->GetCount(), 2);
+    const std::string text = static_cast<const char*>(kobj_action_text(field, 0));
+    EXPECT_NE(text.find("tablist=(tablist "), std::string::npos) << text;
+    EXPECT_NE(text.find("(ramp"), std::string::npos) << text;
+    KPTR<FIELD> again(dynamic_cast<FIELD*>(Eval(text).Get()));
+    ASSERT_TRUE(again) << text;
+    EXPECT_TRUE(again->GetTablist()->IsEqual(field->GetTablist()));
+    EXPECT_EQ(kobj_action_text(again->GetLook(), 0), kobj_action_text(field->GetLook(), 0));
+    EXPECT_EQ(k_modal_command(), nullptr);
 }
 
 TEST_F(TextField, EqualStylesAreShared) {
@@ -693,6 +753,7 @@ int RunBody() {
 }
 
 TEST_F(TextField, FieldsAndLetterEditsAreUndoSteps) {
+    OpenStyle();
     const int layers = CountLayers(doc);
     Exec("field");
     EXPECT_EQ(CountLayers(doc), layers + 1);

@@ -21,6 +21,7 @@
 #include "scene/DETAIL.h"
 #include "scene/LAYER.h"
 #include "scene/ROOT.h"
+#include "scene/MacroRecording.h"
 
 namespace {
 
@@ -464,6 +465,97 @@ TEST_F(TitleDoc, LearningATitleAsCommands) {
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[0].rfind("background_shader", 0), 0u) << lines[0];
     EXPECT_EQ(lines[1], "scroll 2 1");
+}
+
+// A title learned as commands and run again comes back equal: layers, their tab lists (an empty one
+// stays empty whatever tab list is current) and every letter, the closing newline once.
+TEST_F(TitleDoc, ALearnedTitleRunsBackIntoAnEqualTitle) {
+    GetDocManager()->CreateDoc(3, 0, CHANNEL_A, TRUE);
+    ASSERT_TRUE(GetStyleDoc(0));
+    Exec("$stops = tablist 2 3");
+    Exec("field (fbox 1 -1 -2 2) tablist=$stops");
+    doc->SetCurrentObject(doc->GetField(1));
+    Exec("type \"ab\"");
+    Exec("letter c");
+    Exec("$none = tablist");
+    Exec("field (fbox 2 1 -2 2) tablist=$none horizontal=center");
+    Exec("rectangle (fbox 2 -1 -3 1)");
+    ASSERT_EQ(GetCurrentTablist()->GetCount(), 2);
+    clear_reference_list();  // as idle time does
+
+    std::vector<std::string> lines;
+    static std::vector<std::string>* sink = nullptr;
+    sink = &lines;
+    set_macro_recorder(TRUE, [](const char* text) { sink->push_back(text); });
+    try {
+        doc->LearnToMacro(FALSE);
+    } catch (CException* e) {
+        ADD_FAILURE() << k_message_buffer();
+        e->Delete();
+    }
+    set_macro_recorder(FALSE, nullptr);
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    SCOPED_TRACE(text);
+    // Held from here on, for the comparison after the text has cleared the title.
+    std::vector<KPTR<KNODE>> before;
+    for (KNODE* n = doc->GetRoot()->GetFirstChild(); n; n = n->GetNext())
+        before.emplace_back(n);
+    ASSERT_EQ(before.size(), 3u);
+    // The current field is held only by the title and its document: nothing in the text needs a
+    // name for it.
+    EXPECT_EQ(text.find("$FIELD"), std::string::npos);
+    ASSERT_NO_THROW(Exec(text));
+
+    std::vector<KNODE*> after;
+    for (KNODE* n = doc->GetRoot()->GetFirstChild(); n; n = n->GetNext())
+        after.push_back(n);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); i++) {
+        EXPECT_NE(after[i], before[i].Get());
+        EXPECT_TRUE(after[i]->IsEqual(before[i])) << i;
+        auto* was = dynamic_cast<FIELD*>(before[i].Get());
+        auto* now = dynamic_cast<FIELD*>(after[i]);
+        if (!was)
+            continue;
+        ASSERT_TRUE(now);
+        EXPECT_EQ(now->GetTablist()->GetCount(), was->GetTablist()->GetCount()) << i;
+        std::vector<LETTER*> wasLetters = Letters(was), nowLetters = Letters(now);
+        ASSERT_EQ(nowLetters.size(), wasLetters.size()) << i;
+        for (size_t k = 0; k < nowLetters.size(); k++) {
+            EXPECT_EQ(nowLetters[k]->GetCode(), wasLetters[k]->GetCode()) << k;
+            EXPECT_TRUE(nowLetters[k]->GetFont()->IsEqual(wasLetters[k]->GetFont())) << k;
+            EXPECT_TRUE(nowLetters[k]->GetLook()->IsEqual(wasLetters[k]->GetLook())) << k;
+            EXPECT_EQ(nowLetters[k]->m_tx, wasLetters[k]->m_tx) << k;
+        }
+    }
+    EXPECT_EQ(Letters(static_cast<FIELD*>(after[0])).size(), 4u);  // a, b, c and the closing newline
+}
+
+// Recorded text is never lost for want of an open macro editor: one is made for it. An empty
+// text is never inserted, and a held-back recorder takes nothing the user runs.
+TEST_F(TitleDoc, RecordedTextMakesTheMacroEditorWhenNoneIsOpen) {
+    ASSERT_EQ(get_macro_doc(0), nullptr);
+    RecordCommandText("", FALSE, TRUE);
+    EXPECT_EQ(get_macro_doc(0), nullptr);
+    Exec("learn @white");
+    EXPECT_TRUE(get_macro_doc(0));
+
+    std::vector<std::string> lines;
+    static std::vector<std::string>* sink = nullptr;
+    sink = &lines;
+    set_macro_recorder(TRUE, [](const char* text) { sink->push_back(text); });
+    RecordCommandText("", TRUE, TRUE);
+    RecordCommandText("", FALSE, TRUE);
+    const BOOL before = SuspendRecording(TRUE);
+    Exec("rectangle (fbox 2 -1 -3 1) (look)");
+    EXPECT_TRUE(lines.empty());
+    SuspendRecording(before);
+    Exec("rectangle (fbox 2 -1 -3 1) (look)");
+    set_macro_recorder(FALSE, nullptr);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("rectangle", 0), 0u) << lines[0];
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 // The started program is this test program again, linked into the root; $KAVLO_PROCESS_HELPER
 // makes it do the helper's work before the test runner starts.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +18,7 @@
 #include "kavlo/TempRoot.h"
 #include "plat/Paths.h"
 #include "plat/Process.h"
+#include "plat/Shared.h"
 #include "windows.h"
 
 using kavlo::test::TempRoot;
@@ -187,3 +191,25 @@ TEST(SplitCommandLine, FollowsThePlatformsQuotingRules) {
 }
 
 }  // namespace
+
+// A process that has ended runs no more even while its parent has not collected it (a zombie): it
+// holds no named object and owns no window, as on the platform.
+TEST(ProcessRunning, AnEndedProcessDoesNotRunBeforeItIsCollected) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        pause();
+        _exit(0);
+    }
+    EXPECT_TRUE(plat::ProcessRunning(child));
+    EXPECT_TRUE(plat::ProcessRunning(getpid()));
+    kill(child, SIGKILL);
+    // Only a hang ends the wait: the child becomes a zombie at once.
+    const auto hang = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (plat::ProcessRunning(child) && std::chrono::steady_clock::now() < hang)
+        usleep(1000);
+    EXPECT_FALSE(plat::ProcessRunning(child));
+    EXPECT_EQ(kill(child, 0), 0) << "the child was collected: the case is not the one meant";
+    waitpid(child, nullptr, 0);
+    EXPECT_FALSE(plat::ProcessRunning(child));
+}

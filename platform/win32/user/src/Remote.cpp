@@ -88,7 +88,7 @@ SharedTable* RemoteTable() {
 }
 
 bool Alive(uint32_t pid) {
-    return pid && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+    return pid && ProcessRunning(pid);
 }
 
 void Copy(char* dst, size_t size, const std::string& s) {

@@ -19,6 +19,8 @@
 #include "scene/DNODE.h"
 #include "scene/ROOT.h"
 
+#include <afxext.h>
+
 using namespace program_kit;
 
 namespace {
@@ -158,6 +160,25 @@ TEST_F(Idle, BoxesWithOnlyOkWaitNotWhileTheEditorWaitsForARendering) {
     AfxMessageBox("shown", MB_OK);
     EXPECT_EQ(CountBoxes("shown"), 1);
     link->m_mode = 0;
+}
+
+// The status bar leaves its updates out while a title still renders; once the render pass is over
+// it shows what is true without waiting for the next key or mouse move.
+TEST_F(Idle, TheStatusBarShowsTheTruthWhenARenderPassEnds) {
+    ASSERT_EQ(Run("field"), "");
+    ASSERT_EQ(Run("type \"Hello\""), "");
+    auto* bar = dynamic_cast<CStatusBar*>(Frame()->GetDescendantWindow(0xE801));
+    ASSERT_NE(bar, nullptr);
+    const int insert = bar->CommandToIndex(34131);
+    ASSERT_GE(insert, 0);
+    bar->SetPaneText(insert, "old");
+    ASSERT_TRUE(TARSO_APP::AnyDocNeedsIdle()) << "the typed title is drawn already";
+    // One idle period, as the loop runs it until there is no more work.
+    LONG count = 0;
+    while (app->OnIdle(count) && count < 100000)
+        count++;
+    EXPECT_GT(count, 1) << "the pass rendered nothing";
+    EXPECT_EQ(std::string(bar->GetPaneText(insert)), "INS");
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include <signal.h>
+
 #include "VexaLink.h"
 #include "kavlo/TempRoot.h"
 #include "plat/Paths.h"
@@ -37,18 +39,52 @@ std::string LinkProcessProgramFolder() {
 
 constexpr char kHostGoes[] = "LinkProcessHostGoes";
 
+HANDLE StartHidden(const std::string& name);
+
+// What a host that starts the designer asks of it at once: an edit of a new title, as the title
+// library fills the header.
+void AskForAnEdit(HANDLE mapping, HANDLE mutex) {
+    HWND designer = nullptr;
+    while (!(designer = FindWindowA(kMainWindowClass, nullptr)))
+        Sleep(10);
+    auto* block = static_cast<uint8_t*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    if (!block)
+        std::_Exit(4);
+    WaitForSingleObject(mutex, INFINITE);
+    std::memset(block, 0, kHeaderSize);
+    PutInt32(block, kBlockSize, static_cast<int32_t>(kBlock));
+    PutInt32(block, kVersionAt, kVersion);
+    PutText(block, kHostName, kHostNameWidth, "Kavlo400");
+    PutInt32(block, kWidth, 720);
+    PutInt32(block, kHeight, 486);
+    PutInt32(block, kStatus, kStatusReady);
+    ReleaseMutex(mutex);
+    UnmapViewOfFile(block);
+    PostMessageA(designer, kMessage, kRequestEdit, 0);
+}
+
 // A host in a process of its own (this program again, $KAVLO_LINK_PROCESS_HOST): it makes the block
-// and the mutex as the title library does and never lets go of them. "kill" waits to be killed;
-// "exit" ends, letting go of nothing, once it can take the mutex kHostGoes.
+// and the mutex as the title library does and never lets go of them. "kill" waits to be killed
+// (by any signal); "exit" ends, letting go of nothing, once it can take the mutex kHostGoes. With
+// "edit-" in front it first starts the designer hidden, as the title library does, and asks it for
+// an edit.
 [[maybe_unused]] const int kHostHook = [] {
-    const char* mode = std::getenv("KAVLO_LINK_PROCESS_HOST");
-    if (!mode || !*mode)
+    const char* given = std::getenv("KAVLO_LINK_PROCESS_HOST");
+    if (!given || !*given)
         return 0;
+    std::string mode = given;
     HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kBlock, kMappingName);
     HANDLE mutex = CreateMutexA(nullptr, FALSE, kMutexName);
     if (!mapping || !mutex)
         std::_Exit(2);
-    if (std::string(mode) == "exit") {
+    if (mode.rfind("edit-", 0) == 0) {
+        mode = mode.substr(5);
+        unsetenv("KAVLO_LINK_PROCESS_HOST");
+        if (!StartHidden("TitleVexa.exe"))
+            std::_Exit(5);
+        AskForAnEdit(mapping, mutex);
+    }
+    if (mode == "exit") {
         HANDLE goes = OpenMutexA(SYNCHRONIZE, FALSE, kHostGoes);
         if (!goes)
             std::_Exit(3);
@@ -405,5 +441,150 @@ INSTANTIATE_TEST_SUITE_P(Moments, HostGone,
                                            HostGoes{"KilledOnceTheWindowIsThere", true, -1},
                                            HostGoes{"EndsOnceTheWindowIsThere", false, -1}),
                          [](const ::testing::TestParamInfo<HostGoes>& info) { return std::string(info.param.name); });
+
+// How the host goes while the user edits its title in the designer: killed, ended by SIGTERM (which
+// it does not handle), or ended without letting go of the link.
+struct HostEnds {
+    const char* name;
+    int signal;  // 0: it ends by itself
+};
+
+void PrintTo(const HostEnds& ends, std::ostream* out) { *out << ends.name; }
+
+class HostGoneWhileEditing : public ::testing::TestWithParam<HostEnds> {};
+
+// The user edits a title in the designer its host started (shown on the screen, the edit open) when
+// the host goes, however it goes: the designer takes the edit back and ends as when the host lets
+// go of it, within moments and without asking anything. Its window leaves the screen.
+TEST_P(HostGoneWhileEditing, TheDesignerOnTheScreenEndsWithItsHost) {
+    if (!plat::display::VirtualX::Available())
+        GTEST_SKIP() << "Xvfb is not installed";
+    const HostEnds ends = GetParam();
+    plat::display::VirtualX screen(1024, 768);
+    ASSERT_TRUE(screen.Running()) << screen.Error();
+    kavlo::test::TempRoot root;
+    const std::string host = plat::ToLinuxPath(LinkProcessProgramFolder() + "LinkHost.exe");
+    std::filesystem::create_symlink(std::filesystem::read_symlink("/proc/self/exe"), host);
+    HANDLE exitNow = CreateMutexA(nullptr, TRUE, kHostGoes);
+    setenv("KAVLO_LINK_PROCESS_HOST", ends.signal ? "edit-kill" : "edit-exit", 1);
+    HANDLE hostProcess = StartHidden("LinkHost.exe");
+    unsetenv("KAVLO_LINK_PROCESS_HOST");
+    ASSERT_NE(hostProcess, nullptr);
+    // The designer shows the host's title with the edit taken. The block is opened for each look
+    // only, so that this test never keeps it alive.
+    auto status = [] {
+        int32_t value = 0;
+        HANDLE mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, kMappingName);
+        HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, kMutexName);
+        if (mapping && mutex)
+            if (auto* block = static_cast<uint8_t*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0))) {
+                WaitForSingleObject(mutex, INFINITE);
+                value = GetInt32(block, kStatus);
+                ReleaseMutex(mutex);
+                UnmapViewOfFile(block);
+            }
+        if (mutex)
+            CloseHandle(mutex);
+        if (mapping)
+            CloseHandle(mapping);
+        return value;
+    };
+    std::shared_ptr<plat::gdi::Surface> shown;
+    for (;;) {
+        ASSERT_NE(WaitForSingleObject(hostProcess, 10), WAIT_OBJECT_0) << "the host ended before the designer showed";
+        const unsigned long window = plat::display::FindServerWindow("TitleVexa");
+        shown = window && status() == kStatusTaken ? plat::display::CaptureServerWindow(window) : nullptr;
+        if (shown && shown->GetPixel(shown->Width() / 2, shown->Height() / 2) != shown->GetPixel(0, 0))
+            break;
+    }
+    plat::display::SaveSurfacePng(*shown, kavlo::test::ScreenshotPath(std::string("host_gone_editing_") + ends.name));
+    if (ends.signal)
+        kill(static_cast<pid_t>(GetProcessId(hostProcess)), ends.signal);
+    else
+        ReleaseMutex(exitNow);
+    EXPECT_EQ(WaitForSingleObject(hostProcess, INFINITE), WAIT_OBJECT_0);
+    // Nobody posts the designer anything more. Only a hang far beyond a busy machine's slowness
+    // ends the wait, or a question to the user (on the screen it waits for an answer that never
+    // comes); the designer is ended then, so that it does not outlive the test.
+    const auto hang = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    bool asked = false;
+    while ((FindWindowA(kMainWindowClass, nullptr) || plat::display::FindServerWindow("TitleVexa")) &&
+           std::chrono::steady_clock::now() < hang && !asked) {
+        asked = FindWindowA("#32770", nullptr) != nullptr;
+        Sleep(100);
+    }
+    EXPECT_FALSE(asked) << "the designer asked the user something as its host went";
+    if (HWND left = FindWindowA(kMainWindowClass, nullptr)) {
+        ADD_FAILURE() << "the designer outlived its host";
+        DWORD pid = 0;
+        GetWindowThreadProcessId(left, &pid);
+        if (pid)
+            kill(static_cast<pid_t>(pid), SIGKILL);
+    }
+    EXPECT_EQ(plat::display::FindServerWindow("TitleVexa"), 0ul) << "the designer's window stays on the screen";
+    CloseHandle(hostProcess);
+    CloseHandle(exitNow);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, HostGoneWhileEditing,
+                         ::testing::Values(HostEnds{"Killed", SIGKILL}, HostEnds{"Terminated", SIGTERM},
+                                           HostEnds{"EndsWithoutLettingGo", 0}),
+                         [](const ::testing::TestParamInfo<HostEnds>& info) { return std::string(info.param.name); });
+
+
+// A designer started right after the last one was killed, before anything has collected the dead
+// one, is the only designer there: it shows itself and runs on, and hands nothing over to the dead.
+TEST(SecondInstance, ADesignerStartedJustAfterTheLastWasKilledShowsItself) {
+    if (!plat::display::VirtualX::Available())
+        GTEST_SKIP() << "Xvfb is not installed";
+    plat::display::VirtualX screen(1024, 768);
+    ASSERT_TRUE(screen.Running()) << screen.Error();
+    kavlo::test::TempRoot root;
+    auto start = [] {
+        const std::string program = LinkProcessProgramFolder() + "TitleVexa.exe";
+        std::string commandLine = "\"" + program + "\"";
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION started{};
+        if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                            &started))
+            return HANDLE(nullptr);
+        CloseHandle(started.hThread);
+        return started.hProcess;
+    };
+    // The window of the given process, once it has one; none when the process ended first.
+    auto windowOf = [](HANDLE process) {
+        const DWORD pid = GetProcessId(process);
+        for (;;) {
+            HWND window = FindWindowA(kMainWindowClass, nullptr);
+            DWORD owner = 0;
+            if (window)
+                GetWindowThreadProcessId(window, &owner);
+            if (window && owner == pid)
+                return window;
+            if (WaitForSingleObject(process, 10) == WAIT_OBJECT_0)
+                return HWND(nullptr);
+        }
+    };
+    HANDLE first = start();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(windowOf(first), nullptr) << "the first designer ended as it started";
+    // Killed; this test, its parent, does not collect it until the end.
+    ASSERT_TRUE(TerminateProcess(first, 1));
+    HANDLE second = start();
+    ASSERT_NE(second, nullptr);
+    HWND window = windowOf(second);
+    EXPECT_NE(window, nullptr) << "the second designer handed over to the killed one and ended";
+    if (window) {
+        while (!plat::display::FindServerWindow("TitleVexa"))
+            ASSERT_NE(WaitForSingleObject(second, 10), WAIT_OBJECT_0) << "the second designer ended";
+        if (auto shown = plat::display::CaptureServerWindow(plat::display::FindServerWindow("TitleVexa")))
+            plat::display::SaveSurfacePng(*shown, kavlo::test::ScreenshotPath("second_designer_after_a_kill"));
+        PostMessageA(window, WM_CLOSE, 0, 0);
+        EXPECT_EQ(WaitForSingleObject(second, INFINITE), WAIT_OBJECT_0);
+    }
+    CloseHandle(second);
+    CloseHandle(first);
+}
 
 }  // namespace

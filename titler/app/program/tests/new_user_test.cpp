@@ -39,8 +39,11 @@ namespace {
 
 std::vector<std::string> g_recorded;
 
+// On the held platform clock: no blink, tip or idle timer moves unless a step here moves it.
 class NewUser : public TitleScreenTest {
 protected:
+    kavlo::test::HeldClock clock;
+
     void SetUp() override {
         ShowProgramTitle();
         if (IsSkipped() || HasFatalFailure())
@@ -123,12 +126,14 @@ protected:
         KGEN_DOC::AddChangedBox(doc, CANVAS::Current());
         view->Invalidate(FALSE);
         Idle();
-        const std::vector<COLORREF> fresh = Canvas();
-        if (shown.size() != fresh.size())
+        return Differing(shown, Canvas());
+    }
+    static int Differing(const std::vector<COLORREF>& a, const std::vector<COLORREF>& b) {
+        if (a.size() != b.size())
             return -1;
         int differ = 0;
-        for (size_t i = 0; i < shown.size(); i++)
-            differ += shown[i] != fresh[i];
+        for (size_t i = 0; i < a.size(); i++)
+            differ += a[i] != b[i];
         return differ;
     }
     // The letters of the current field that run into the letter before them on their row.
@@ -248,15 +253,9 @@ TEST_F(NewUser, TheJustificationBarKeepsItsButtonsAfterAJustification) {
     plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("titler_justify_bar_after"), &whole);
 }
 
-// The tips wait on the platform clock, held here.
-class NewUserResting : public NewUser {
-protected:
-    kavlo::test::HeldClock clock;
-};
-
 // With View > Tool Tips on, resting on a button of any toolbar shows its tip: the second line of
 // the button's prompt.
-TEST_F(NewUserResting, EveryToolbarShowsTipsForItsButtons) {
+TEST_F(NewUser, EveryToolbarShowsTipsForItsButtons) {
     struct Case {
         CToolBar* bar;
         UINT id;
@@ -432,7 +431,8 @@ TEST_F(NewUser, TheCanvasShowsOnlyWhatTheTitleHolds) {
 }
 
 // A size set on a selected word lays its row out again at once: the letters close up (no
-// "S e c o n d"), and a preset with a wider face does not run the word into the next one.
+// "S e c o n d"), and a preset with a wider face does not run the word into the next one; the
+// canvas shows the cursor marker alone, without a caret line where the cursor once stood.
 TEST_F(NewUser, ASizeOrAPresetOnSelectedWordsLaysTheRowOutAgain) {
     Type("First Second Third");
     Press(VK_LEFT, VK_CONTROL);
@@ -465,6 +465,13 @@ TEST_F(NewUser, ASizeOrAPresetOnSelectedWordsLaysTheRowOutAgain) {
     Press(VK_F3, VK_SHIFT);
     EXPECT_EQ(StalePixels("titler_canvas_preset_word"), 0);
     EXPECT_EQ(Overlaps(), "") << "the row was not laid out again";
+    // The focus came back from the font bar: the cursor marker shows the text cursor and no caret
+    // blinks beside it.
+    const std::vector<COLORREF> settled = Canvas();
+    for (int i = 0; i < 3; i++) {
+        plat::user::PumpFor(GetCaretBlinkTime());
+        EXPECT_EQ(Differing(settled, Canvas()), 0) << "a caret blinks over the canvas";
+    }
 }
 
 // The status bar's panes are wide enough for every text they show; the nudge steps are switched
@@ -475,8 +482,10 @@ TEST_F(NewUser, TheStatusPanesShowWholeTextsAndTheStepsAreReachable) {
         const int index = bar->CommandToIndex(id);
         CRect pane;
         bar->GetItemRect(index, &pane);
+        // The bar draws in its own font, or in the GUI font while it has none.
         CClientDC dc(bar);
-        CFont* old = dc.SelectObject(bar->GetFont());
+        CFont* old = bar->GetFont() ? dc.SelectObject(bar->GetFont())
+                                    : static_cast<CFont*>(dc.SelectStockObject(DEFAULT_GUI_FONT));
         const int width = dc.GetTextExtent(bar->GetPaneText(index)).cx;
         dc.SelectObject(old);
         return width <= pane.Width() - 4;
@@ -626,6 +635,43 @@ TEST_F(NewUser, AMacroIsWrittenAndRunAndACommandLineRuns) {
     }
     EXPECT_EQ(ellipses(), e0 + 1) << "the command line did not run";
     Shot("titler_macro_run");
+}
+
+
+// Overwrite mode (Insert; the status bar says OVR): typed letters take the places of the letters
+// after the cursor, one for one; at the end of the text they are added, and a control letter after
+// the cursor (a row end, or the tab position that the click into the empty title put before the
+// text, where Home goes) stays, the letter going before it. Insert again inserts.
+TEST_F(NewUser, InOverwriteModeTypedLettersReplaceTheOnesAfterTheCursor) {
+    Type("Hello");
+    const std::string start = Text().substr(0, Text().size() - 5);
+    ASSERT_EQ(start.back(), '\v') << "the click put a tab position before the text";
+    Press(VK_HOME);
+    Press(VK_INSERT);
+    Idle();
+    EXPECT_EQ(std::string(PaneText(34131)), "OVR");
+    Press(VK_RIGHT);
+    Type("J");
+    EXPECT_EQ(Text(), start + "Jello");
+    Press(VK_END);
+    Type("w");
+    EXPECT_EQ(Text(), start + "Jellow") << "at the end of the text a letter is added";
+    Press(VK_HOME);
+    Press(VK_RIGHT);
+    Type("Bell");
+    EXPECT_EQ(Text(), start + "Bellow");
+    Shot("titler_overwrite_typed");
+    // At the row's start, before the tab position, nothing is overwritten.
+    Press(VK_HOME);
+    Type("A");
+    EXPECT_EQ(Text(), start.substr(0, start.size() - 1) + "A\vBellow");
+    Press(VK_INSERT);
+    Idle();
+    EXPECT_EQ(std::string(PaneText(34131)), "INS");
+    Press(VK_END);
+    Press(VK_LEFT);
+    Type("e");
+    EXPECT_EQ(Text(), start.substr(0, start.size() - 1) + "A\vBelloew");
 }
 
 }  // namespace

@@ -53,6 +53,11 @@ private:
     unsigned long long device_ = 0, inode_ = 0;  // the object mapped, for a kept mapping's reuse
 };
 
+// Whether the process still runs. One that has ended but that its parent has not yet collected (a
+// zombie) does not: it holds nothing and owns no window any more, as a process that ended on the
+// platform does.
+bool ProcessRunning(long pid);
+
 // Unlinks every shared object of the current root (a test's teardown), or of the root with the
 // given tag (RootTag() while that root was current).
 void RemoveRootSharedObjects();

@@ -90,7 +90,7 @@ Table* GetTable() {
 thread_local Table* t_locked = nullptr;
 thread_local int t_depth = 0;
 
-bool Alive(int32_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
+bool Alive(int32_t pid) { return ProcessRunning(pid); }
 
 // An entry that belongs to a live process; clears it otherwise.
 bool Live(Entry& e) {

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -144,7 +145,7 @@ std::string Encode(const std::string& name) {
 
 std::string Prefix() { return "kavlo." + RootTag() + "."; }
 
-bool Alive(int pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
+bool Alive(int pid) { return ProcessRunning(pid); }
 
 // Under the slot lock: drops slots of processes that are gone; answers whether any holder lives.
 bool PurgeDead(Header* h) {
@@ -358,6 +359,22 @@ SharedSegment::~SharedSegment() {
     }
 }
 
+bool ProcessRunning(long pid) {
+    if (pid <= 0 || (kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM))
+        return false;
+    // The state follows the name in parentheses, which may itself hold blanks and parentheses.
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+    std::string stat;
+    if (FILE* f = std::fopen(path, "r")) {
+        char buffer[512];
+        stat.assign(buffer, std::fread(buffer, 1, sizeof buffer, f));
+        std::fclose(f);
+    }
+    const size_t close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() || (stat[close + 2] != 'Z' && stat[close + 2] != 'X');
+}
+
 void RemoveRootSharedObjects() { RemoveRootSharedObjects(RootTag()); }
 
 void RemoveRootSharedObjects(const std::string& rootTag) {
@@ -458,9 +475,7 @@ bool SyncFolder(const std::string& folder) {
     return ok;
 }
 
-bool ProcessGone(long pid) {
-    return pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
-}
+bool ProcessGone(long pid) { return pid > 0 && !ProcessRunning(pid); }
 
 // Removes "<name>.tmp.<pid>.<tid>" files beside the target whose process no longer runs. Once per
 // target while a root is in use: a save killed in another process is cleaned up at our next start

@@ -63,7 +63,7 @@ Shared* Segment() {
     return static_cast<Shared*>(g_segment->Data());
 }
 
-bool Alive(uint32_t pid) { return pid && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
+bool Alive(uint32_t pid) { return pid && ProcessRunning(pid); }
 
 void ClipPut32(std::string& s, uint32_t v) {
     for (int i = 0; i < 4; ++i)

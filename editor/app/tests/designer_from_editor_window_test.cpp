@@ -1,0 +1,239 @@
+// The title designer as a user of the editor meets it on one display: the titles it opens show only
+// their own letters, its bars tell the truth from the moment it shows, and it never outlives the
+// editor that started it.
+#include "window_kit.h"
+
+#include <functional>
+
+#include "../../content/tests/standin_setting.h"
+#include "designer_kit.h"
+#include "content/Titler.h"
+#include "model/Movie.h"
+#include "views/MovieWnd.h"
+
+using namespace app_kit;
+using namespace designer_kit;
+
+namespace {
+
+class DesignerFromEditorTest : public WindowTest {
+protected:
+    void BeforeStart() override { titler_kit::UseStandInDesigner(false); }
+    // The designer the editor started ends with it (the test main's limit ends one that does not).
+    void TearDown() override {
+        WindowTest::TearDown();
+        while (::FindWindowA(vexalink::kMainWindowClass, NULL))
+            Sleep(10);
+    }
+
+    // A scene of the test video, 100 frames long, on the timeline; the movie's clips.
+    ClipList& LongScene() {
+        app->GetMainFrame()->SendMessage(WM_COMMAND, ID_FILE_NEW);
+        plat::user::PumpUntilIdle();
+        WriteTestScene();
+        ClipList& clips = *Movie::GetCurrentClipList();
+        RefPtr<SourceTape> tape(SourceTape::SourceTapeNamed("C:\\a.avi", 0));
+        clips.AddTail(model_kit::MakeClip(Scene::SceneOfTape(tape, 0, 100), 0, 0, 100));
+        ShowOnTimeline(100);
+        return clips;
+    }
+
+    // The overlay title at a time; null when there is none.
+    static Clip* TitleAt(int time) {
+        return Movie::GetCurrentClipList()->FindClipAt(time, 1, Asset::typeGraphic, 0);
+    }
+
+    // The editor's title command run with the player and the insert point at `time` (and the
+    // title there selected, for an edit); `atTheDesigner` is the user's work once the designer has
+    // taken the edit and shows itself, given its window and its screen then, and ends it (the
+    // tick, or a cancel). True when the editor got its answer.
+    bool Compose(UINT command, int time, std::function<void(unsigned long, std::shared_ptr<plat::gdi::Surface>)> atTheDesigner) {
+        Movie::GetCurrent()->SetPlayerTime(time);
+        if (Clip* title = TitleAt(time)) {
+            title->SetSelected(TRUE);
+            Movie::GetCurrentClipList()->HighlightSelection();
+        }
+        GetMovieWnd()->SetInsertPoint(1, time);
+        plat::user::PumpUntilIdle();
+        bool done = false;
+        plat::user::SetModalIdleHook([&](plat::user::ModalKind, HWND waiting) {
+            if (done)
+                return;
+            const unsigned long designer = plat::display::FindServerWindow("TitleVexa");
+            std::shared_ptr<plat::gdi::Surface> shown;
+            if (designer && LinkStatus() == vexalink::kStatusTaken)
+                shown = SteadyDesignerScreen();
+            if (!shown) {
+                Sleep(10);
+                ::PostMessageA(waiting, WM_NULL, 0, 0);
+                return;
+            }
+            done = true;
+            atTheDesigner(designer, shown);
+        });
+        app->GetMainFrame()->PostMessage(WM_COMMAND, command);
+        // The command's modal wait runs inside the pump: once the pump is back, the editor has its
+        // answer.
+        const bool answered = PumpUntil([&] { return done; }, 3000);
+        plat::user::SetModalIdleHook(nullptr);
+        plat::user::PumpUntilIdle();
+        return answered;
+    }
+
+    // The caption's tick, as the user clicks it; a cancel when it does not show.
+    static void Tick(unsigned long designer, const std::shared_ptr<plat::gdi::Surface>& screen) {
+        const CPoint accept = screen ? FindDesignerPicture(*screen, "DIALOG_ACCEPT_U") : CPoint(-1, -1);
+        if (accept.x < 0) {
+            ADD_FAILURE() << "the designer's tick is not on its screen";
+            ::PostMessageA(::FindWindowA(vexalink::kMainWindowClass, NULL), WM_COMMAND, 34009, 0);
+            return;
+        }
+        ClickDesigner(designer, accept);
+    }
+
+    // A new title typed into the designer: a click left of the middle of the empty title, the
+    // text, the tick. The designer's screen before the typing and before the tick.
+    struct Typed {
+        std::shared_ptr<plat::gdi::Surface> empty, typed;
+    };
+    Typed NewTitle(int time, const std::string& text, const std::string& shot) {
+        Typed seen;
+        EXPECT_TRUE(Compose(32835, time, [&](unsigned long designer, std::shared_ptr<plat::gdi::Surface> shown) {
+            seen.empty = shown;
+            ClickDesigner(designer, CPoint(shown->Width() / 2 - 120, shown->Height() / 2));
+            TypeIntoDesigner(text);
+            seen.typed = SteadyDesignerScreen(shown.get());
+            Keep(seen.typed, shot);
+            Tick(designer, seen.typed ? seen.typed : shown);
+        }));
+        EXPECT_TRUE(TitleAt(time)) << "the tick returned no title";
+        return seen;
+    }
+};
+
+// A title opened for editing after another was made shows its own letters and none of the other's:
+// "Hello / Editor", then "Second" at another time, then Edit Title on the first (from the menu, so
+// without the scene's picture behind it). Beside "Hello" the title window is empty: no tail of
+// "Second".
+TEST_F(DesignerFromEditorTest, ATitleOpenedAfterAnotherShowsOnlyItsOwnLetters) {
+    LongScene();
+    const Typed hello = NewTitle(20, "Hello\nEditor", "designer_letters_1_hello");
+    ASSERT_TRUE(hello.empty && hello.typed);
+    NewTitle(70, "Second", "designer_letters_2_second");
+    std::shared_ptr<plat::gdi::Surface> opened;
+    ASSERT_TRUE(Compose(32836, 20, [&](unsigned long designer, std::shared_ptr<plat::gdi::Surface> shown) {
+        opened = shown;
+        Keep(opened, "designer_letters_3_opened");
+        Tick(designer, shown);
+    }));
+    ASSERT_TRUE(opened);
+    // Where "Hello" stands: the lines and columns of the first row that typing changed.
+    const CRect frame = FrameBox(*hello.empty);
+    const CRect work(frame.left, frame.top + 80, frame.right, frame.bottom - 30);
+    const CRect text = Changed(*hello.typed, *hello.empty, work);
+    ASSERT_FALSE(text.IsRectEmpty()) << "the typed text does not show";
+    int rowEnd = text.top;
+    while (rowEnd < text.bottom && !Changed(*hello.typed, *hello.empty, CRect(work.left, rowEnd, work.right, rowEnd + 1)).IsRectEmpty())
+        rowEnd++;
+    const CRect row = Changed(*hello.typed, *hello.empty, CRect(work.left, text.top, work.right, rowEnd));
+    // Letters are light on the dark empty title; right of "Hello" in its row, as far again as the
+    // word is wide (inside the title window), there are none. The row's top quarter is left out:
+    // the safe-title line that the row stands on runs through it.
+    int astray = 0, right = 0;
+    for (int y = row.top + row.Height() / 4; y < row.bottom; y++)
+        for (int x = row.right + 2; x < row.right + row.Width(); x++) {
+            const uint32_t p = opened->GetPixel(x, y);
+            if (((p >> 16) & 0xFF) > 150 && ((p >> 8) & 0xFF) > 150 && (p & 0xFF) > 150) {
+                astray++;
+                right = std::max(right, x);
+            }
+        }
+    EXPECT_EQ(astray, 0) << "letters that the title does not hold beside \"Hello\", up to x " << right;
+}
+
+// A designer that the editor starts for Edit Title shows its bars as they are from the first moment,
+// before any key or mouse move: the insert mode, the arrow steps, Caps Lock off, the cursor's place
+// and the size of the text. Insert pressed twice (overwrite, then insert again) leaves them as
+// they were shown, but for the undo button.
+TEST_F(DesignerFromEditorTest, ADesignerStartedForEditTitleShowsItsBarsRightAway) {
+    LongScene();
+    NewTitle(20, "Hello", "designer_bars_1_hello");
+    // The editor starts afresh as far as the designer goes: the one it used has ended.
+    HWND used = ::FindWindowA(vexalink::kMainWindowClass, NULL);
+    ASSERT_TRUE(used);
+    ::PostMessageA(used, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(PumpUntil([] { return !::FindWindowA(vexalink::kMainWindowClass, NULL); }, 3000));
+    std::shared_ptr<plat::gdi::Surface> opened, overwrite, again;
+    ASSERT_TRUE(Compose(32836, 20, [&](unsigned long designer, std::shared_ptr<plat::gdi::Surface> shown) {
+        opened = shown;
+        Keep(opened, "designer_bars_2_opened");
+        PressOnDesigner("Insert");
+        overwrite = SteadyDesignerScreen(opened.get());
+        Keep(overwrite, "designer_bars_3_overwrite");
+        PressOnDesigner("Insert");
+        again = overwrite ? SteadyDesignerScreen(overwrite.get()) : nullptr;
+        Keep(again, "designer_bars_4_insert");
+        Tick(designer, shown);
+    }));
+    ASSERT_TRUE(opened && again);
+    const CRect frame = FrameBox(*opened);
+    // The bars left of the undo toolbar, which the two key presses enable.
+    const CPoint bold = FindDesignerPicture(*opened, MAKEINTRESOURCEA(207), 6);
+    ASSERT_GE(bold.x, 0) << "the font toolbar does not show";
+    const CRect toolbars(frame.left, frame.top, bold.x + 30, frame.top + 80);
+    const CRect statusBar(frame.left, frame.bottom - 30, frame.right, frame.bottom);
+    EXPECT_TRUE(Changed(*opened, *again, statusBar).IsRectEmpty()) << "the status bar showed other texts at first";
+    EXPECT_TRUE(Changed(*opened, *again, toolbars).IsRectEmpty()) << "the toolbars showed other states at first";
+}
+
+
+// The designer program started by the user while the editor runs, after the editor used the
+// designer: the new start hands over to the editor's designer, which comes forward with the title
+// it last worked on. Its caption buttons belong to an edit for the editor: with none open they show
+// greyed and a click on them does nothing. File > Exit ends it, and the editor's next title starts
+// a designer of its own again.
+TEST_F(DesignerFromEditorTest, TheEditorsDesignerBroughtForwardByASecondStartIsEndedFromItsMenu) {
+    LongScene();
+    NewTitle(20, "Hello", "designer_forward_1_hello");
+    HWND editors = ::FindWindowA(vexalink::kMainWindowClass, NULL);
+    ASSERT_TRUE(editors);
+    auto gone = [] { return !plat::display::CaptureServerWindow(plat::display::FindServerWindow("TitleVexa")); };
+    ASSERT_TRUE(PumpUntil(gone, 3000)) << "the designer stays on the screen after the tick";
+    // The user starts the designer program.
+    std::string program = "C:\\PROGRAM FILES\\KAVLO 400\\TitleVexa.exe", commandLine = "\"" + program + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    ASSERT_TRUE(::CreateProcessA(program.c_str(), commandLine.data(), NULL, NULL, FALSE, 0, NULL, NULL, &startup, &started));
+    ::CloseHandle(started.hThread);
+    ASSERT_TRUE(PumpUntil([&] { return ::WaitForSingleObject(started.hProcess, 0) == WAIT_OBJECT_0; }, 3000))
+        << "the second start runs beside the editor's designer";
+    ::CloseHandle(started.hProcess);
+    EXPECT_EQ(::FindWindowA(vexalink::kMainWindowClass, NULL), editors) << "the editor's designer is the one there";
+    std::shared_ptr<plat::gdi::Surface> forward;
+    ASSERT_TRUE(PumpUntil([&] { return (forward = SteadyDesignerScreen()) != nullptr; }, 3000))
+        << "the editor's designer did not come forward";
+    Keep(forward, "designer_forward_2_shown");
+    const CPoint cancel = FindDesignerPicture(*forward, "DIALOG_CANCEL_X");
+    EXPECT_GE(FindDesignerPicture(*forward, "DIALOG_ACCEPT_X").x, 0) << "the tick is not greyed";
+    ASSERT_GE(cancel.x, 0) << "the caption's X is not greyed";
+    // The X does nothing: the designer stays as it was.
+    const unsigned long window = plat::display::FindServerWindow("TitleVexa");
+    ClickDesigner(window, cancel);
+    PressOnDesigner("Shift_L");  // after the click: once the key is taken, the click was too
+    auto after = SteadyDesignerScreen();
+    ASSERT_TRUE(after);
+    EXPECT_TRUE(::IsWindow(editors));
+    EXPECT_TRUE(Changed(*after, *forward, FrameBox(*forward)).IsRectEmpty()) << "the X changed the designer";
+    // File > Exit, from the keyboard.
+    plat::display::SendServerKeyTo(window, "Alt_L", true);
+    PressOnDesigner("f");
+    plat::display::SendServerKeyTo(window, "Alt_L", false);
+    PressOnDesigner("x");
+    EXPECT_TRUE(PumpUntil([] { return !::FindWindowA(vexalink::kMainWindowClass, NULL); }, 3000))
+        << "File > Exit did not end the designer";
+    // The editor's next title is made in a designer it starts afresh.
+    NewTitle(70, "Again", "designer_forward_3_again");
+}
+
+}  // namespace
