@@ -848,9 +848,13 @@ inline std::string CompareMix(devices::Tape& record, const devices::TapeFinder& 
     // The box ends a transition in its full state: the incoming picture whole (where the file's
     // wipe may leave a few pixels of the outgoing one), and starts it from the outgoing one whole.
     // A fade through black reaches black at its middle, between the two.
+    // An effect's out part starts in a frame's second field (its full pair loops from an odd
+    // field), so it lies a whole field off, on the edge; the box's levels come in 128 steps, so
+    // its share there may lie half a step beyond the file's.
     const bool black = want.fade && !want.fromBlack && !want.toBlack && from <= 0.5 && to >= 0.5;
-    const double low = to >= 1 || black ? 0.0 : std::min(meanEarly, meanLate) - 0.005,
-                 high = from <= 0 ? 1.0 : std::max(meanEarly, meanLate) + 0.005;
+    const double slack = 0.005 + 0.5 / 128;
+    const double low = to >= 1 || black ? 0.0 : std::min(meanEarly, meanLate) - slack,
+                 high = from <= 0 ? 1.0 : std::max(meanEarly, meanLate) + slack;
     if (mean < low || mean > high) {
         std::snprintf(text, sizeof text, ", %.0f%% of the outgoing picture where the movie has %.0f%%..%.0f%%",
                       100 * mean, 100 * meanEarly, 100 * meanLate);
