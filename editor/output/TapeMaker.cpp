@@ -827,7 +827,13 @@ void TapeMaker::TriggerEffect() {
 void TapeMaker::TriggerEffectFor(Timecode due) {
     HardwareManager* hardware = Hardware();
     KestorPlus* box = hardware && m_pBox && m_pBox == hardware->m_pKestor ? static_cast<KestorPlus*>(m_pBox) : NULL;
-    if (box && m_pEffect && GetLastPosition() < due - 1)
+    // The run waits for the field pulse in the middle of a frame. A scene's positions come from
+    // the source deck and turn half a frame before their frame begins: at due - 2 the next pulse
+    // is still that position's own, and one more is waited for. A still's come from the make
+    // clock, which turns on the pulse: at due - 2 the next pulse is already the frame before due's.
+    const int waitBelow = dynamic_cast<GraphicMaker*>(static_cast<ClipMaker*>(m_primary)) ? due.GetValue() - 2
+                                                                                       : due.GetValue() - 1;
+    if (box && m_pEffect && GetLastPosition().GetValue() < waitBelow)
         box->FrameWait(1);
     TriggerEffect();
 }

@@ -728,8 +728,6 @@ inline std::string CompareMix(devices::Tape& record, const devices::TapeFinder& 
     std::vector<uint8_t> luma(devices::Tape::kPlane), chroma(devices::Tape::kPlane);
     record.Render(position, luma.data(), chroma.data(), finder);
     MoviePictures::Planes a = pictures.PlanesOf(want.picture), b = pictures.PlanesOf(want.incoming);
-    // A picture the box holds (a scene's last frame, a still) it shows from one field: each line
-    // pair shows the pair's second line.
     // A picture the box holds it shows from one field: a still written to it from its second
     // lines (each line pair shows the pair's second line), a scene's last frame grabbed from the
     // video's first field (each pair shows its first line).
@@ -743,9 +741,15 @@ inline std::string CompareMix(devices::Tape& record, const devices::TapeFinder& 
                     std::copy(plane->begin() + long((y + 1) * width), plane->begin() + long((y + 2) * width),
                               plane->begin() + long(y * width));
     };
+    // A still is the box's own picture under a fade too; the outgoing scene is held as its last
+    // frame under any other transition into a scene.
     const MoviePicture* still = want.incoming.kind == MoviePicture::Scene ? &want.picture : &want.incoming;
-    if (!want.fade && still->kind != MoviePicture::Black)
-        held(still == &want.picture ? a : b, still->kind == MoviePicture::Scene);
+    if (want.picture.kind == MoviePicture::Still)
+        held(a, false);
+    else if (!want.fade && want.picture.kind == MoviePicture::Scene && want.incoming.kind == MoviePicture::Scene)
+        held(a, true);
+    if (want.incoming.kind == MoviePicture::Still)
+        held(b, false);
     if (want.slide)
         return std::string();
     // Each pixel's weight of the outgoing picture, from its luma where the pictures differ plainly

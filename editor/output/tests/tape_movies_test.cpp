@@ -242,9 +242,10 @@ protected:
         if (std::getenv("KAVLO_TAPE_DUMP"))
             for (int i = 0; i < made->GetCount(); i++) {
                 Clip* c = made->GetAt(i);
-                std::printf("  track %d type %d %d..%d tape %d\n", c->GetTrack(), c->GetAssetType(),
+                std::printf("  track %d type %d %d..%d tape %d%s%s\n", c->GetTrack(), c->GetAssetType(),
                             c->GetStart().GetValue(), c->GetEnd().GetValue(),
-                            c->GetScene() ? c->GetTapePosition().GetValue() : -1);
+                            c->GetScene() ? c->GetTapePosition().GetValue() : -1,
+                            c->GetFlag18() ? " from black" : "", c->GetFlag19() ? " to black" : "");
             }
         AnswerTapeQuestions(*made);
         StepMaker maker;
@@ -373,6 +374,25 @@ std::string TapeTable(devices::Tape& record, const devices::TapeFinder& finder, 
 // The real clock's runs (KAVLO_TAPE_REAL_CLOCK=1): the holiday movie, or the seeds named, made
 // through the make-tape panel's path over the bench on the platform's real clock; a line of the
 // table each and what differs.
+// The box fades between two stills (the layout makes any transition between them a fade): to
+// black and back on the fade's own frames, each part run in time on the make clock.
+TEST_F(TapeMovies, AFadeBetweenTwoStillsPassesThroughBlackOnItsFrames) {
+    if (OnRealClock())
+        GTEST_SKIP() << "a held-clock case";
+    for (int frames : {4, 10}) {
+        RefPtr<ClipList> movie(new ClipList);
+        Clip* scene = AddScene(*movie, m_a, 0, 600, 40, 570, 300);
+        scene->SetFlag20(TRUE);
+        scene->SetFlag21(TRUE);
+        Add(*movie, Still(0xFF2060C0, 0xFFE0C040, 30), 0, 40, 60);
+        Add(*movie, Named("Slats"), 0, 100, frames);
+        Add(*movie, Still(0xFFC04020, 0xFFE0C040, 70), 0, 100, 60);
+        Add(*movie, new WaveAsset(CString("C:\\music.wav"), 0, 0), 3, 0, 160);
+        movie->LinkClips();
+        EXPECT_EQ(MakeAndCompare(*movie), "") << "a fade of " << frames;
+    }
+}
+
 TEST_F(TapeMovies, OnTheRealClock) {
     if (!OnRealClock())
         GTEST_SKIP() << "KAVLO_TAPE_REAL_CLOCK=1 runs it";
