@@ -594,6 +594,13 @@ int PrimaryInMaker::Load() {
         if (transition) {
             transition->LoadInEffect(effect, NULL);
             transition->LoadOutEffect(effect, m_pClip);
+            // A fade through black, run from its midpoint once the picture before it went to
+            // black in the first half, comes back in the frames that are left, as in the movie
+            // file (the whole length would end it frames after the fade).
+            if (IsFade() && ClipStart() > m_pMaker->GetStart()) {
+                const int frames = m_pClip->GetDuration().GetValue();
+                effect->SetOutEffect(frames - frames / 2, KR_WIPE_TYPE(20), KR_SLIDE_TYPE(8), KR_FADE_TYPE(2), 0);
+            }
         }
     }
     m_pMaker->LoadEffect(effect, m_pClip);
@@ -707,6 +714,17 @@ int PrimaryOutMaker::Run() {
             m_effect = 0;
             Load();
             return 1;
+        }
+        // A fade soon after another transition: that transition's effect has played to its end,
+        // but its maker keeps the box some frames more, and the fade would run that effect again.
+        // The fade takes the box.
+        if (IsFade() && !m_loaded && m_pMaker->IsEffectHeld()) {
+            Clip* holder = m_pMaker->GetEffectClip();
+            if (holder && holder != m_pClip && holder->GetTransition() && now >= holder->GetEnd()) {
+                m_pMaker->ClearEffectClip();
+                Load();
+                return 1;
+            }
         }
         if (m_loaded || m_pClipToGrab || m_pMaker->IsEffectHeld() || m_pMaker->IsOverlayWaiting() || m_loadTried)
             return 1;
