@@ -826,7 +826,9 @@ inline std::string CompareMix(devices::Tape& record, const devices::TapeFinder& 
         sumEarly += earlyW[i];
         sumLate += lateW[i];
         const bool sideEarly = earlyW[i] > 0.5f, sideLate = lateW[i] > 0.5f;
-        misplaced += sideEarly == sideLate && (weights[i] > 0.5f) != sideEarly;
+        // Plainly on the other side: a dissolve near its middle has every pixel near half, and
+        // the luma's steps put some a little either side.
+        misplaced += sideEarly == sideLate && std::abs(weights[i] - 0.5f) > 0.1f && (weights[i] > 0.5f) != sideEarly;
     }
     const double mean = sum / double(considered), meanEarly = sumEarly / double(considered),
                  meanLate = sumLate / double(considered);
