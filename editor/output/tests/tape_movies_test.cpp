@@ -445,8 +445,9 @@ TEST_F(TapeMovies, GeneratedMoviesAreOnTheTapeFrameForFrame) {
     // both, and a fade after a title at the end (4); a title over a scene's last frame before a
     // pattern wipe (23); a title begun over a scene and ending over the still after it (24); a
     // fade between two stills after a trimmed scene (3); a fade through black between scenes and
-    // a fade out three frames after it (135).
-    std::vector<int> seeds = {5, 11, 13, 4, 23, 24, 3, 135};
+    // a fade out three frames after it (135); a still's last frames after a title, fewer than the
+    // record deck takes to start writing (99).
+    std::vector<int> seeds = {5, 11, 13, 4, 23, 24, 3, 135, 99};
     if (!asked.empty()) {
         seeds.clear();
         for (int seed = first; seed <= last; seed++)
