@@ -429,6 +429,12 @@ TEST_F(TapeMovies, OnTheRealClock) {
         std::printf("TABLE %s: %s%s\n%s", seeds ? ("seed " + std::to_string(seed)).c_str() : "holiday",
                     maker.IsCompleted() ? "" : "not completed; ", TapeTable(record, Finder(), *made, deckTape).c_str(),
                     fault.c_str());
+        // Why a run ended early: the deck log's last lines.
+        if (!maker.IsCompleted()) {
+            const std::string log = log_kit::TracesAfterHeader("C:\\deck.log");
+            const size_t from = log.size() > 1500 ? log.find('\n', log.size() - 1500) : 0;
+            std::printf("the run ended early; the deck log ends:\n%s\n", log.substr(from == std::string::npos ? 0 : from).c_str());
+        }
         std::fflush(stdout);
     }
 }
