@@ -429,6 +429,17 @@ TEST_F(TapeMovies, OnTheRealClock) {
         std::printf("TABLE %s: %s%s\n%s", seeds ? ("seed " + std::to_string(seed)).c_str() : "holiday",
                     maker.IsCompleted() ? "" : "not completed; ", TapeTable(record, Finder(), *made, deckTape).c_str(),
                     fault.c_str());
+        // Where the run held for a late command.
+        {
+            const std::string log = log_kit::TracesAfterHeader("C:\\deck.log");
+            size_t at = 0;
+            while ((at = log.find("frames late", at)) != std::string::npos) {
+                const size_t from = log.rfind('\n', at), to = log.find('\n', at);
+                std::printf("the run: %s\n", log.substr(from == std::string::npos ? 0 : from + 1,
+                                                         (to == std::string::npos ? log.size() : to) - (from == std::string::npos ? 0 : from + 1)).c_str());
+                at = to == std::string::npos ? log.size() : to;
+            }
+        }
         // Why a run ended early: the deck log's last lines.
         if (!maker.IsCompleted()) {
             const std::string log = log_kit::TracesAfterHeader("C:\\deck.log");
