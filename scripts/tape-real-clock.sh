@@ -56,7 +56,8 @@ for load in 0 1 4; do
             out=$(run_once "$rt" "$keepdir" || true)
             lines=$(echo "$out" | grep '^TABLE' || echo "TABLE none: no result")
             echo "load $load/core rt=$rt run $r: $lines"
-            echo "$out" | grep -E '^movie|^recorded' | head -5 | sed 's/^/    /' || true
+            echo "$out" | awk '/^the run ended early/ { n = 8 } n > 0 { print; n--; next } /^movie|^recorded|^the run:/' |
+                head -14 | sed 's/^/    /' || true
             while read -r line; do
                 m=$(echo "$line" | sed -n 's/.*misplaced \([0-9]*\).*/\1/p')
                 p=$(echo "$line" | sed -n 's/.*repeated \([0-9]*\).*/\1/p')

@@ -319,7 +319,7 @@ void Box::MixPixels(uint64_t frame, int line, const int* columns, int count, uin
     if (!src.present && !keyer && !columns &&
         (keySource == 0 || left >= right || top >= bottom || my < top - reach || my >= bottom + reach ||
          originX + count <= left - reach || originX >= right + reach)) {
-        int k = keySource == 0 ? 256 - std::clamp(keyOffset * gainHigh, 0, 256) : 0;
+        int k = keySource == 0 ? 256 - std::clamp((255 + keyOffset) * gainHigh, 0, 256) : 0;
         if (invert)
             k = 256 - k;
         const int64_t weight = int64_t(graphicLevel) * k * (constantAlpha ? 255 : 0);
@@ -362,7 +362,9 @@ void Box::MixPixels(uint64_t frame, int line, const int* columns, int count, uin
 
         int k = 0;  // the graphic's key, out of 256
         if (keySource == 0) {
-            k = 256 - std::clamp((ag + keyOffset) * gainHigh, 0, 256);
+            // The alpha plane holds switching moments: the key passes the graphic from the
+            // highest moments down as the offset's threshold falls through them.
+            k = 256 - std::clamp((255 - ag + keyOffset) * gainHigh, 0, 256);
         } else {
             const int mx = originX + p;
             const int d = std::max({left - mx, mx - right + 1, top - my, my - bottom + 1, 0});

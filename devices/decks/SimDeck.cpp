@@ -311,6 +311,23 @@ void SimDeck::Apply(int command, uint64_t t, bool infrared) {
         Drop(Pending::SeekScript);
         seek_ = {false, true, deckwire::kSeekFailed};
     }
+    const Segment before = Now();
+    if ((command == 3 || command == 23) && before.state == 22 && !before.writing) {
+        // A pause while the deck readies itself to record: the heads still write from the
+        // record's frame up to the pause latency after this command's frame, as they would had
+        // they been writing already (nothing when that is before they start).
+        const uint64_t stopAt = WritingChangesAt(t, options_.pauseLatency);
+        const auto start = std::find_if(events_.begin(), events_.end(),
+                                        [](const Event& e) { return e.kind == Pending::StartMotion; });
+        if (start != events_.end() && stopAt > start->at) {
+            Drop(Pending::StopMotion);
+            Drop(Pending::PauseTimeout);
+            events_.push_back({stopAt, Pending::StopMotion, 23});
+            if (options_.protocol == Protocol::IrRecord && options_.pauseTimeoutSec > 0)
+                events_.push_back({t + uint64_t(options_.pauseTimeoutSec) * 1000, Pending::PauseTimeout, 0});
+            return;
+        }
+    }
     Drop(Pending::StartMotion);
     Drop(Pending::StopMotion);
     Drop(Pending::PauseTimeout);

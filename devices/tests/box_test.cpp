@@ -398,10 +398,10 @@ TEST_F(BoxLines, LinesWithoutAGraphicMixTheVideoAsTheFormulaSays) {
     const Case cases[] = {
         {"video at its level", 128, 0, false, true, false, 0, 1, 0, 256},
         {"video dimmed", 77, 0, false, true, false, 0, 1, 0, 256},
-        {"constant alpha over the video", 128, 90, true, true, false, 0, 1, 0, 256},
-        {"constant alpha, keyed down by the offset", 100, 200, true, true, false, 1, 100, 0, 156},
-        {"constant alpha, key inverted", 128, 255, true, true, true, 1, 100, 0, 100},
-        {"no video present", 60, 40, true, false, false, 0, 1, 0, 256},
+        {"constant alpha over the video", 128, 90, true, true, false, 257, 1, 0, 256},
+        {"constant alpha, keyed down by the offset", 100, 200, true, true, false, 258, 100, 0, 156},
+        {"constant alpha, key inverted", 128, 255, true, true, true, 258, 100, 0, 100},
+        {"no video present", 60, 40, true, false, false, 257, 1, 0, 256},
         {"a window the line is outside of", 128, 128, true, true, true, 0, 1, 1, 256},
         {"over-bright level", 1023, 0, false, true, false, 0, 1, 0, 256},
     };

@@ -194,6 +194,18 @@ TEST(SimDeck, RecordingStartsAndStopsLateByTheLatencies) {
     deck.Advance(30000);
     EXPECT_FALSE(deck.At(20000 + 1800).writing);
     EXPECT_EQ(deck.Position(), 58);
+    // One that takes effect after the heads start still ends the writing by its latency: record
+    // in frame 750 and pause in frame 794 write frames 795 and 796.
+    deck.Command(22, 30000);
+    deck.Command(23, 31760);
+    EXPECT_EQ(deck.State(), 22) << "still readying";
+    deck.Advance(40000);
+    EXPECT_FALSE(deck.At(31839).writing);
+    EXPECT_TRUE(deck.At(31840).writing);
+    EXPECT_TRUE(deck.At(31919).writing);
+    EXPECT_FALSE(deck.At(31920).writing);
+    EXPECT_EQ(deck.Position(), 60);
+    EXPECT_EQ(deck.State(), 23);
 }
 
 TEST(SimDeck, AnInfraredDeckAnswersItsOwnRemote) {

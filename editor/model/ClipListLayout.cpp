@@ -161,7 +161,11 @@ void ClipList::FixTimes(ClipList* undo, int considerConstraints, int selectedOnl
                 duration = Min(duration, next->GetDuration());
             }
             c->SetFlag18(half && (freeStanding || !prev));
-            c->SetFlag19(half && (!next || next->GetStart() > cursor));
+            // The main track has no gaps: a next clip there that keeps no start of its own is
+            // placed at the cursor in this pass, whatever start it had (a clip before it that
+            // this pass trims moves it up), so it never starts after the cursor.
+            const BOOL gapAfter = next && (track != 0 || next->IsFreeStanding()) && next->GetStart() > cursor;
+            c->SetFlag19(half && (!next || gapAfter));
 
             start = cursor;
             overlap = duration;

@@ -7,11 +7,13 @@
 
 #include "capture/HardwareManager.h"
 #include "capture/Scene.h"
+#include "capture/SourceTape.h"
 #include "content/GraphicAsset.h"
 #include "content/Transition.h"
 #include "media/PlayerWnd.h"
 #include "model/Asset.h"
 #include "model/Clip.h"
+#include "model/ClipList.h"
 #include "output/FramePoll.h"
 #include "output/IRDeck.h"
 #include "output/TapeMaker.h"
@@ -37,8 +39,9 @@ const int kAfterEnd = 15;
 
 // The box plays an effect's part from the frame after the one it is run in (its run waits for the
 // field pulse in the middle of that frame and the field list changes at the next frame): a part
-// due to show from a frame is run in the frame before.
-Timecode RunFrameFor(Timecode due) { return due - 1; }
+// due to show from a frame is run between the field pulses of the two frames before it, from a
+// pass two frames ahead (TapeMaker::TriggerEffectFor).
+Timecode RunFrameFor(Timecode due) { return due - 2; }
 // How late the sound starts after a seek, measured once and kept for the process.
 std::atomic<int> g_audioDelay{0};
 
@@ -47,8 +50,23 @@ T* As(ClipMaker* maker) {
     return dynamic_cast<T*>(maker);
 }
 
+// The frames a fade takes to black: the first half of a fade through black, or the whole of a
+// fade that ends the movie (nothing comes after it to fade in).
+int FadeOutFrames(Clip* fade) {
+    const int frames = fade->GetDuration().GetValue();
+    Clip* next = fade->GetNext();
+    while (next && next->GetTrack() != fade->GetTrack())
+        next = next->GetNext();
+    return next ? frames / 2 : frames;
+}
+
 BOOL IsStill(Clip* clip) { return clip && clip->GetAssetType() == Asset::typeGraphic; }
 BOOL IsScene(Clip* clip) { return clip && clip->GetAssetType() == Asset::typeScene; }
+
+SourceTape* TapeOf(Clip* clip) {
+    Scene* scene = clip ? clip->GetScene() : NULL;
+    return scene ? scene->GetSourceTape() : NULL;
+}
 
 Transition* TransitionOf(ClipMaker* maker) {
     Clip* clip = maker ? maker->GetClip() : NULL;
@@ -200,14 +218,18 @@ int PrimaryMaker::Run() {
             return 1;
         PrimaryOutMaker* out = As<PrimaryOutMaker>(m_pMaker->GetPrimaryOut());
         if (out && out->GetClipToGrab() == m_pClip) {
-            if (P > 0 && SetupGrabDuringIrSend(now))
+            if (P > 0 && SetupGrabDuringIrSend(now)) {
                 m_pMaker->PauseRecording();
-            else
+                FinalFrameTaken();
+            } else if (pauseTime < SegEnd() - 1) {
+                // The pause goes out at its frame and the grab waits for its own, a pass at a
+                // time: the other makers run meanwhile (a title's out part may fall between).
+                m_pMaker->PauseAt(pauseTime);
+                m_grabPending = TRUE;
+            } else {
                 m_pMaker->TargetPauseAndGrab(GetPosition(NULL), SegEnd() - P, SegEnd() - 1);
-            // A grab that missed its frame holds nothing: the next segment grabs the last frame.
-            m_finalFrameGrabbed = m_pMaker->GetFbufClip() == m_pClip;
-            if (m_finalFrameGrabbed && TapeMaker::GetUseTapeSync())
-                m_pMaker->SaveFrozenFrame(m_pClip);
+                FinalFrameTaken();
+            }
         } else {
             if (P < 0)
                 while (GetPosition(NULL) < SegEnd() - P && !m_pMaker->IsCancelled()) {
@@ -216,6 +238,16 @@ int PrimaryMaker::Run() {
         }
         m_paused = TRUE;
     }
+    if (m_grabPending) {
+        // The grab waits within the frame before its own at most.
+        if (now < SegEnd() - 2)
+            return 1;
+        m_grabPending = FALSE;
+        m_pMaker->GrabAt(SegEnd() - 1);
+        if (m_pMaker->GetPanel())
+            m_pMaker->PrepareRecordCommand(23);
+        FinalFrameTaken();
+    }
     if (!m_liveAgain) {
         if (now <= SegEnd() + kAfterEnd)
             return 1;
@@ -223,6 +255,13 @@ int PrimaryMaker::Run() {
         m_liveAgain = TRUE;
     }
     return 0;
+}
+
+void PrimaryMaker::FinalFrameTaken() {
+    // A grab that missed its frame holds nothing: the next segment grabs the last frame.
+    m_finalFrameGrabbed = m_pMaker->GetFbufClip() == m_pClip;
+    if (m_finalFrameGrabbed && TapeMaker::GetUseTapeSync())
+        m_pMaker->SaveFrozenFrame(m_pClip);
 }
 
 void PrimaryMaker::HoldRun(int frames) {
@@ -487,7 +526,7 @@ int TransitionMaker::Run() {
         trigger = ClipStart() + m_pClip->GetDuration().GetValue() / 2;
     if (!m_triggered && now >= RunFrameFor(trigger)) {
         m_triggered = TRUE;
-        m_pMaker->TriggerEffect();
+        m_pMaker->TriggerEffectFor(trigger);
         return 1;
     }
     if (m_triggered && now >= ClipEnd() + kAfterEnd) {
@@ -518,8 +557,8 @@ int PrimaryInMaker::Load() {
         TransitionMaker* out = As<TransitionMaker>(m_pMaker->GetPrimaryOut());
         if (out && IsFadeMaker(out)) {
             effect->SetInEffect(half, KR_WIPE_TYPE(20), KR_SLIDE_TYPE(8), KR_FADE_TYPE(0), 0);
-            effect->SetOutEffect(out->GetClip()->GetDuration().GetValue() / 2, KR_WIPE_TYPE(20), KR_SLIDE_TYPE(8),
-                                 KR_FADE_TYPE(5), 0);
+            effect->SetOutEffect(FadeOutFrames(out->GetClip()), KR_WIPE_TYPE(20), KR_SLIDE_TYPE(8), KR_FADE_TYPE(5),
+                                 0);
             out->SetLoaded(TRUE);
             m_fadePair = TRUE;
         } else {
@@ -555,6 +594,13 @@ int PrimaryInMaker::Load() {
         if (transition) {
             transition->LoadInEffect(effect, NULL);
             transition->LoadOutEffect(effect, m_pClip);
+            // A fade through black, run from its midpoint once the picture before it went to
+            // black in the first half, comes back in the frames that are left, as in the movie
+            // file (the whole length would end it frames after the fade).
+            if (IsFade() && ClipStart() > m_pMaker->GetStart()) {
+                const int frames = m_pClip->GetDuration().GetValue();
+                effect->SetOutEffect(frames - frames / 2, KR_WIPE_TYPE(20), KR_SLIDE_TYPE(8), KR_FADE_TYPE(2), 0);
+            }
         }
     }
     m_pMaker->LoadEffect(effect, m_pClip);
@@ -618,11 +664,11 @@ int PrimaryOutMaker::Load() {
             inFade = 5;
             outFade = 0;
         }
-        effect->SetInEffect(m_pClip->GetDuration().GetValue() / 2, KR_WIPE_TYPE(20), KR_SLIDE_TYPE(8),
-                            KR_FADE_TYPE(inFade), 0);
+        effect->SetInEffect(FadeOutFrames(m_pClip), KR_WIPE_TYPE(20), KR_SLIDE_TYPE(8), KR_FADE_TYPE(inFade), 0);
         effect->SetOutEffect(0, KR_WIPE_TYPE(20), KR_SLIDE_TYPE(8), KR_FADE_TYPE(outFade), 0);
         m_pMaker->LoadEffect(effect, m_pClip);
         m_loaded = TRUE;
+        m_effect = m_pMaker->GetEffectNumber();
         return 0;
     }
     if (!IsScene(primary))
@@ -631,7 +677,13 @@ int PrimaryOutMaker::Load() {
     if (!next || next->GetStart() > SegEnd())
         return 0;
     if (!m_pMaker->IsGraphicPreloaded()) {
-        if (IsScene(next))
+        // A title over the scene's last frame holds the frame buffer in that frame, and a grab
+        // there would take the title's place on the tape: the next segment grabs the last frame
+        // from the deck standing on it instead. (From the same tape only: once the tape is
+        // changed that frame is gone.)
+        ClipList* made = m_pMaker->GetMadeList();
+        const BOOL titled = made && made->FindClipAt(ClipStart() - 1, 1, 0, 0);
+        if (IsScene(next) && (!titled || !TapeOf(next) || !TapeOf(primary) || !TapeOf(next)->IsSameTape(TapeOf(primary))))
             m_pClipToGrab = primary;
     } else if (!m_loaded) {
         KestorEffect* effect = m_pMaker->NewEffect();
@@ -653,7 +705,27 @@ int PrimaryOutMaker::Load() {
 
 int PrimaryOutMaker::Run() {
     const Timecode now = Now();
-    if (now < ClipStart() - 1) {
+    if (now < RunFrameFor(ClipStart())) {
+        // A title before the fade loads its own effect in the box: once it lets the effect go,
+        // the fade is loaded again.
+        if (m_effect && m_effect != m_pMaker->GetEffectNumber() && !m_pMaker->IsEffectHeld() &&
+            !m_pMaker->IsOverlayWaiting()) {
+            m_loaded = FALSE;
+            m_effect = 0;
+            Load();
+            return 1;
+        }
+        // A fade soon after another transition: that transition's effect has played to its end,
+        // but its maker keeps the box some frames more, and the fade would run that effect again.
+        // The fade takes the box.
+        if (IsFade() && !m_loaded && m_pMaker->IsEffectHeld()) {
+            Clip* holder = m_pMaker->GetEffectClip();
+            if (holder && holder != m_pClip && holder->GetTransition() && now >= holder->GetEnd()) {
+                m_pMaker->ClearEffectClip();
+                Load();
+                return 1;
+            }
+        }
         if (m_loaded || m_pClipToGrab || m_pMaker->IsEffectHeld() || m_pMaker->IsOverlayWaiting() || m_loadTried)
             return 1;
         m_loadTried = TRUE;
@@ -661,7 +733,7 @@ int PrimaryOutMaker::Run() {
         return 1;
     }
     if (!m_triggered && (IsFade() || m_pMaker->IsGraphicPreloaded())) {
-        m_pMaker->TriggerEffect();
+        m_pMaker->TriggerEffectFor(ClipStart());
         m_triggered = TRUE;
     }
     if (m_alphaLoaded && now > ClipEnd()) {
@@ -750,7 +822,7 @@ int OverlayMaker::Run() {
         LoadDefaultEffect();
     if (now >= RunFrameFor(ClipStart()) && !m_pMaker->GetOverlayIn() && m_pMaker->GetFbufClip() == m_pClip &&
         m_pMaker->GetEffectClip() == m_pClip && !m_triggered && m_pMaker->IsRecording()) {
-        m_pMaker->TriggerEffect();
+        m_pMaker->TriggerEffectFor(ClipStart());
         m_triggered = TRUE;
         return 1;
     }
@@ -766,7 +838,7 @@ int OverlayMaker::Run() {
     if (!m_outRun) {
         m_outRun = TRUE;
         if (!m_pMaker->GetOverlayOut() && m_pMaker->IsEffectHeld()) {
-            m_pMaker->TriggerEffect();
+            m_pMaker->TriggerEffectFor(end);
             m_pMaker->ClearEffectClip();
         }
     }
@@ -803,7 +875,7 @@ int OverlayInMaker::Run() {
         Load();
     if (!m_triggered && now >= RunFrameFor(ClipStart())) {
         m_triggered = TRUE;
-        m_pMaker->TriggerEffect();
+        m_pMaker->TriggerEffectFor(ClipStart());
     }
     return 1;
 }
@@ -812,7 +884,7 @@ int OverlayOutMaker::Run() {
     const Timecode now = Now();
     if (!m_triggered && now >= RunFrameFor(ClipStart()) && now <= ClipEnd()) {
         m_triggered = TRUE;
-        m_pMaker->TriggerEffect();
+        m_pMaker->TriggerEffectFor(ClipStart());
     }
     if (now > ClipEnd() + kAfterEnd && m_pMaker->GetEffectClip() == m_pClip)
         m_pMaker->ClearEffectClip();

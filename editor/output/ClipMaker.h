@@ -77,9 +77,11 @@ protected:
     void HoldRun(int frames);
     // Stops what the make position follows, or lets it go on from where it stood.
     virtual void HoldPosition(BOOL) {}
+    // After the grab of the clip's last frame for the out-transition (or its miss).
+    void FinalFrameTaken();
 
     BOOL m_recordingStarted = FALSE, m_paused = FALSE, m_liveAgain = FALSE, m_finalFrameGrabbed = FALSE,
-         m_playerStarted = FALSE;
+         m_playerStarted = FALSE, m_grabPending = FALSE;
     Timecode m_audioStart;
 };
 
@@ -189,6 +191,7 @@ public:
 private:
     Clip* m_pClipToGrab = NULL;
     BOOL m_alphaLoaded = FALSE, m_loadTried = FALSE;
+    int m_effect = 0;  // the run's number of the fade this maker loaded, 0 for none
 };
 
 class OverlayMaker : public ClipMaker {

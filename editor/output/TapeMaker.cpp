@@ -542,6 +542,20 @@ Timecode TapeMaker::SegmentEnd(Clip* clip, Timecode position) {
                 end = Timecode(static_cast<int>(times[i]));
                 break;
             }
+    if (clip->GetAssetType() == Asset::typeGraphic) {
+        // A still carries the titles over it in its own picture: its segment ends where one of
+        // them begins or ends, the end of one that began before the still among them, so that
+        // each segment's picture holds just the titles over its frames.
+        for (POSITION pos = m_madeList->GetClips().GetHeadPosition(); pos;) {
+            Clip* title = m_madeList->GetClips().GetNext(pos);
+            if (title->GetTrack() != 1 || title->GetAssetType() == Asset::typeTransition ||
+                title->GetDuration() <= 0)
+                continue;
+            for (Timecode edge : {title->GetStart(), title->GetEnd()})
+                if (edge > position && edge < end)
+                    end = edge;
+        }
+    }
     Timecode handover;
     if (HandedOverTransition(clip, &handover) && handover > position && handover < end)
         end = handover;
@@ -810,6 +824,20 @@ void TapeMaker::TriggerEffect() {
     }
 }
 
+void TapeMaker::TriggerEffectFor(Timecode due) {
+    HardwareManager* hardware = Hardware();
+    KestorPlus* box = hardware && m_pBox && m_pBox == hardware->m_pKestor ? static_cast<KestorPlus*>(m_pBox) : NULL;
+    // The run waits for the field pulse in the middle of a frame. A scene's positions come from
+    // the source deck and turn half a frame before their frame begins: at due - 2 the next pulse
+    // is still that position's own, and one more is waited for. A still's come from the make
+    // clock, which turns on the pulse: at due - 2 the next pulse is already the frame before due's.
+    const int waitBelow = dynamic_cast<GraphicMaker*>(static_cast<ClipMaker*>(m_primary)) ? due.GetValue() - 2
+                                                                                       : due.GetValue() - 1;
+    if (box && m_pEffect && GetLastPosition().GetValue() < waitBelow)
+        box->FrameWait(1);
+    TriggerEffect();
+}
+
 KestorEffect* TapeMaker::NewEffect() {
     if (m_pEffect && m_effectRanIn) {
         // The out part is still pending: run it so that the box ends where the effect leaves it.
@@ -818,6 +846,7 @@ KestorEffect* TapeMaker::NewEffect() {
     }
     delete m_pEffect;
     m_pEffect = new KestorEffect(*GetKestor());
+    m_effectNumber++;
     m_effectRanIn = FALSE;
     return m_pEffect;
 }
@@ -903,43 +932,44 @@ Timecode TapeMaker::WaitForMakePosition(Timecode target) {
 void TapeMaker::TargetPauseAndGrab(Timecode now, Timecode pause, Timecode grab) {
     LogMessage("TapeMaker::TargetPauseAndGrab: current_time=%d, pause_time=%d, grab_time=%d\n", now.GetValue(),
                pause.GetValue(), grab.GetValue());
+    if (pause < grab) {
+        PauseAt(pause);
+        GrabAt(grab);
+    } else {
+        GrabAt(grab);
+        PauseAt(pause);
+    }
+    if (m_pPanel)
+        PrepareRecordCommand(23);
+}
+
+void TapeMaker::PauseAt(Timecode pause) {
+    WaitForMakePosition(pause);
+    if (m_recording.load()) {
+        if (HardwareManager* hardware = Hardware())
+            hardware->RecordCommand(3);
+        m_recording.store(0);
+    }
+}
+
+BOOL TapeMaker::GrabAt(Timecode grab) {
     PrimaryOutMaker* out = dynamic_cast<PrimaryOutMaker*>(static_cast<ClipMaker*>(m_primaryOut));
     Clip* grabbed = out ? out->GetClipToGrab() : NULL;
-    HardwareManager* hardware = Hardware();
     // The grab takes the frame the box shows while it comes, and a frame of the scene is shown
     // while the source deck tells its position: the grab goes in the frame that shows the grab
     // time, found by the make position. (Timed from the infrared send's deadline instead, it took
     // the frame as many frames early as the send of the pause lasts.) When the run comes to it
     // too late for that frame it grabs nothing, and the transition's own maker grabs the scene's
     // last frame afresh from the deck standing on it.
-    auto grabAt = [&]() {
-        const Timecode before = WaitForMakePosition(grab);
-        if (before != grab || !InSeenFrame()) {
-            Step("TapeMaker::TargetPauseAndGrab(): the grab time went by");
-            if (GetFbufClip() == grabbed)
-                ReleaseFbuf(grabbed);
-            return;
-        }
-        GrabFrame(grabbed);
-    };
-    auto pauseNow = [&]() {
-        if (m_recording.load()) {
-            if (hardware)
-                hardware->RecordCommand(3);
-            m_recording.store(0);
-        }
-    };
-    if (pause < grab) {
-        WaitForMakePosition(pause);
-        pauseNow();
-        grabAt();
-    } else {
-        grabAt();
-        WaitForMakePosition(pause);
-        pauseNow();
+    const Timecode before = WaitForMakePosition(grab);
+    if (before != grab || !InSeenFrame()) {
+        Step("TapeMaker::TargetPauseAndGrab(): the grab time went by");
+        if (GetFbufClip() == grabbed)
+            ReleaseFbuf(grabbed);
+        return FALSE;
     }
-    if (m_pPanel)
-        PrepareRecordCommand(23);
+    GrabFrame(grabbed);
+    return TRUE;
 }
 
 // ---- the make clock and shared state ----------------------------------------------------------

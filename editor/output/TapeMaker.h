@@ -87,14 +87,26 @@ public:
     void ReleaseAbuf(Clip* clip);
     void LoadEffect(KestorEffect* effect, Clip* clip);
     void TriggerEffect();
+    // Runs the effect's next part so that the box shows it from the frame `due`: in a pass two
+    // frames ahead it first waits for that frame's field pulse, so that the part's own wait
+    // catches the pulse of the frame just before `due`.
+    void TriggerEffectFor(Timecode due);
     int LoadFrozenFrame();
     int SaveFrozenFrame(Clip* clip);
     void LoadGraphic(Dib* picture, Clip* clip, Clip* graphic);
     KestorEffect* NewEffect();
     KestorEffect* GetEffect() const { return m_pEffect; }
+    // How many effects the run has made: a maker tells its own from a later one by it.
+    int GetEffectNumber() const { return m_effectNumber; }
     void StartRecording();
     void PauseRecording();
     void TargetPauseAndGrab(Timecode now, Timecode pause, Timecode grab);
+    // Its two halves: the record pause at its frame, and the grab of the scene's last frame in
+    // the frame that shows it (FALSE when that frame went by).
+    void PauseAt(Timecode pause);
+    BOOL GrabAt(Timecode grab);
+    // Arms a record deck command for a later timed send.
+    void PrepareRecordCommand(int command);
     // Waits until the primary maker's make position (or the make clock) reaches the target; the
     // position then (earlier only when the run was cancelled or the tape stopped).
     Timecode WaitForMakePosition(Timecode target);
@@ -200,7 +212,6 @@ protected:
     BOOL ChangeTape(Clip* clip);
     void ShowPosition(Timecode position);
     void RecordCommand(int command);
-    void PrepareRecordCommand(int command);
     // The poll for the end of a rewind; FALSE on cancel or when the deck never gets there.
     BOOL WaitForRewind(BOOL irSource);
     void CheckCdClip();
@@ -210,6 +221,7 @@ protected:
     Kestor* m_pBox;
     TapeConformer* m_pPanel;
     KestorEffect* m_pEffect = NULL;
+    int m_effectNumber = 0;
     Timecode m_start, m_end;
     RefPtr<ClipList> m_madeList;
     RefPtr<ClipList> m_movieList;

@@ -142,6 +142,25 @@ TEST_F(LayoutTest, FadeWithoutAClipBeforeIsMarked) {
     EXPECT_FALSE(between->GetAt(1)->GetFlag18());
 }
 
+// The clip after a fade on the main track follows it, wherever it stood before the pass (here
+// further on, as when a clip before it was trimmed): the fade has a clip after it, and goes
+// through black rather than out to black. At the end of the track it has none.
+TEST_F(LayoutTest, AFadeWithAClipAfterItOnTheMainTrackIsNotMarkedAsTheLast) {
+    RefPtr<ClipList> list(new ClipList);
+    list->AddTail(SceneClip(Tape("C:\\a.avi"), 0, 0, 100));
+    list->AddTail(TransitionClip(Transition::typeFade, 0, 100, 30));
+    list->AddTail(SceneClip(Tape("C:\\b.avi"), 0, 160, 100));
+    list->FixTimes(NULL, 1, 0, 0);
+    EXPECT_EQ(list->GetAt(2)->GetStart(), 100);
+    EXPECT_FALSE(list->GetAt(1)->GetFlag19());
+
+    RefPtr<ClipList> last(new ClipList);
+    last->AddTail(SceneClip(Tape("C:\\a.avi"), 0, 0, 100));
+    last->AddTail(TransitionClip(Transition::typeFade, 0, 100, 30));
+    last->FixTimes(NULL, 1, 0, 0);
+    EXPECT_TRUE(last->GetAt(1)->GetFlag19());
+}
+
 TEST_F(LayoutTest, TapeConstraintsTurnATransitionBetweenGraphicsIntoTheAutomaticFade) {
     settings->SetMakeTapeConstraints(TRUE);
     RefPtr<ClipList> list(new ClipList);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -25,6 +26,7 @@
 #include "devices/TapeExport.h"
 #include "content/GraphicAsset.h"
 #include "content/Transition.h"
+#include "media/YuvConvert.h"
 #include "model/Clip.h"
 #include "model/ClipList.h"
 #include "model/Dib.h"
@@ -333,6 +335,11 @@ inline std::string CompareOverlay(devices::Tape& record, const devices::TapeFind
 
 // ---- the movie, frame for frame ----------------------------------------------------------------
 
+// The tests build without optimisation; the comparisons go through every sample of every frame,
+// so they are built optimised (their loops index raw pointers, which the flag reaches).
+#pragma GCC push_options
+#pragma GCC optimize("O2")
+
 // A picture of the movie: black, a scene's source frame (on the deck tape that plays it) or a
 // still, with a title over it or not.
 struct MoviePicture {
@@ -353,6 +360,9 @@ struct ExpectedFrame {
     bool mix = false, fade = false, slide = false;
     MoviePicture picture, incoming;
     int step = 0, steps = 0;
+    const Clip* transition = nullptr;  // the transition clip of a mix
+    bool throughBlack = false;         // a transition the tape makes as a fade through black
+    bool fromBlack = false, toBlack = false;  // nothing before it, nothing after it
     std::string Describe() const {
         if (!mix)
             return picture.Describe();
@@ -413,6 +423,7 @@ inline std::vector<ExpectedFrame> ExpectedMovie(const ClipList& made,
             continue;
         }
         frame.mix = true;
+        frame.transition = transition;
         frame.slide = transition->GetTransition()->GetSlideType() != 8;
         frame.step = movie - int(transition->GetStart().GetValue());
         frame.steps = int(transition->GetDuration().GetValue());
@@ -423,9 +434,13 @@ inline std::vector<ExpectedFrame> ExpectedMovie(const ClipList& made,
         if (after && after->GetTrack() != 0)
             after = nullptr;
         const bool stills = before && after && !before->GetScene() && !after->GetScene();
+        frame.fromBlack = !before;
+        frame.toBlack = !after;
         if (transition->GetTransition()->IsFade() || stills || !after) {
             // To or from black, whatever plays under it.
             frame.fade = true;
+            frame.throughBlack = !transition->GetTransition()->IsFade() && after;
+            frame.slide = false;
             frame.picture = pictureOf(picture, movie);
         } else if (before && before->GetScene() && after->GetScene()) {
             frame.picture = pictureOf(before, int(before->GetEnd().GetValue()) - 1);
@@ -506,6 +521,37 @@ public:
         }
         return m_stills[key] = rgb;
     }
+    // A picture as the box and the tape hold it: luma and chroma planes (Cb, Cr for each pair of
+    // pixels) of the tape's frames; a still as the box converts the picture it is given.
+    struct Planes {
+        std::vector<uint8_t> luma, chroma;
+    };
+    Planes PlanesOf(const MoviePicture& p) {
+        Planes out;
+        out.luma.assign(devices::Tape::kPlane, 16);
+        out.chroma.assign(devices::Tape::kPlane, 128);
+        if (p.kind == MoviePicture::Scene) {
+            if (std::shared_ptr<devices::Tape> tape = m_finder(p.tape))
+                tape->Render(p.position, out.luma.data(), out.chroma.data(), m_finder);
+            return out;
+        }
+        if (p.kind == MoviePicture::Black)
+            return out;
+        RefPtr<Dib> picture = Picture(p.still);
+        if (!picture || picture->BitCount() < 24)
+            return out;
+        if (p.title)
+            if (RefPtr<Dib> overlay = Picture(p.title))
+                if (RefPtr<Dib> alpha = p.title->GetGraphicAsset()->GetAlpha(kTvWidth, kTvHeight, Aspect()))
+                    picture->Composite(*overlay, *alpha);
+        const int w = std::min(int(devices::Tape::kWidth), picture->Width());
+        const bool four = picture->BitCount() == 32;
+        std::vector<uint8_t> alphaRow(static_cast<size_t>(w));
+        for (int y = 0; y < std::min(m_height, picture->Height()); y++)
+            RgbToYuv422Row(&out.luma[size_t(y) * devices::Tape::kWidth], &out.chroma[size_t(y) * devices::Tape::kWidth],
+                           four ? alphaRow.data() : nullptr, picture->PixelAddress(0, y), w);
+        return out;
+    }
     RefPtr<Dib> Picture(const Clip* clip) {
         return clip && clip->GetAsset() ? clip->GetAsset()->GetPicture(kTvWidth, kTvHeight, Aspect()) : nullptr;
     }
@@ -558,6 +604,274 @@ private:
     std::map<std::pair<const Clip*, const Clip*>, std::vector<uint8_t>> m_stills;
 };
 
+// The movie file's weights of a mix at a progress: for each pixel of the frame's lines, the share
+// of the outgoing picture there (of the picture under it, in a fade), 0 to 1, as the movie file
+// draws the transition.
+inline std::vector<float> FileWeights(const ExpectedFrame& want, double progress, int height) {
+    const int width = devices::Tape::kWidth;
+    std::vector<float> out(size_t(width) * size_t(height), 0.f);
+    Transition* transition = want.transition ? want.transition->GetTransition() : nullptr;
+    if (want.fade && (want.throughBlack || want.fromBlack || want.toBlack || !transition)) {
+        // A fade out of black or into black takes its whole length, one between two pictures
+        // passes through black at its middle.
+        const double level = want.toBlack     ? 1 - progress
+                             : want.fromBlack ? progress
+                                              : progress < 0.5 ? 1 - 2 * progress : 2 * progress - 1;
+        std::fill(out.begin(), out.end(), float(level));
+        return out;
+    }
+    Clip* clip = const_cast<Clip*>(want.transition);
+    RefPtr<Dib> white(new Dib(width, height, 24)), black(new Dib(width, height, 24)),
+        drawn(new Dib(width, height, 24));
+    white->Set(0xFFFFFF);
+    black->Set(0);
+    auto add = [&](Dib* first, Dib* second) {
+        drawn->Set(0);
+        transition->Mix(clip, drawn, first, second, progress);
+        float* to = out.data();
+        for (int y = 0; y < height; y++) {
+            const BYTE* px = drawn->PixelAddress(0, y);
+            for (int x = 0; x < width; x++)
+                to[size_t(y) * size_t(width) + size_t(x)] += float(px[3 * x + 1]) / 255.f;
+        }
+    };
+    add(white, black);
+    // In a fade the picture under it is the incoming one from the middle on.
+    if (want.fade)
+        add(black, white);
+    return out;
+}
+
+// An alpha wipe's frame by the pattern of switching moments the box was given: the pixels whose
+// moment is at or above a threshold show the incoming picture, the others the outgoing one (the
+// soft edge's pixels left out), and the threshold is where the movie file's wipe has it a field
+// either side of the frame's progress `at` (its soft edge five moments either side of that).
+inline std::string CompareSwitchingMoments(const ExpectedFrame& want, const std::vector<float>& weight, int height,
+                                           double at, bool firstLine, const std::string& got) {
+    Transition* kind = want.transition->GetTransition();
+    RefPtr<Dib> pattern = kind->GetCachedPicture(MoviePictures::kTvWidth, MoviePictures::kTvHeight,
+                                                 MoviePictures::Aspect());
+    if (!pattern || pattern->BitCount() != 8)
+        return got + ", no pattern to compare with";
+    const bool reversed = want.transition->GetFlag16() != want.transition->IsReversed();
+    const size_t width = devices::Tape::kWidth;
+    long incoming[256] = {}, outgoing[256] = {}, counted = 0;
+    for (int y = 0; y < std::min(height, pattern->Height()); y++) {
+        // The box holds the pattern from one field, as it holds the picture it keys: a line pair
+        // has the moments of its first line with a grabbed frame, of its second with a still.
+        const BYTE* moments = pattern->PixelAddress(0, firstLine ? (y & ~1) : std::min(y | 1, pattern->Height() - 1));
+        for (int x = 0; x < std::min(int(width), pattern->Width()); x++) {
+            const float w = weight[size_t(y) * width + size_t(x)];
+            if (w < 0 || (w > 0.1f && w < 0.9f))
+                continue;
+            const int moment = reversed ? 255 - moments[x] : moments[x];
+            (w < 0.5f ? incoming : outgoing)[moment]++;
+            counted++;
+        }
+    }
+    if (!counted)
+        return std::string();
+    // errors[c]: the pixels on the other side of a threshold c (incoming from moment c up).
+    long best = LONG_MAX, errors[257];
+    for (int c = 0; c <= 256; c++) {
+        errors[c] = 0;
+        for (int v = 0; v < 256; v++)
+            errors[c] += v >= c ? outgoing[v] : incoming[v];
+        best = std::min(best, errors[c]);
+    }
+    const double steps = want.steps;
+    const double lo = 255 - 255 * std::min(1.0, at + 0.5 / steps) - 6, hi = 255 - 255 * std::max(0.0, at - 0.5 / steps) + 6;
+    int from = 256, to = -1;
+    for (int c = 0; c <= 256; c++)
+        if (errors[c] == best)
+            from = std::min(from, c), to = std::max(to, c);
+    if (std::getenv("KAVLO_TAPE_MIXES"))
+        std::printf("  switching at %d..%d (%ld of %ld off), the file's %.0f..%.0f\n", from, to, best, counted, lo, hi);
+    if (const char* folder = std::getenv("KAVLO_TAPE_PICTURES")) {
+        std::vector<uint8_t> map(width * size_t(height) * 3, 0);
+        for (int y = 0; y < std::min(height, pattern->Height()); y++) {
+            const BYTE* moments = pattern->PixelAddress(0, firstLine ? (y & ~1) : std::min(y | 1, pattern->Height() - 1));
+            for (int x = 0; x < std::min(int(width), pattern->Width()); x++) {
+                const size_t i = size_t(y) * width + size_t(x);
+                const float w = weight[i];
+                const int moment = reversed ? 255 - moments[x] : moments[x];
+                const bool bad = w >= 0 && !(w > 0.1f && w < 0.9f) && (moment >= from) != (w < 0.5f);
+                map[i * 3] = bad ? 255 : uint8_t(moment / 2);
+                map[i * 3 + 1] = map[i * 3 + 2] = bad ? 0 : uint8_t(moment / 2);
+            }
+        }
+        if (FILE* f = std::fopen((std::string(folder) + "/moments-" + std::to_string(want.step) + ".ppm").c_str(), "wb")) {
+            std::fprintf(f, "P6\n%d %d\n255\n", int(width), height);
+            std::fwrite(map.data(), 1, map.size(), f);
+            std::fclose(f);
+        }
+    }
+    if (best > counted / 200)
+        return got + ", " + std::to_string(best) + " of " + std::to_string(counted) +
+               " pixels on the other side of the wipe's edge than the pattern has them";
+    if (to < lo || from > hi)
+        return got + ", the wipe switching at moments " + std::to_string(from) + ".." + std::to_string(to) +
+               " where the movie has " + std::to_string(int(lo)) + ".." + std::to_string(int(hi));
+    return std::string();
+}
+
+// A recorded frame under a transition against the two pictures and the movie file's mix of them,
+// in the tape's own planes (luma for each pixel, chroma for each pair): every sample a mix of the
+// two pictures' samples, each pixel's luma and chroma at one weight, and the weights where the
+// movie file has them at this frame of the transition. Empty when it is so.
+inline std::string CompareMix(devices::Tape& record, const devices::TapeFinder& finder, MoviePictures& pictures,
+                              int position, const ExpectedFrame& want, const std::string& got) {
+    // The box's picture window ends two lines above the frame's last: a graphic it shows whole
+    // leaves the video there. Those two lines are left out.
+    const int height = record.PictureLines(position) - 2;
+    const size_t width = devices::Tape::kWidth, n = width * size_t(height);
+    std::vector<uint8_t> luma(devices::Tape::kPlane), chroma(devices::Tape::kPlane);
+    record.Render(position, luma.data(), chroma.data(), finder);
+    MoviePictures::Planes a = pictures.PlanesOf(want.picture), b = pictures.PlanesOf(want.incoming);
+    // A picture the box holds it shows from one field: a still written to it from its second
+    // lines (each line pair shows the pair's second line), a scene's last frame grabbed from the
+    // video's first field (each pair shows its first line).
+    auto held = [height, width](MoviePictures::Planes& p, bool firstLine) {
+        for (size_t y = 0; y + 1 < size_t(height); y += 2)
+            for (std::vector<uint8_t>* plane : {&p.luma, &p.chroma})
+                if (firstLine)
+                    std::copy(plane->begin() + long(y * width), plane->begin() + long((y + 1) * width),
+                              plane->begin() + long((y + 1) * width));
+                else
+                    std::copy(plane->begin() + long((y + 1) * width), plane->begin() + long((y + 2) * width),
+                              plane->begin() + long(y * width));
+    };
+    // A still is the box's own picture under a fade too; the outgoing scene is held as its last
+    // frame under any other transition into a scene.
+    const MoviePicture* still = want.incoming.kind == MoviePicture::Scene ? &want.picture : &want.incoming;
+    if (want.picture.kind == MoviePicture::Still)
+        held(a, false);
+    else if (!want.fade && want.picture.kind == MoviePicture::Scene && want.incoming.kind == MoviePicture::Scene)
+        held(a, true);
+    if (want.incoming.kind == MoviePicture::Still)
+        held(b, false);
+    if (want.slide)
+        return std::string();
+    // Each pixel's weight of the outgoing picture, from its luma where the pictures differ plainly
+    // (-1 elsewhere); a sample outside the two pictures' range is of neither.
+    std::vector<float> weight(n, -1.f);
+    long considered = 0, strays = 0;
+    double sum = 0;
+    float* weights = weight.data();
+    const uint8_t *aLuma = a.luma.data(), *bLuma = b.luma.data(), *gotLuma = luma.data();
+    const uint8_t *aChroma = a.chroma.data(), *bChroma = b.chroma.data(), *gotChroma = chroma.data();
+    for (size_t i = 0; i < n; i++) {
+        const int first = aLuma[i], second = bLuma[i], sample = gotLuma[i];
+        if (sample < std::min(first, second) - 3 || sample > std::max(first, second) + 3) {
+            strays++;
+            continue;
+        }
+        if (std::abs(first - second) < 12)
+            continue;
+        const float w = std::clamp(float(sample - second) / float(first - second), 0.f, 1.f);
+        weights[i] = w;
+        considered++;
+        sum += w;
+    }
+    for (size_t i = 0; i < n; i++) {
+        const int first = aChroma[i], second = bChroma[i], sample = gotChroma[i];
+        bool stray;
+        if (weights[i] >= 0) {
+            const double expected = second + double(weights[i]) * (first - second);
+            const double slack = 4 + double(std::abs(first - second)) / std::max(1, std::abs(aLuma[i] - bLuma[i]));
+            stray = std::abs(sample - expected) > slack;
+        } else {
+            stray = sample < std::min(first, second) - 4 || sample > std::max(first, second) + 4;
+        }
+        strays += stray;
+    }
+    if (const char* folder = std::getenv("KAVLO_TAPE_PICTURES")) {
+        std::vector<uint8_t> map(n * 3, 0);
+        for (size_t i = 0; i < n; i++) {
+            const int first = a.luma[i], second = b.luma[i], sample = luma[i];
+            const bool bad = sample < std::min(first, second) - 3 || sample > std::max(first, second) + 3;
+            map[i * 3] = bad ? 255 : uint8_t(sample / 2);
+            map[i * 3 + 1] = map[i * 3 + 2] = bad ? 0 : uint8_t(sample / 2);
+        }
+        if (FILE* f = std::fopen((std::string(folder) + "/" + std::to_string(position) + "-strays.ppm").c_str(), "wb")) {
+            std::fprintf(f, "P6\n%d %d\n255\n", int(width), height);
+            std::fwrite(map.data(), 1, map.size(), f);
+            std::fclose(f);
+        }
+    }
+    if (strays > long(n / 2000))
+        return got + ", " + std::to_string(strays) + " of " + std::to_string(2 * n) + " samples of neither picture";
+    if (!considered)
+        return std::string();
+    // The box plays a transition field by field from the first field of its first frame, and a
+    // recorded frame shows the frame's second field: frame j of d shows the transition at the end
+    // of the movie file's frame j, (j + 1) / d, give or take the field a window's soft edge or a
+    // pattern's steps make of it. It lies between the file's mixes a field either side of that
+    // (a frame early or late lies two fields away).
+    const double steps = want.steps, at = (want.step + 1) / steps;
+    if (Transition* kind = want.transition && !want.throughBlack ? want.transition->GetTransition() : nullptr)
+        if (kind->IsAlphaWipe())
+            return CompareSwitchingMoments(want, weight, height, at, still->kind == MoviePicture::Scene, got);
+    // A window wipe's soft edge holds it back by up to half a field more.
+    const double fields = want.fade || want.transition->GetTransition()->GetWipeType() == Transition::wipeNone ? 1.0 : 1.5;
+    const double from = at - 0.5 * fields / steps, to = at + 0.5 * fields / steps;
+    const std::vector<float> early = FileWeights(want, std::max(0.0, from), height),
+                             late = FileWeights(want, std::min(1.0, to), height);
+    double sumEarly = 0, sumLate = 0;
+    long misplaced = 0;
+    const float *earlyW = early.data(), *lateW = late.data();
+    for (size_t i = 0; i < n; i++) {
+        if (weights[i] < 0)
+            continue;
+        sumEarly += earlyW[i];
+        sumLate += lateW[i];
+        const bool sideEarly = earlyW[i] > 0.5f, sideLate = lateW[i] > 0.5f;
+        // Plainly on the other side: a dissolve near its middle has every pixel near half, and
+        // the luma's steps put some a little either side.
+        misplaced += sideEarly == sideLate && std::abs(weights[i] - 0.5f) > 0.1f && (weights[i] > 0.5f) != sideEarly;
+    }
+    const double mean = sum / double(considered), meanEarly = sumEarly / double(considered),
+                 meanLate = sumLate / double(considered);
+    if (std::getenv("KAVLO_TAPE_MIXES")) {
+        // The file's progress with the same share, in fields of the transition.
+        double lo = 0, hi = 1;
+        for (int k = 0; k < 12; k++) {
+            const double mid = (lo + hi) / 2;
+            const std::vector<float> w = FileWeights(want, mid, height);
+            double m = 0;
+            for (size_t i = 0; i < n; i++)
+                if (weight[i] >= 0)
+                    m += w[i];
+            m /= double(considered);
+            (m > mean ? lo : hi) = mid;
+        }
+        std::printf("mix at %d %s %s: outgoing %.3f, file %.3f..%.3f, %ld of %ld misplaced, %ld strays; field %.2f of %d\n",
+                    position, want.Describe().c_str(),
+                    want.transition ? std::string(want.transition->GetTransition()->GetDisplayName(nullptr)).c_str() : "",
+                    mean, meanEarly, meanLate, misplaced, considered, strays, lo * 2 * steps, 2 * int(steps));
+    }
+    char text[200];
+    // The box ends a transition in its full state: the incoming picture whole (where the file's
+    // wipe may leave a few pixels of the outgoing one), and starts it from the outgoing one whole.
+    // A fade through black reaches black at its middle, between the two.
+    // An effect's out part starts in a frame's second field (its full pair loops from an odd
+    // field), so it lies a whole field off, on the edge; the box's levels come in 128 steps, so
+    // its share there may lie half a step beyond the file's.
+    const bool black = want.fade && !want.fromBlack && !want.toBlack && from <= 0.5 && to >= 0.5;
+    const double slack = 0.005 + 0.5 / 128;
+    const double low = to >= 1 || black ? 0.0 : std::min(meanEarly, meanLate) - slack,
+                 high = from <= 0 ? 1.0 : std::max(meanEarly, meanLate) + slack;
+    if (mean < low || mean > high) {
+        std::snprintf(text, sizeof text, ", %.0f%% of the outgoing picture where the movie has %.0f%%..%.0f%%",
+                      100 * mean, 100 * meanEarly, 100 * meanLate);
+        return got + text;
+    }
+    if (misplaced > considered / 200 && to < 1)
+        return got + ", " + std::to_string(misplaced) + " of " + std::to_string(considered) +
+               " pixels show the other picture than the movie's";
+    return std::string();
+}
+
 // One recorded frame against what the movie holds there; empty when it is that frame.
 inline std::string CompareFrame(devices::Tape& record, const devices::TapeFinder& finder, MoviePictures& pictures,
                                 int position, const ExpectedFrame& want) {
@@ -597,14 +911,18 @@ inline std::string CompareFrame(devices::Tape& record, const devices::TapeFinder
                                                                                                 want.picture.position}
                                                                                   : want.picture);
             long long count[3] = {}, wrong[3] = {};
-            for (size_t i = 0; i < title->kind.size() && i * 3 + 2 < rgb.size() && i * 3 + 2 < under.size(); i++) {
-                const int k = title->kind[i];
+            const size_t pixels = std::min({title->kind.size(), rgb.size() / 3, under.size() / 3});
+            const uint8_t *kinds = title->kind.data(), *inks = title->rgb.data(), *gotRgb = rgb.data(),
+                          *underRgb = under.data();
+            for (size_t i = 0; i < pixels; i++) {
+                const int k = kinds[i];
                 if (!k)
                     continue;
-                const uint8_t* want3 = k == 1 ? &title->rgb[i * 3] : &under[i * 3];
+                const uint8_t* want3 = k == 1 ? &inks[i * 3] : &underRgb[i * 3];
+                const uint8_t* got3 = &gotRgb[i * 3];
                 count[k]++;
-                wrong[k] += std::abs(rgb[i * 3] - want3[0]) > 24 || std::abs(rgb[i * 3 + 1] - want3[1]) > 24 ||
-                            std::abs(rgb[i * 3 + 2] - want3[2]) > 24;
+                wrong[k] += std::abs(got3[0] - want3[0]) > 24 || std::abs(got3[1] - want3[1]) > 24 ||
+                            std::abs(got3[2] - want3[2]) > 24;
             }
             if (!count[1] || wrong[1] * 100 > count[1] || wrong[2] * 100 > count[2])
                 return got + ": " + std::to_string(wrong[1]) + " of " + std::to_string(count[1]) +
@@ -615,39 +933,36 @@ inline std::string CompareFrame(devices::Tape& record, const devices::TapeFinder
         const std::vector<uint8_t> rgb = devices::FrameToRgb(record, position, height, finder);
         const std::vector<uint8_t> wanted = pictures.Rgb(want.picture);
         long long sum = 0;
+        const uint8_t *gotRgb = rgb.data(), *wantRgb = wanted.data();
         for (size_t i = 0; i < std::min(rgb.size(), wanted.size()); i++)
-            sum += std::abs(int(rgb[i]) - int(wanted[i]));
+            sum += std::abs(int(gotRgb[i]) - int(wantRgb[i]));
         const long long mean = sum / std::max<long long>(1, (long long)std::min(rgb.size(), wanted.size()));
         return mean <= 6 ? std::string() : got + ", its colours " + std::to_string(mean) + " off";
     }
-    const std::vector<uint8_t> rgb = devices::FrameToRgb(record, position, height, finder);
-    // A picture the box holds (a scene's last frame, a still) it shows from one field: each line
-    // pair shows the pair's second line.
-    auto held = [](std::vector<uint8_t> picture) {
-        const size_t line = size_t(devices::Tape::kWidth) * 3;
-        for (size_t y = 0; y + 1 < picture.size() / line; y += 2)
-            std::copy(picture.begin() + long((y + 1) * line), picture.begin() + long((y + 2) * line),
-                      picture.begin() + long(y * line));
-        return picture;
+    return CompareMix(record, finder, pictures, position, want, got);
+}
+
+// KAVLO_TAPE_PICTURES=<folder>: the first frame of each run of differing frames is written there
+// as PPM pictures, the recorded frame and what the movie has there (a look at what differs).
+inline void DumpFrame(devices::Tape& record, const devices::TapeFinder& finder, MoviePictures& pictures,
+                      int position, const ExpectedFrame& want) {
+    const char* folder = std::getenv("KAVLO_TAPE_PICTURES");
+    if (!folder)
+        return;
+    auto write = [&](const std::vector<uint8_t>& p, const char* name) {
+        const std::string path = std::string(folder) + "/" + std::to_string(position) + "-" + name + ".ppm";
+        if (FILE* f = std::fopen(path.c_str(), "wb")) {
+            const int h = int(p.size() / (size_t(devices::Tape::kWidth) * 3));
+            std::fprintf(f, "P6\n%d %d\n255\n", int(devices::Tape::kWidth), h);
+            std::fwrite(p.data(), 1, p.size(), f);
+            std::fclose(f);
+        }
     };
-    const MoviePicture* still = want.incoming.kind == MoviePicture::Scene ? &want.picture : &want.incoming;
-    std::vector<uint8_t> outgoing = pictures.Rgb(want.picture), incoming = pictures.Rgb(want.incoming);
-    if (!want.fade && still->kind != MoviePicture::Black)
-        (still == &want.picture ? outgoing : incoming) = held(still == &want.picture ? outgoing : incoming);
-    const MixShares s = MixOf(rgb, outgoing, incoming);
-    // A slide moves the pictures: their pixels are no longer where a still picture has them.
-    // (Of a box's soft edge and a held picture drawn from one field, a few in a thousand.)
-    if (s.strays > std::max<long>(64, s.considered / 500) && !want.slide)
-        return got + ", " + std::to_string(s.strays) + " of " + std::to_string(s.considered) +
-               " pixels of neither picture";
-    // At a transition's middle neither picture is whole (a fade passes through black there; a
-    // pattern's first and last steps may leave one picture whole): a transition that starts late
-    // or early shows in the frames either side of it, which hold one picture.
-    const bool inside = want.steps >= 4 && want.step == want.steps / 2;
-    if (inside && !want.fade && !want.slide && s.considered &&
-        (s.first * 100 > s.considered * 99 || s.second * 100 > s.considered * 99))
-        return got + ", one picture whole";
-    return std::string();
+    if (record.IsRecorded(position))
+        write(devices::FrameToRgb(record, position, record.PictureLines(position), finder), "got");
+    write(pictures.Rgb(want.picture), "want");
+    if (want.mix)
+        write(pictures.Rgb(want.incoming), "incoming");
 }
 
 // Every frame of the recorded tape from `first` against the frame the movie holds there, as its
@@ -676,6 +991,7 @@ inline std::string CompareMovie(devices::Tape& record, const devices::TapeFinder
             continue;
         }
         if (runFrom < 0) {
+            DumpFrame(record, finder, pictures, first + movie, want[size_t(movie)]);
             runFrom = movie;
             runText = "want " + want[size_t(movie)].Describe() + ", got " + fault;
         }
@@ -690,6 +1006,8 @@ inline std::string CompareMovie(devices::Tape& record, const devices::TapeFinder
                std::to_string(first + int(want.size()) - 1) + "\n";
     return out;
 }
+
+#pragma GCC pop_options
 
 // A tape maker that keeps every step's name.
 class StepMaker : public TapeMaker {

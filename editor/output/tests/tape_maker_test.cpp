@@ -597,12 +597,14 @@ TEST_F(RunControl, AStillBetweenFadesIsOneEffectAndFadesInAndOut) {
     EXPECT_EQ(maker.Count("LoadEffect()"), 1);
     EXPECT_EQ(maker.Count("TriggerEffect: Run In"), 1);
     EXPECT_EQ(maker.Count("TriggerEffect: Run Out"), 1);
-    // Out of black into the white still; the out part runs at the second fade and ends in black.
+    // Out of black into the white still; the out part runs at the second fade, which ends the
+    // movie: as in the movie file it darkens the still over its whole length, black at its end.
     EXPECT_LT(Luma(1), 60);
     EXPECT_GT(Luma(60), 200);
-    EXPECT_LT(Luma(105), Luma(99));
-    for (int p = 111; p < 118; p++)
-        EXPECT_LT(Luma(p), 30) << p;
+    for (int p = 101; p < 120; p++)
+        EXPECT_LT(Luma(p), Luma(p - 1)) << p;
+    EXPECT_GT(Luma(110), 60);
+    EXPECT_LT(Luma(119), 40);
     const std::vector<std::string> steps = maker.Steps();
     EXPECT_LT(std::find(steps.begin(), steps.end(), "TriggerEffect: Run In"),
               std::find(steps.begin(), steps.end(), "TriggerEffect: Run Out"));
@@ -707,10 +709,12 @@ TEST_F(FadeRun, AStillFadingOutAtTheEndOfTheMovieEndsInBlack) {
     const std::string lumas = Lumas(50, 92);
     for (int p = 10; p < 58; p++)
         EXPECT_GT(Luma(p), 200) << p << " " << lumas;
-    // The fade's first half darkens the still; black from its middle on.
-    EXPECT_LT(Luma(70), Luma(58)) << lumas;
-    for (int p = 77; p < 88; p++)
-        EXPECT_LT(Luma(p), 30) << p << " " << lumas;
+    // As in the movie file, the fade that ends the movie darkens the still over its whole length:
+    // black at its last frame.
+    for (int p = 61; p < 90; p++)
+        EXPECT_LT(Luma(p), Luma(p - 1)) << p << " " << lumas;
+    EXPECT_GT(Luma(75), 60) << lumas;
+    EXPECT_LT(Luma(89), 30) << lumas;
 }
 
 TEST_F(FadeRun, AStillAfterAFadeComesUpOutOfBlack) {
@@ -758,10 +762,10 @@ TEST_F(FadeRun, AFadeOutShorterThanTwiceThePauseDelayStartsOnItsFrame) {
     // Where the record deck's latencies put the tape's frames moves the start by up to two frames;
     // a send that held the worker started it nine frames late.
     EXPECT_GT(Luma(90 - fade - 3), 180) << lumas;
-    // Half the fade takes the scene to black: darker at once, black from the middle on.
+    // The fade ends the movie: as in the movie file it takes the scene to black over its whole
+    // length, darker at once and black at its last frame.
     EXPECT_LT(Luma(90 - fade + 2), 150) << lumas;
-    for (int p = 90 - fade / 2 + 1; p < 90; p++)
-        EXPECT_LT(Luma(p), 40) << p << " " << lumas;
+    EXPECT_LT(Luma(89), 40) << lumas;
 }
 
 }  // namespace

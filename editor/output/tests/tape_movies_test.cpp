@@ -6,7 +6,10 @@
 // KAVLO_TAPE_SEEDS=<first>-<last> makes those seeds' movies instead of the suite's few and prints
 // every frame that differs (scripts/tape-seeds.sh). KAVLO_TAPE_REAL_CLOCK=1 makes the movies on
 // the platform's real clock instead of the held one (scripts/tape-real-clock.sh), with a line
-// for the table of how far the tape is from the movie.
+// for the table of how far the tape is from the movie. For a look at what differs:
+// KAVLO_TAPE_STEPS=1 prints each run's steps, KAVLO_TAPE_DUMP=1 the made list,
+// KAVLO_TAPE_PICTURES=<folder> writes the first frame of each differing run as pictures, and
+// KAVLO_TAPE_MIXES=1 prints each transition frame's mix against the movie file's.
 #include <Kestor.h>
 
 #include <cstdio>
@@ -239,16 +242,20 @@ protected:
         if (std::getenv("KAVLO_TAPE_DUMP"))
             for (int i = 0; i < made->GetCount(); i++) {
                 Clip* c = made->GetAt(i);
-                std::printf("  track %d type %d %d..%d tape %d\n", c->GetTrack(), c->GetAssetType(),
+                std::printf("  track %d type %d %d..%d tape %d%s%s\n", c->GetTrack(), c->GetAssetType(),
                             c->GetStart().GetValue(), c->GetEnd().GetValue(),
-                            c->GetScene() ? c->GetTapePosition().GetValue() : -1);
+                            c->GetScene() ? c->GetTapePosition().GetValue() : -1,
+                            c->GetFlag18() ? " from black" : "", c->GetFlag19() ? " to black" : "");
             }
         AnswerTapeQuestions(*made);
         StepMaker maker;
         Run(maker, made);
         plat::dialogs::ClearAnswers();
-        if (steps)
-            *steps = ::testing::PrintToString(maker.Steps());
+        if (steps) {
+            steps->clear();
+            for (const std::string& step : maker.Steps())
+                *steps += step + "\n";
+        }
         if (!maker.IsCompleted()) {
             const std::vector<std::string> all = maker.Steps();
             std::string last;
@@ -367,6 +374,25 @@ std::string TapeTable(devices::Tape& record, const devices::TapeFinder& finder, 
 // The real clock's runs (KAVLO_TAPE_REAL_CLOCK=1): the holiday movie, or the seeds named, made
 // through the make-tape panel's path over the bench on the platform's real clock; a line of the
 // table each and what differs.
+// The box fades between two stills (the layout makes any transition between them a fade): to
+// black and back on the fade's own frames, each part run in time on the make clock.
+TEST_F(TapeMovies, AFadeBetweenTwoStillsPassesThroughBlackOnItsFrames) {
+    if (OnRealClock())
+        GTEST_SKIP() << "a held-clock case";
+    for (int frames : {4, 10}) {
+        RefPtr<ClipList> movie(new ClipList);
+        Clip* scene = AddScene(*movie, m_a, 0, 600, 40, 570, 300);
+        scene->SetFlag20(TRUE);
+        scene->SetFlag21(TRUE);
+        Add(*movie, Still(0xFF2060C0, 0xFFE0C040, 30), 0, 40, 60);
+        Add(*movie, Named("Slats"), 0, 100, frames);
+        Add(*movie, Still(0xFFC04020, 0xFFE0C040, 70), 0, 100, 60);
+        Add(*movie, new WaveAsset(CString("C:\\music.wav"), 0, 0), 3, 0, 160);
+        movie->LinkClips();
+        EXPECT_EQ(MakeAndCompare(*movie), "") << "a fade of " << frames;
+    }
+}
+
 TEST_F(TapeMovies, OnTheRealClock) {
     if (!OnRealClock())
         GTEST_SKIP() << "KAVLO_TAPE_REAL_CLOCK=1 runs it";
@@ -403,6 +429,23 @@ TEST_F(TapeMovies, OnTheRealClock) {
         std::printf("TABLE %s: %s%s\n%s", seeds ? ("seed " + std::to_string(seed)).c_str() : "holiday",
                     maker.IsCompleted() ? "" : "not completed; ", TapeTable(record, Finder(), *made, deckTape).c_str(),
                     fault.c_str());
+        // Where the run held for a late command.
+        {
+            const std::string log = log_kit::TracesAfterHeader("C:\\deck.log");
+            size_t at = 0;
+            while ((at = log.find("frames late", at)) != std::string::npos) {
+                const size_t from = log.rfind('\n', at), to = log.find('\n', at);
+                std::printf("the run: %s\n", log.substr(from == std::string::npos ? 0 : from + 1,
+                                                         (to == std::string::npos ? log.size() : to) - (from == std::string::npos ? 0 : from + 1)).c_str());
+                at = to == std::string::npos ? log.size() : to;
+            }
+        }
+        // Why a run ended early: the deck log's last lines.
+        if (!maker.IsCompleted()) {
+            const std::string log = log_kit::TracesAfterHeader("C:\\deck.log");
+            const size_t from = log.size() > 1500 ? log.find('\n', log.size() - 1500) : 0;
+            std::printf("the run ended early; the deck log ends:\n%s\n", log.substr(from == std::string::npos ? 0 : from).c_str());
+        }
         std::fflush(stdout);
     }
 }
@@ -413,10 +456,15 @@ TEST_F(TapeMovies, GeneratedMoviesAreOnTheTapeFrameForFrame) {
         GTEST_SKIP() << "the held clock's seeds";
     int first = 0, last = -1;
     const std::string asked = SeedsFromEnvironment(&first, &last);
-    // The suite's own: slides out of a scene into a scene and into a still, a fade between two
-    // stills, titles over scenes and stills, a diagonal wipe between scenes, and a scene of the
-    // second tape from its very start (less tape before it than the preroll).
-    std::vector<int> seeds = {5, 9, 11, 13};
+    // The suite's own: a slide out of a scene into a scene, stills and titles over scenes and
+    // stills (5), a diagonal wipe between scenes (13), a scene of the second tape from its very
+    // start, less tape before it than the preroll (11); a still after a cut with titles over
+    // both, and a fade after a title at the end (4); a title over a scene's last frame before a
+    // pattern wipe (23); a title begun over a scene and ending over the still after it (24); a
+    // fade between two stills after a trimmed scene (3); a fade through black between scenes and
+    // a fade out three frames after it (135); a still's last frames after a title, fewer than the
+    // record deck takes to start writing (99).
+    std::vector<int> seeds = {5, 11, 13, 4, 23, 24, 3, 135, 99};
     if (!asked.empty()) {
         seeds.clear();
         for (int seed = first; seed <= last; seed++)
@@ -426,9 +474,12 @@ TEST_F(TapeMovies, GeneratedMoviesAreOnTheTapeFrameForFrame) {
     for (int seed : seeds) {
         std::string told;
         RefPtr<ClipList> movie = Generate(uint32_t(seed), &told);
-        const std::string fault = MakeAndCompare(*movie);
+        std::string steps;
+        const std::string fault = MakeAndCompare(*movie, &steps);
         if (!asked.empty()) {
             std::printf("seed %d: %s%s\n%s", seed, told.c_str(), fault.empty() ? " exact" : "", fault.c_str());
+            if (std::getenv("KAVLO_TAPE_STEPS"))
+                std::printf("%s\n", steps.c_str());
             std::fflush(stdout);
             differing += !fault.empty();
             continue;

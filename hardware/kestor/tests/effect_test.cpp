@@ -235,11 +235,11 @@ TEST_F(Effects, AlphaWipeSweepsThroughThePattern) {
     effect.SetOutEffect(15, KR_WIPE_ALPHA, KR_NO_SLIDE, KR_NO_FADE, 0);
     ASSERT_EQ(effect.Load(), 1);
     effect.RunInEffect();
-    PlayTo(16);  // step 500: the pattern's darker half shows the graphic
-    EXPECT_EQ(Luma(100, 100), kGraphicLuma);
-    EXPECT_EQ(Luma(100, 600), kVideoLuma);
-    PlayTo(31);
+    PlayTo(16);  // step 500: the pattern's brighter half (its early switching moments) shows the graphic
     EXPECT_EQ(Luma(100, 600), kGraphicLuma);
+    EXPECT_EQ(Luma(100, 100), kVideoLuma);
+    PlayTo(31);
+    EXPECT_EQ(Luma(100, 100), kGraphicLuma);
 }
 
 TEST_F(Effects, ShowStepBypassesTheList) {
