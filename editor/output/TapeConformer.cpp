@@ -254,10 +254,6 @@ void TapeConformer::StopMaking() {
     Player* player = GetPlayer();
     if (player)
         player->ShowStillView(FALSE);
-    // The run walked the views to the movie's end; a finished movie is shown from its start again,
-    // as after a file run. A paused run stays where it stopped, for the resume starts there.
-    if (player && completed && !paused)
-        player->SetPosition(0);
     if (m_make.GetSafeHwnd())
         m_make.EnableWindow(TRUE);
     FocusMake();

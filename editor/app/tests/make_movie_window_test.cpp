@@ -570,40 +570,6 @@ TEST_F(MakeMovieWindowTest, TheMovieIsOnTapeLineGoesWithTheTapePanel) {
     EXPECT_EQ(statusLine(), "Searching the tape");
 }
 
-// After a tape run that made the whole movie the views stand at the movie's start, as after a
-// file run: the timeline, zoomed in closer than the movie is long, shows the first still again
-// instead of the stretch past the movie's end, and the player shows the first picture, not the
-// last still.
-TEST_F(MakeMovieWindowTest, AfterATapeRunTheViewsShowTheMoviesStartAsAfterAFileRun) {
-    if (!StartOnScreen())
-        GTEST_SKIP() << "Xvfb is not installed";
-    TwoStills(60).LinkClips();
-    ShowOnTimeline(80);
-    TapeConformer* tape = OpenTapePanel();
-    ASSERT_NE(tape, nullptr);
-    CRect whole, video;
-    app->GetMainFrame()->GetWindowRect(&whole);
-    video = *GetScreenLayout()->GetVideoPreviewRect();
-    GetPlayer()->ClientToScreen(&video);
-    // The colour in the middle of the player's picture, once the player has drawn it.
-    auto picture = [&] {
-        PumpUntil([] { return false; }, 50);
-        return plat::display::Screen()->GetPixel(video.CenterPoint().x, video.CenterPoint().y) & 0xFFFFFF;
-    };
-    const uint32_t first = picture();
-    Click(&tape->GetButton(Conformer::idMake));
-    ASSERT_NE(tape->GetTapeMaker(), nullptr);
-    EXPECT_TRUE(tape_kit::PumpWhileMaking([&] { return tape->GetTapeMaker(); },
-                                          [&] { return tape->GetState() == Conformer::stateIdle; }));
-    EXPECT_TRUE(tape->GetTapeMaker()->IsCompleted());
-    const uint32_t after = picture();
-    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("make_tape_views_after"), &whole));
-    EXPECT_EQ(GetPlayer()->GetPosition(), Timecode(0));
-    EXPECT_EQ(GetTimeline()->GetStart(), 0);
-    EXPECT_EQ(GetTimeline()->GetSpan(), 80) << "the run changed the zoom";
-    EXPECT_EQ(after, first) << "the player's picture is not the movie's first";
-}
-
 // The name typed in the file panel's field becomes the output file's when Enter, Tab or a click
 // elsewhere ends the typing; Enter and Tab hand the keyboard to the main view.
 TEST_F(MakeMovieWindowTest, EnterTabAndLeavingTheNameFieldCommitTheName) {
