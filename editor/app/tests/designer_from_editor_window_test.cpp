@@ -221,17 +221,24 @@ TEST_F(DesignerFromEditorTest, WithThePresetsOpenTheNextTitleTakesWhatIsTypedAtO
     typeAtOnce(32836, 20, "Again", "FirstAgain", "designer_presets_3_edit");
 }
 
+// The designer program started as the user starts it; its process handle is the caller's to close.
+PROCESS_INFORMATION StartDesignerProgram() {
+    std::string program = "C:\\PROGRAM FILES\\KAVLO 400\\TitleVexa.exe", commandLine = "\"" + program + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (::CreateProcessA(program.c_str(), commandLine.data(), NULL, NULL, FALSE, 0, NULL, NULL, &startup, &started))
+        ::CloseHandle(started.hThread);
+    return started;
+}
+
 // A designer the user started before the editor serves the editor's New Title; the tick puts it
 // away as the edit ends. When the editor exits, the designer is the user's again: still running,
 // back on the screen as it was before the editor used it, with the title it last worked on.
 TEST_F(DesignerFromEditorTest, ADesignerTheUserStartedComesBackWhenTheEditorExits) {
     LongScene();
-    std::string program = "C:\\PROGRAM FILES\\KAVLO 400\\TitleVexa.exe", commandLine = "\"" + program + "\"";
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION started{};
-    ASSERT_TRUE(::CreateProcessA(program.c_str(), commandLine.data(), NULL, NULL, FALSE, 0, NULL, NULL, &startup, &started));
-    ::CloseHandle(started.hThread);
+    const PROCESS_INFORMATION started = StartDesignerProgram();
+    ASSERT_TRUE(started.hProcess) << "the designer program does not start";
     std::shared_ptr<plat::gdi::Surface> before;
     ASSERT_TRUE(PumpUntil([&] { return (before = SteadyDesignerScreen()) != nullptr; }, 3000))
         << "the designer the user started does not show";
@@ -268,12 +275,8 @@ TEST_F(DesignerFromEditorTest, TheEditorsDesignerBroughtForwardByASecondStartIsE
     auto gone = [] { return !plat::display::CaptureServerWindow(plat::display::FindServerWindow("TitleVexa")); };
     ASSERT_TRUE(PumpUntil(gone, 3000)) << "the designer stays on the screen after the tick";
     // The user starts the designer program.
-    std::string program = "C:\\PROGRAM FILES\\KAVLO 400\\TitleVexa.exe", commandLine = "\"" + program + "\"";
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION started{};
-    ASSERT_TRUE(::CreateProcessA(program.c_str(), commandLine.data(), NULL, NULL, FALSE, 0, NULL, NULL, &startup, &started));
-    ::CloseHandle(started.hThread);
+    const PROCESS_INFORMATION started = StartDesignerProgram();
+    ASSERT_TRUE(started.hProcess) << "the designer program does not start";
     ASSERT_TRUE(PumpUntil([&] { return ::WaitForSingleObject(started.hProcess, 0) == WAIT_OBJECT_0; }, 3000))
         << "the second start runs beside the editor's designer";
     ::CloseHandle(started.hProcess);
