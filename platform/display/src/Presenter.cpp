@@ -423,6 +423,9 @@ void Run(Presenter& p) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // The video library keeps the handler it finds and puts it back as it quits, before it closes
+    // its connections (where the errors of its last wake-ups arrive): it finds ours.
+    detail::KeepX11ErrorsInHand();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         Trace("display: no video: %s", SDL_GetError());
         SetState(p, State::Failed);

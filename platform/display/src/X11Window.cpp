@@ -341,11 +341,19 @@ unsigned long FindX11Window(const std::string& displayName, const std::string& t
     unsigned count = 0;
     unsigned long found = 0;
     if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-        for (unsigned i = 0; i < count && !found; i++) {
+        // A window that shows comes before one that does not (a program that ended or hid keeps
+        // its window under the same title for a moment).
+        bool foundViewable = false;
+        for (unsigned i = 0; i < count && !foundViewable; i++) {
             char* name = nullptr;
             if (XFetchName(display, children[i], &name) && name) {
-                if (title == name)
-                    found = children[i];
+                if (title == name) {
+                    XWindowAttributes attributes;
+                    foundViewable = XGetWindowAttributes(display, children[i], &attributes) &&
+                                    attributes.map_state == IsViewable;
+                    if (!found || foundViewable)
+                        found = children[i];
+                }
                 XFree(name);
             }
         }
