@@ -647,8 +647,10 @@ void Player::Reload() {
 
 Timecode Player::GetPosition() {
     CSingleLock lock(GetSyncObject(), TRUE);
-    // A graph that could not be built (a missing file) knows no position: the playee keeps its own.
-    if (!m_bDirty && m_pPlayerWnd && m_pPlayerWnd->IsBuilt() && !m_pPlayerWnd->NeedsReload()) {
+    // A graph that could not be built (a missing file), or was built with no frames (the movie's
+    // captured files all missing), knows no position: the playee keeps its own.
+    if (!m_bDirty && m_pPlayerWnd && m_pPlayerWnd->IsBuilt() && !m_pPlayerWnd->NeedsReload() &&
+        m_pPlayerWnd->GetCachedDuration() > 0) {
         Timecode graph = m_pPlayerWnd->GetCachedPosition();
         Timecode position = GetUnselectedPosition(graph < 0 ? Timecode(0) : graph);
         if (m_pPlayee)

@@ -168,8 +168,14 @@ void TapeConformer::StartMaking(BOOL resume) {
     Settings* settings = GetSettings();
     Timecode start = 0;
     Player* player = GetPlayer();
-    if (player && (resume || (settings && settings->GetStartFromCurrentPos())))
+    if (resume) {
+        // The paused run's own point, in the made list: the player shows it in the movie, whose
+        // scenes keep the frames the auto-trim takes off at each cut, and a player without the
+        // captured files holds no position.
+        start = m_pTapeMaker->GetResumePosition();
+    } else if (player && settings && settings->GetStartFromCurrentPos()) {
         start = player->GetPosition();
+    }
     Movie* movie = Movie::GetCurrent();
     m_pTapeMaker->DoMakeTape(movie ? movie->GetClipList() : NULL, m_clipList, start,
                              movie ? movie->GetLength() : Timecode(0), resume);

@@ -369,11 +369,15 @@ void TapeMaker::MakeTapeThread() {
             RecordCommand(1);
         }
     } else if (m_recording.load()) {
-        // The editor's player, whose position the panel resumes from, stands where the record
-        // deck stops writing (mapped to the movie as the run's positions are shown); the run's
-        // own player only plays the sound.
-        ShowPosition(GetLastPosition() + GetPauseDelay());
+        // The next run goes on where the record deck stops writing. The editor's player stands
+        // there (mapped to the movie as the run's positions are shown); the run's own player only
+        // plays the sound.
+        m_resumePosition.store((GetLastPosition() + GetPauseDelay()).GetValue());
+        ShowPosition(GetResumePosition(), TRUE);
         RecordCommand(3);
+        // The deck writes on until then: the source plays on meanwhile, so that those frames
+        // hold the movie and not what the box shows once the run has let it go.
+        WaitForMakePosition(GetResumePosition(), TRUE);
         ShowStatus(kPaused);
         m_recording.store(0);
     }
@@ -482,10 +486,10 @@ BOOL TapeMaker::ChangeTape(Clip* clip) {
     return RecalibrateTape(tape, TRUE, TRUE);
 }
 
-void TapeMaker::ShowPosition(Timecode position) {
+void TapeMaker::ShowPosition(Timecode position, BOOL move) {
     ClipList* movieList = m_movieList;
     ClipList* made = m_madeList;
-    OnUiThread([position, movieList, made] {
+    OnUiThread([position, movieList, made, move] {
         Movie* movie = Movie::GetCurrent();
         Player* player = GetPlayer();
         if (!movieList) {
@@ -504,6 +508,9 @@ void TapeMaker::ShowPosition(Timecode position) {
         }
         LogMessage("TapeMaker::ShowPosition: make: %d orig: %d\n", position.GetValue(), shown.GetValue());
         Conformer::ShowMoviePosition(shown);
+        // The seek only shows the movie there; a move puts the player itself there.
+        if (move && player)
+            player->SetPosition(shown);
         if (player)
             player->ShowClipFrame(shown);
     });
@@ -917,12 +924,12 @@ void TapeMaker::PauseRecording() {
     m_recording.store(0);
 }
 
-Timecode TapeMaker::WaitForMakePosition(Timecode target) {
+Timecode TapeMaker::WaitForMakePosition(Timecode target, BOOL evenCancelled) {
     PrimaryMaker* primary = dynamic_cast<PrimaryMaker*>(static_cast<ClipMaker*>(m_primary));
     Timecode now = primary ? primary->GetPosition(NULL) : GetCurrentPosition(NULL);
     const DWORD limit = ::timeGetTime() + GetPollTimeout();
     FramePoll poll;
-    while (now < target && !m_cancel.load() && static_cast<int>(::timeGetTime() - limit) < 0) {
+    while (now < target && (evenCancelled || !m_cancel.load()) && static_cast<int>(::timeGetTime() - limit) < 0) {
         poll.Pace(now.GetValue(), ::timeGetTime());
         now = primary ? primary->GetPosition(NULL) : GetCurrentPosition(NULL);
     }

@@ -55,6 +55,8 @@ public:
     BOOL IsBusy() const { return m_busy.load(); }
     BOOL IsRecording() const { return m_recording.load(); }
     BOOL GetResume() const { return m_resume.load(); }
+    // Where a paused run goes on, in the made list: where the record deck stopped writing.
+    Timecode GetResumePosition() const { return Timecode(m_resumePosition.load()); }
     Timecode GetSegmentStart() const { return Timecode(m_segmentStart.load()); }
     Timecode GetSegmentEnd() const { return Timecode(m_segmentEnd.load()); }
     Timecode GetStart() const { return m_start; }
@@ -108,8 +110,9 @@ public:
     // Arms a record deck command for a later timed send.
     void PrepareRecordCommand(int command);
     // Waits until the primary maker's make position (or the make clock) reaches the target; the
-    // position then (earlier only when the run was cancelled or the tape stopped).
-    Timecode WaitForMakePosition(Timecode target);
+    // position then (earlier only when the run was cancelled, unless `evenCancelled`, or the tape
+    // stopped).
+    Timecode WaitForMakePosition(Timecode target, BOOL evenCancelled = FALSE);
 
     Kestor* GetKestor();
     Timecode GetSourcePosition(Timecode* position);
@@ -210,7 +213,8 @@ protected:
     BOOL CheckSourceTape(SourceTape* tape);
     BOOL AskForSourceTape(SourceTape* tape, const CString& caption);
     BOOL ChangeTape(Clip* clip);
-    void ShowPosition(Timecode position);
+    // Shows the movie at a position of the made list; `move` also moves the editor's player there.
+    void ShowPosition(Timecode position, BOOL move = FALSE);
     void RecordCommand(int command);
     // The poll for the end of a rewind; FALSE on cancel or when the deck never gets there.
     BOOL WaitForRewind(BOOL irSource);
@@ -242,6 +246,7 @@ protected:
     std::atomic<DWORD> m_frameSeenAt{0};
     std::atomic<int> m_frameSeen{0};
     std::atomic<int> m_lastMakePosition{0};
+    std::atomic<int> m_resumePosition{0};
     RefPtr<ClipMaker> m_primary, m_primaryIn, m_primaryOut, m_overlay, m_overlayIn, m_overlayOut;
     std::atomic<int> m_hasPrimary{0};  // m_primary is set
     RefPtr<Clip> m_fbufClip, m_abufClip, m_effectClip, m_fbufGraphic;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -22,6 +23,7 @@
 #include "audio/CdAsset.h"
 #include "content/GraphicAsset.h"
 #include "kavlo/HeldClock.h"
+#include "media/Playee.h"
 #include "media/Player.h"
 #include "model/Clip.h"
 #include "model/Movie.h"
@@ -523,6 +525,93 @@ TEST_F(MakeMovieWindowTest, StartFromTheCurrentPositionRecordsTheMovieFromWhereT
     EXPECT_GE(from, 700) << list;
     EXPECT_LT(from, 745) << list;
     EXPECT_NE(list.find("over black"), std::string::npos) << "the still after it\n" << list;
+}
+
+// Pause pressed on the panel while the deck records the second scene: the record deck waits in
+// record pause and the editor's player stands where the deck stopped writing (the last make
+// position and the pause delay, in the movie, whose scenes keep the frames that the auto-trim
+// takes off for making); make then goes on from there, and the tape holds every frame of the
+// movie once, with no stretch recorded again behind what was already on it.
+TEST_F(MakeMovieWindowTest, MakeAfterAPauseGoesOnFromWhereTheDeckStoppedWriting) {
+    if (!StartOnScreen())
+        GTEST_SKIP() << "Xvfb is not installed";
+    ClipList& clips = *Movie::GetCurrentClipList();
+    RefPtr<SourceTape> sample(SourceTape::SourceTapeNamed("C:\\capture\\holiday_tape.avi", 0));
+    sample->SetHasTimecode(TRUE);
+    for (const auto& [at, from, frames] : {std::array<int, 3>{0, 200, 60}, std::array<int, 3>{60, 700, 150}}) {
+        RefPtr<Clip> clip(new Clip(Scene::SceneOfTape(sample, from, frames), at, 0));
+        clip->SetTrimStart(from);
+        clip->SetDuration(frames);
+        clips.AddTail(clip);
+    }
+    clips.LinkClips();
+    HardwareManager* hardware = GetHardwareManager();
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_TRUE(hardware->GetRecordDeck(TRUE, TRUE));
+    const int sentBefore = hardware->m_nIrSendTime;
+    hardware->RecordCommand(1);
+    const int send = TapeMaker::MsToFrames(hardware->m_nIrSendTime - sentBefore);
+    app->m_pSettings->SetRecordDelay(45 + send);
+    app->m_pSettings->SetPauseDelay(3 + send);
+    TapeConformer* tape = OpenTapePanel();
+    ASSERT_NE(tape, nullptr);
+    CRect whole;
+    app->GetMainFrame()->GetWindowRect(&whole);
+
+    Click(&tape->GetButton(Conformer::idMake));
+    ASSERT_NE(tape->GetTapeMaker(), nullptr);
+    auto run = [&] { return tape->GetTapeMaker(); };
+    tape_kit::PumpWhileMaking(run, [&] {
+        return !run()->IsBusy() || (run()->IsRecording() && run()->GetLastPosition().GetValue() >= 100);
+    });
+    ASSERT_TRUE(run()->IsRecording()) << "the run ended before it was seen recording past 100";
+    Click(&tape->GetButton(Conformer::idPause));
+    ASSERT_TRUE(tape_kit::PumpWhileMaking(run, [&] { return !run()->IsBusy(); }));
+    plat::user::PumpUntilIdle();
+    EXPECT_EQ(tape->GetState(), Conformer::statePaused);
+    EXPECT_FALSE(run()->IsCompleted());
+    int state = 0;
+    hardware->GetRecordStatus(NULL, &state);
+    EXPECT_EQ(state, 23) << "record pause";
+    // Where the deck stops writing: the pause delay after the make position the pause came at.
+    const int resumeAt = run()->GetResumePosition().GetValue();
+    EXPECT_GE(resumeAt, 100 + app->m_pSettings->GetPauseDelay());
+    RefPtr<ClipList> made = tape_kit::LaidOutForMaking(*Movie::GetCurrentClipList());
+    const int second = made->GetAt(1)->GetStart().GetValue();
+    ASSERT_LT(second, 60);
+    ASSERT_GT(resumeAt, second);
+    EXPECT_EQ(GetPlayer()->GetPosition().GetValue(), 60 + resumeAt - second);
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("make_tape_paused"), &whole));
+
+    Click(&tape->GetButton(Conformer::idMake));
+    EXPECT_EQ(run()->GetStart().GetValue(), resumeAt);
+    EXPECT_TRUE(tape_kit::PumpWhileMaking(run, [&] { return tape->GetState() == Conformer::stateIdle; }));
+    EXPECT_TRUE(run()->IsCompleted());
+
+    const std::string list = kavlo::test::CommandOutput("./tools/decktape/decktape --root '" + root.Path() +
+                                                        "' list blank 2>&1");
+    tape_kit::TapeOnDisk recorded = tape_kit::LoadTape(root.Path(), "blank");
+    ASSERT_TRUE(recorded.tape);
+    const std::vector<int> positions = recorded.tape->RecordedPositions();
+    ASSERT_FALSE(positions.empty()) << list;
+    // No frame of the sample tape is on the record deck's tape twice.
+    std::map<int, int> copies;
+    for (int position : positions) {
+        devices::Tape::Base base;
+        int lines = 0;
+        if (recorded.tape->RecordedFrame(position, &base, &lines) && base.tape == "sample")
+            copies[base.position]++;
+    }
+    std::string twice;
+    for (const auto& [frame, n] : copies)
+        if (n > 1)
+            twice += " " + std::to_string(frame);
+    EXPECT_EQ(twice, "") << list;
+    tape_kit::CounterData asMade(*made);
+    EXPECT_EQ(tape_kit::CompareMovie(*recorded.tape, recorded.finder, *made,
+                                     [](const Clip&) { return std::string("sample"); }, positions.front()),
+              "")
+        << list;
 }
 
 // "The movie is on tape." stays over the player while the tape panel shows and goes with it: the
