@@ -1,5 +1,7 @@
 #include "output/TapeMaker.h"
 
+#include <algorithm>
+
 #include <KestorEffect.h>
 #include <Kestor.h>
 #include <KestorPlus.h>
@@ -372,7 +374,8 @@ void TapeMaker::MakeTapeThread() {
         // The next run goes on where the record deck stops writing. The editor's player stands
         // there (mapped to the movie as the run's positions are shown); the run's own player only
         // plays the sound.
-        m_resumePosition.store((GetLastPosition() + GetPauseDelay()).GetValue());
+        // A pause before the segment's first frame was written goes on from that frame.
+        m_resumePosition.store(std::max(GetLastPosition().GetValue() + GetPauseDelay(), GetSegmentStart().GetValue()));
         ShowPosition(GetResumePosition(), TRUE);
         RecordCommand(3);
         // The deck writes on until then: the source plays on meanwhile, so that those frames

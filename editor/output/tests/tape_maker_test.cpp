@@ -524,7 +524,8 @@ TEST_F(RunControl, APausedRunLeavesTheRecordDeckPausedAndResumesWhereItStopped) 
     hardware.GetRecordStatus(NULL, &state);
     EXPECT_EQ(state, 23) << "record pause";
     EXPECT_EQ(FramesOf(1000, 1120), 0) << "the second scene waits";
-    const int resumeAt = maker.GetLastPosition().GetValue() + maker.GetPauseDelay();
+    const int resumeAt = maker.GetResumePosition().GetValue();
+    EXPECT_GE(resumeAt, 60 + maker.GetPauseDelay());
     const size_t asked = plat::dialogs::RecordedDialogs().size();
 
     // Resumed: no tape question, no tape check, and the tape goes on from the pause.
