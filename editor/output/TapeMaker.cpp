@@ -371,10 +371,9 @@ void TapeMaker::MakeTapeThread() {
             RecordCommand(1);
         }
     } else if (m_recording.load()) {
-        // The next run goes on where the record deck stops writing. The editor's player stands
-        // there (mapped to the movie as the run's positions are shown); the run's own player only
-        // plays the sound.
-        // A pause before the segment's first frame was written goes on from that frame.
+        // The next run goes on where the record deck stops writing (from the segment's first
+        // frame when the pause came before it). The editor's player stands there (mapped to the
+        // movie as the run's positions are shown); the run's own player only plays the sound.
         m_resumePosition.store(std::max(GetLastPosition().GetValue() + GetPauseDelay(), GetSegmentStart().GetValue()));
         ShowPosition(GetResumePosition(), TRUE);
         RecordCommand(3);
