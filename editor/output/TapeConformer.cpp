@@ -190,7 +190,10 @@ void TapeConformer::OnTimer(UINT_PTR id) {
     if (m_nState == stateRendering) {
         if (!RenderNextAudio() && m_nState == stateRendering)
             StartMaking(FALSE);
-    } else if (m_nState == stateMaking && m_pTapeMaker) {
+    } else if ((m_nState == stateMaking || m_nState == statePaused) && m_pTapeMaker) {
+        // A pause sets the paused state at once, while the worker goes on to put the record deck
+        // in pause: the run is finished here when the worker has ended, as it is when making, and
+        // keeps its paused state for the next Make to resume.
         if (m_pTapeMaker->IsBusy())
             UpdateProgress();
         else

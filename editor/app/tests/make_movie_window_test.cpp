@@ -570,6 +570,11 @@ TEST_F(MakeMovieWindowTest, MakeAfterAPauseGoesOnFromWhereTheDeckStoppedWriting)
     plat::user::PumpUntilIdle();
     EXPECT_EQ(tape->GetState(), Conformer::statePaused);
     EXPECT_FALSE(run()->IsCompleted());
+    // The panel finishes the paused run once its worker has ended: the movie's windows take input
+    // again and Make waits to resume.
+    EXPECT_TRUE(PumpUntil([&] { return GetMovieWnd()->IsWindowEnabled() != FALSE; }));
+    EXPECT_TRUE(tape->GetButton(Conformer::idMake).IsWindowEnabled());
+    EXPECT_EQ(tape->GetState(), Conformer::statePaused);
     int state = 0;
     hardware->GetRecordStatus(NULL, &state);
     EXPECT_EQ(state, 23) << "record pause";
