@@ -917,14 +917,18 @@ void TapeMaker::PauseRecording() {
     m_recording.store(0);
 }
 
-Timecode TapeMaker::WaitForMakePosition(Timecode target) {
+Timecode TapeMaker::ReadMakePosition() {
     PrimaryMaker* primary = dynamic_cast<PrimaryMaker*>(static_cast<ClipMaker*>(m_primary));
-    Timecode now = primary ? primary->GetPosition(NULL) : GetCurrentPosition(NULL);
+    return primary ? primary->GetPosition(NULL) : GetCurrentPosition(NULL);
+}
+
+Timecode TapeMaker::WaitForMakePosition(Timecode target) {
+    Timecode now = ReadMakePosition();
     const DWORD limit = ::timeGetTime() + GetPollTimeout();
     FramePoll poll;
     while (now < target && !m_cancel.load() && static_cast<int>(::timeGetTime() - limit) < 0) {
         poll.Pace(now.GetValue(), ::timeGetTime());
-        now = primary ? primary->GetPosition(NULL) : GetCurrentPosition(NULL);
+        now = ReadMakePosition();
     }
     return now;
 }
@@ -943,11 +947,21 @@ void TapeMaker::TargetPauseAndGrab(Timecode now, Timecode pause, Timecode grab) 
         PrepareRecordCommand(23);
 }
 
+void TapeMaker::NotePauseLate(int frames) {
+    CString text;
+    text.Format("TapeMaker: the pause went out %d frames late", frames);
+    Step(text);
+}
+
 void TapeMaker::PauseAt(Timecode pause) {
     WaitForMakePosition(pause);
     if (m_recording.load()) {
+        // Read right before the command: the frame it goes out in is the one read.
+        const int late = (ReadMakePosition() - pause).GetValue();
         if (HardwareManager* hardware = Hardware())
             hardware->RecordCommand(3);
+        if (late > 0)
+            NotePauseLate(late);
         m_recording.store(0);
     }
 }
