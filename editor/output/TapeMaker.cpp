@@ -652,6 +652,9 @@ BOOL TapeMaker::RunSegment() {
         FramePoll poll(6);
         for (;;) {
             int again = 0;
+            // The primary maker reads the make position first in the pass: the poll times the
+            // next frame from here, not from the pass's end.
+            const DWORD looked = ::timeGetTime();
             // The makers of a pass, held: the primary maker may put new overlay makers in place.
             RefPtr<ClipMaker> makers[] = {m_primary, m_primaryIn, m_primaryOut, m_overlay, m_overlayIn, m_overlayOut};
             for (RefPtr<ClipMaker>& maker : makers) {
@@ -675,7 +678,7 @@ BOOL TapeMaker::RunSegment() {
                 m_cancel.store(1);
                 return FALSE;
             }
-            poll.Pace(lastMade, now);
+            poll.Pace(lastMade, now, looked);
         }
         if (cancelled)
             return FALSE;
