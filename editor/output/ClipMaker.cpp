@@ -3,6 +3,7 @@
 #include <KestorEffect.h>
 #include <Kestor.h>
 
+#include <algorithm>
 #include <cstdarg>
 
 #include "capture/HardwareManager.h"
@@ -186,8 +187,7 @@ int PrimaryMaker::Run() {
     const int R = m_pMaker->GetRecordDelay();
     const int P = m_pMaker->GetPauseDelay();
     Timecode now = GetPosition(NULL);
-    // When the position was read, on the pass that records: how late the record command goes.
-    const DWORD seen = !m_recordingStarted && now >= SegStart() - R ? ::timeGetTime() : 0;
+    const Timecode recordTime = SegStart() - R;
     const Timecode pauseTime = P > 0 ? SegEnd() - P : SegEnd();
 
     if (!m_playerStarted && now >= m_audioStart) {
@@ -196,21 +196,27 @@ int PrimaryMaker::Run() {
             player->Play();
     }
     if (!m_recordingStarted) {
-        if (now < SegStart() - R)
+        if (now < recordTime)
             return 1;
         m_recordingStarted = TRUE;
+        // The position read right before the command goes: the frame the command goes out in
+        // is the one read, however long the pass took since its first reading, and the deck
+        // counts from that frame. (Counted in whole frames of time since the pass's reading, a
+        // command that slipped into the next frame less than a frame after it was not held for.)
+        // A command held back on its way goes out later by the frames the position moved
+        // meanwhile, at most the frames its time rounds to.
+        const Timecode sent = GetPosition(NULL);
+        const DWORD from = ::timeGetTime();
         m_pMaker->StartRecording();
-        // Late by the frames the position was past the moment, and by the whole frames that went
-        // by since it was read: a command that goes out within the frame it was due in is on time.
-        const int late = (now - (SegStart() - R)).GetValue() +
-                         static_cast<int>(static_cast<long long>(::timeGetTime() - seen) *
-                                          Timecode::GetFramesPerSecond() / 1000);
+        const int took = TapeMaker::MsToFrames(::timeGetTime() - from);
+        const int held = std::min((GetPosition(NULL) - sent).GetValue(), took);
+        const int late = (sent - recordTime).GetValue() + std::max(held, 0);
         if (late > 0)
             HoldRun(late);
         Settings* settings = GetSettings();
         if (!settings || settings->GetVideoStabilizationFilter())
             m_pMaker->SetVideoSync(1);
-        Trace("PrimaryMaker::Run: Recording at time=%s, seg start=%s, rec delay=%d", (LPCTSTR)now.FormatShort(),
+        Trace("PrimaryMaker::Run: Recording at time=%s, seg start=%s, rec delay=%d", (LPCTSTR)sent.FormatShort(),
               (LPCTSTR)SegStart().FormatShort(), R);
     }
     if (!m_paused) {
@@ -234,7 +240,13 @@ int PrimaryMaker::Run() {
             if (P < 0)
                 while (GetPosition(NULL) < SegEnd() - P && !m_pMaker->IsCancelled()) {
                 }
+            // Read right before the command, as the record's: the frames it goes out late the
+            // record deck writes on.
+            const int late = (GetPosition(NULL) - (P < 0 ? SegEnd() - P : pauseTime)).GetValue();
+            const BOOL recording = m_pMaker->IsRecording();
             m_pMaker->PauseRecording();
+            if (recording && late > 0)
+                m_pMaker->NotePauseLate(late);
         }
         m_paused = TRUE;
     }

@@ -2,10 +2,10 @@
 
 #include "model/Timecode.h"
 
-void FramePoll::Pace(int position, DWORD now) {
+void FramePoll::Pace(int position, DWORD now, DWORD lookedAt) {
     if (m_looked && position != m_position) {
         m_moved = TRUE;
-        m_movedAt = now;
+        m_movedAt = lookedAt;
         m_rounds = 0;
     }
     m_looked = TRUE;

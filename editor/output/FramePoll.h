@@ -15,7 +15,12 @@ public:
 
     // After each look: the position it saw and when it looked (timeGetTime). Sleeps as long as
     // the next look may wait.
-    void Pace(int position, DWORD now);
+    void Pace(int position, DWORD now) { Pace(position, now, now); }
+    // The same after work done on what it saw: `lookedAt` when the position was read, `now` the
+    // time after the work. The next frame is due a frame period after the read, however long the
+    // work took (timed from its end, a few milliseconds of work a frame would make every look a
+    // little later than the last, until a move is seen a frame late).
+    void Pace(int position, DWORD now, DWORD lookedAt);
 
     // How long before a frame is due the poll wakes to look for it, in milliseconds.
     enum { kLead = 4 };

@@ -661,6 +661,9 @@ BOOL TapeMaker::RunSegment() {
         FramePoll poll(6);
         for (;;) {
             int again = 0;
+            // The primary maker reads the make position first in the pass: the poll times the
+            // next frame from here, not from the pass's end.
+            const DWORD looked = ::timeGetTime();
             // The makers of a pass, held: the primary maker may put new overlay makers in place.
             RefPtr<ClipMaker> makers[] = {m_primary, m_primaryIn, m_primaryOut, m_overlay, m_overlayIn, m_overlayOut};
             for (RefPtr<ClipMaker>& maker : makers) {
@@ -684,7 +687,7 @@ BOOL TapeMaker::RunSegment() {
                 m_cancel.store(1);
                 return FALSE;
             }
-            poll.Pace(lastMade, now);
+            poll.Pace(lastMade, now, looked);
         }
         if (cancelled)
             return FALSE;
@@ -926,14 +929,18 @@ void TapeMaker::PauseRecording() {
     m_recording.store(0);
 }
 
-Timecode TapeMaker::WaitForMakePosition(Timecode target, BOOL evenCancelled) {
+Timecode TapeMaker::ReadMakePosition() {
     PrimaryMaker* primary = dynamic_cast<PrimaryMaker*>(static_cast<ClipMaker*>(m_primary));
-    Timecode now = primary ? primary->GetPosition(NULL) : GetCurrentPosition(NULL);
+    return primary ? primary->GetPosition(NULL) : GetCurrentPosition(NULL);
+}
+
+Timecode TapeMaker::WaitForMakePosition(Timecode target, BOOL evenCancelled) {
+    Timecode now = ReadMakePosition();
     const DWORD limit = ::timeGetTime() + GetPollTimeout();
     FramePoll poll;
     while (now < target && (evenCancelled || !m_cancel.load()) && static_cast<int>(::timeGetTime() - limit) < 0) {
         poll.Pace(now.GetValue(), ::timeGetTime());
-        now = primary ? primary->GetPosition(NULL) : GetCurrentPosition(NULL);
+        now = ReadMakePosition();
     }
     return now;
 }
@@ -952,11 +959,21 @@ void TapeMaker::TargetPauseAndGrab(Timecode now, Timecode pause, Timecode grab) 
         PrepareRecordCommand(23);
 }
 
+void TapeMaker::NotePauseLate(int frames) {
+    CString text;
+    text.Format("TapeMaker: the pause went out %d frames late", frames);
+    Step(text);
+}
+
 void TapeMaker::PauseAt(Timecode pause) {
     WaitForMakePosition(pause);
     if (m_recording.load()) {
+        // Read right before the command: the frame it goes out in is the one read.
+        const int late = (ReadMakePosition() - pause).GetValue();
         if (HardwareManager* hardware = Hardware())
             hardware->RecordCommand(3);
+        if (late > 0)
+            NotePauseLate(late);
         m_recording.store(0);
     }
 }

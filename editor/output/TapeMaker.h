@@ -102,6 +102,9 @@ public:
     int GetEffectNumber() const { return m_effectNumber; }
     void StartRecording();
     void PauseRecording();
+    // A pause that went out frames after its own: the deck wrote as many frames more, and the
+    // run's log tells it.
+    void NotePauseLate(int frames);
     void TargetPauseAndGrab(Timecode now, Timecode pause, Timecode grab);
     // Its two halves: the record pause at its frame, and the grab of the scene's last frame in
     // the frame that shows it (FALSE when that frame went by).
@@ -113,6 +116,8 @@ public:
     // position then (earlier only when the run was cancelled, unless `evenCancelled`, or the tape
     // stopped).
     Timecode WaitForMakePosition(Timecode target, BOOL evenCancelled = FALSE);
+    // The primary maker's make position (or the make clock's) read now.
+    Timecode ReadMakePosition();
 
     Kestor* GetKestor();
     Timecode GetSourcePosition(Timecode* position);

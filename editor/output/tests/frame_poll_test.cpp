@@ -23,7 +23,7 @@ protected:
         std::vector<int> lags;
         int movingLooks = 0;
     };
-    static Polled Poll(FramePoll& poll, int startMs, int frames) {
+    static Polled Poll(FramePoll& poll, int startMs, int frames, int workMs = 0) {
         const int fps = Timecode::GetFramesPerSecond();
         const uint64_t start = plat::Clock::PeekMs() + uint64_t(startMs);
         auto position = [&](uint64_t now) { return now < start ? 0 : int((now - start) * fps / 1000); };
@@ -39,6 +39,12 @@ protected:
             }
             if (now >= start)
                 ++out.movingLooks;
+            if (workMs > 0 && p != 0) {
+                // The work of a pass on what it saw, before the poll is paced.
+                plat::Clock::Advance(uint64_t(workMs));
+                poll.Pace(p, DWORD(plat::Clock::PeekMs()), DWORD(now));
+                continue;
+            }
             poll.Pace(p, DWORD(now));
         }
         return out;
@@ -59,6 +65,19 @@ TEST_F(FramePollTest, SeesEveryMoveWithinAMillisecondWithAFewLooksAFrame) {
             ASSERT_LE(polled.lags[i], 1) << "move " << i + 1;
         // Looking every millisecond would be 33 or 40 looks a frame.
         EXPECT_LE(polled.movingLooks, 60 * (FramePoll::kLead + 3));
+    }
+}
+
+// Passes that work a few milliseconds on each look (a maker's run) see every move within a
+// millisecond all the same: the next frame is timed from the look, not from the work's end.
+TEST_F(FramePollTest, WorkAfterEachLookDoesNotMakeTheLooksLate) {
+    for (int workMs : {3, 8, 20}) {
+        SCOPED_TRACE(testing::Message() << workMs << " ms of work a look");
+        FramePoll poll;
+        const Polled polled = Poll(poll, 5, 90, workMs);
+        ASSERT_EQ(polled.lags.size(), 90u);
+        for (size_t i = 0; i < polled.lags.size(); ++i)
+            ASSERT_LE(polled.lags[i], 1 + workMs) << "move " << i + 1;
     }
 }
 

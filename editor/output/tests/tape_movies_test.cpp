@@ -440,6 +440,21 @@ TEST_F(TapeMovies, OnTheRealClock) {
                 at = to == std::string::npos ? log.size() : to;
             }
         }
+        // KAVLO_TAPE_TRACE=1: the commands the decks took, with their frames, and the run's steps.
+        if (std::getenv("KAVLO_TAPE_TRACE")) {
+            cable->Flush();
+            const devices::VideoRate rate = devices::VideoRate::OfFramesPerSecond(30);
+            for (int channel : {0, 1})
+                if (devices::SimDeck* deck = cable->Deck(channel))
+                    for (const auto& r : deck->Log()) {
+                        const uint64_t frame = devices::VideoFrameAtUs(r.at * 1000, rate);
+                        std::printf("deck %d: command %d at %llu ms, frame %llu +%llu us%s\n", channel, r.command,
+                                    (unsigned long long)r.at, (unsigned long long)frame,
+                                    (unsigned long long)(r.at * 1000 - devices::VideoFrameStartUs(frame, rate)),
+                                    r.infrared ? " (infrared)" : "");
+                    }
+            std::printf("%s\n", log_kit::TracesAfterHeader("C:\\deck.log").c_str());
+        }
         // Why a run ended early: the deck log's last lines.
         if (!maker.IsCompleted()) {
             const std::string log = log_kit::TracesAfterHeader("C:\\deck.log");
