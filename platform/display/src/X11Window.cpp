@@ -72,27 +72,16 @@ private:
     std::lock_guard<std::mutex> guard_;
 };
 
-// Another program's window may go at any moment (a program that ends or replaces its window). While
-// the server is held no other client runs, so a window found present stays so until the requests
-// that use it are done, and no error arises. The windows used here are top-level ones (no window
-// manager reparents them under the test server).
-class ServerHeld {
+// Another program's window may go at any moment (a program that ends or replaces its window): a
+// window no longer there, or not viewable, is not used (an error that still comes from one that goes
+// meanwhile is noted by the handler above). The server is not held for it: a test thread that is
+// held up with the server held would stall every program on the display. The windows used here are
+// top-level ones (no window manager reparents them under the test server).
+class WindowCheck {
 public:
-    explicit ServerHeld(Display* display) : display_(display) {
-        XGrabServer(display_);
-        XSync(display_, False);
-    }
-    ~ServerHeld() { Release(); }
-    // Lets the server go (before the connection closes).
-    void Release() {
-        if (!display_)
-            return;
-        XUngrabServer(display_);
-        XSync(display_, False);
-        display_ = nullptr;
-    }
-    ServerHeld(const ServerHeld&) = delete;
-    ServerHeld& operator=(const ServerHeld&) = delete;
+    explicit WindowCheck(Display* display) : display_(display) {}
+    WindowCheck(const WindowCheck&) = delete;
+    WindowCheck& operator=(const WindowCheck&) = delete;
     // Whether the window is still one of the root's children and, when asked, viewable.
     bool Present(Window window, bool viewable = false) const {
         Window root = 0, parent = 0, *children = nullptr;
@@ -217,7 +206,7 @@ std::shared_ptr<gdi::Surface> CaptureX11Window(const std::string& displayName, u
     noted.Watch(display);
     std::shared_ptr<gdi::Surface> surface;
     XWindowAttributes attributes;
-    ServerHeld held(display);
+    const WindowCheck held(display);
     if (held.Present(window) && XGetWindowAttributes(display, window, &attributes) &&
         attributes.map_state == IsViewable) {
         XImage* image = XGetImage(display, window, 0, 0, unsigned(attributes.width),
@@ -240,7 +229,6 @@ std::shared_ptr<gdi::Surface> CaptureX11Window(const std::string& displayName, u
         if (image)
             XDestroyImage(image);
     }
-    held.Release();
     XCloseDisplay(display);
     return surface;
 }
@@ -281,9 +269,8 @@ bool SendX11Pointer(const std::string& displayName, unsigned long window, int ty
     if (!display)
         return false;
     noted.Watch(display);
-    ServerHeld held(display);
+    const WindowCheck held(display);
     if (!held.Present(window)) {
-        held.Release();
         XCloseDisplay(display);
         return false;
     }
@@ -325,7 +312,6 @@ bool SendX11Pointer(const std::string& displayName, unsigned long window, int ty
     }
     bool ok = XSendEvent(display, window, False, mask, &event) != 0;
     XSync(display, False);
-    held.Release();
     XCloseDisplay(display);
     return ok && !ErrorsNoted::Failed();
 }
@@ -336,7 +322,6 @@ unsigned long FindX11Window(const std::string& displayName, const std::string& t
     if (!display)
         return 0;
     noted.Watch(display);
-    ServerHeld held(display);
     Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
     unsigned long found = 0;
@@ -360,7 +345,6 @@ unsigned long FindX11Window(const std::string& displayName, const std::string& t
         if (children)
             XFree(children);
     }
-    held.Release();
     XCloseDisplay(display);
     return found;
 }
@@ -373,7 +357,7 @@ bool WarpX11Pointer(const std::string& displayName, unsigned long window, int x,
     noted.Watch(display);
     bool ok = false;
     {
-        ServerHeld held(display);
+        const WindowCheck held(display);
         if ((ok = held.Present(window)))
             XWarpPointer(display, None, window, 0, 0, 0, 0, x, y);
     }
@@ -411,9 +395,8 @@ bool SendX11Close(const std::string& displayName, unsigned long window) {
     if (!display)
         return false;
     noted.Watch(display);
-    ServerHeld held(display);
+    const WindowCheck held(display);
     if (!held.Present(window)) {
-        held.Release();
         XCloseDisplay(display);
         return false;
     }
@@ -428,7 +411,6 @@ bool SendX11Close(const std::string& displayName, unsigned long window) {
     event.xclient.data.l[1] = CurrentTime;
     bool ok = XSendEvent(display, window, False, NoEventMask, &event) != 0;
     XSync(display, False);
-    held.Release();
     XCloseDisplay(display);
     return ok && !ErrorsNoted::Failed();
 }
@@ -442,7 +424,7 @@ bool FocusX11Window(const std::string& displayName, unsigned long window) {
     noted.Watch(display);
     bool viewable = false;
     {
-        ServerHeld held(display);
+        const WindowCheck held(display);
         if ((viewable = held.Present(window, true)))
             XSetInputFocus(display, window, RevertToParent, CurrentTime);
     }
@@ -475,7 +457,7 @@ bool SendX11Key(const std::string& displayName, unsigned long window, const std:
     noted.Watch(display);
     KeyCode code = XKeysymToKeycode(display, sym);
     bool ok = code != 0;
-    ServerHeld held(display);
+    const WindowCheck held(display);
     if (ok && !held.Present(window)) {
         // The key's modifier is still counted as pressed or let go, as the user's hand did.
         ok = false;
@@ -500,7 +482,6 @@ bool SendX11Key(const std::string& displayName, unsigned long window, const std:
             sentState &= ~ModifierOf(sym);
     }
     XSync(display, False);
-    held.Release();
     XCloseDisplay(display);
     return ok && !ErrorsNoted::Failed();
 }
