@@ -16,15 +16,8 @@ using namespace designer_kit;
 
 namespace {
 
-class DesignerFromEditorTest : public WindowTest {
+class DesignerFromEditorTest : public DesignerWindowTest {
 protected:
-    void BeforeStart() override { titler_kit::UseStandInDesigner(false); }
-    // The designer the editor started ends with it (the test main's limit ends one that does not).
-    void TearDown() override {
-        WindowTest::TearDown();
-        while (::FindWindowA(vexalink::kMainWindowClass, NULL))
-            Sleep(10);
-    }
 
     // A scene of the test video, 100 frames long, on the timeline; the movie's clips.
     ClipList& LongScene() {

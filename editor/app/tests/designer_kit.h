@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include "../../content/tests/standin_setting.h"
 #include "VexaLink.h"
+#include "window_kit.h"
 #include "kavlo/TempRoot.h"
 #include "plat/DisplayTesting.h"
 
@@ -180,5 +182,17 @@ inline void Keep(const std::shared_ptr<plat::gdi::Surface>& screen, const std::s
     if (screen)
         plat::display::SaveSurfacePng(*screen, kavlo::test::ScreenshotPath(name));
 }
+
+// A window test with the real title designer: the one the editor started ends with it (the test
+// main's limit ends one that does not).
+class DesignerWindowTest : public app_kit::WindowTest {
+protected:
+    void BeforeStart() override { titler_kit::UseStandInDesigner(false); }
+    void TearDown() override {
+        WindowTest::TearDown();
+        while (::FindWindowA(vexalink::kMainWindowClass, NULL))
+            Sleep(10);
+    }
+};
 
 }  // namespace designer_kit

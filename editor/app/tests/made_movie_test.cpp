@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "window_kit.h"
+#include "designer_kit.h"
 #include "movie_file_kit.h"
 #include "../../content/tests/standin_setting.h"
 #include "../../output/tests/tape_kit.h"
@@ -58,108 +59,14 @@ using kavlo::test::CommandOutput;
 
 namespace {
 
-// ---- the title designer, as the user works it on the display ------------------------------------
+// ---- the title designer, as the user works it on the display: the shared designer kit ----------
 
-// The link's status as the designer left it; 0 while there is no link block.
-int32_t LinkStatus() {
-    HANDLE mapping = ::OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, vexalink::kMappingName);
-    HANDLE mutex = ::OpenMutexA(SYNCHRONIZE, FALSE, vexalink::kMutexName);
-    int32_t status = 0;
-    if (mapping && mutex)
-        if (auto* block = static_cast<const uint8_t*>(::MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0))) {
-            ::WaitForSingleObject(mutex, INFINITE);
-            status = vexalink::GetInt32(block, vexalink::kStatus);
-            ::ReleaseMutex(mutex);
-            ::UnmapViewOfFile(block);
-        }
-    if (mutex)
-        ::CloseHandle(mutex);
-    if (mapping)
-        ::CloseHandle(mapping);
-    return status;
-}
-
-// The designer's window once it shows and two captures in a row agree, different from `unlike`
-// when that is given.
-std::shared_ptr<plat::gdi::Surface> SteadyDesignerScreen(const plat::gdi::Surface* unlike = nullptr) {
-    const unsigned long window = plat::display::FindServerWindow("TitleVexa");
-    std::shared_ptr<plat::gdi::Surface> last;
-    for (int i = 0; window && i < 100; i++) {
-        auto now = plat::display::CaptureServerWindow(window);
-        const bool shown = now && now->GetPixel(now->Width() / 2, now->Height() / 2) != now->GetPixel(0, 0);
-        const bool changed = !unlike || (now && !plat::display::DescribeDifference(*now, *unlike).empty());
-        if (shown && changed && last && plat::display::DescribeDifference(*now, *last).empty())
-            break;
-        if (now)
-            last = now;
-        Sleep(100);
-    }
-    return last;
-}
-
-// The middle of the place where image `image` of the designer's font toolbar strip (bitmap 207,
-// 16 pixels each) or the named bitmap shows on its screen; (-1, -1) when it does not.
-CPoint FindDesignerPicture(const plat::gdi::Surface& screen, LPCSTR bitmap, int image = -1) {
-    HMODULE library = ::LoadLibraryA("C:\\PROGRAM FILES\\KAVLO 400\\V400ResUs.dll");
-    HBITMAP picture = library ? ::LoadBitmapA(library, bitmap) : nullptr;
-    BITMAP info{};
-    if (!picture || !::GetObjectA(picture, sizeof info, &info))
-        return CPoint(-1, -1);
-    const int height = info.bmHeight, width = image >= 0 ? 16 : info.bmWidth, left = image >= 0 ? image * 16 : 0;
-    std::vector<uint32_t> bits(static_cast<size_t>(info.bmWidth) * height);
-    BITMAPINFO bmi{};
-    bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
-    bmi.bmiHeader.biWidth = info.bmWidth;
-    bmi.bmiHeader.biHeight = -height;
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 32;
-    HDC dc = ::GetDC(nullptr);
-    ::GetDIBits(dc, picture, 0, height, bits.data(), &bmi, DIB_RGB_COLORS);
-    ::ReleaseDC(nullptr, dc);
-    ::DeleteObject(picture);
-    auto at = [&](int x, int y) {
-        const uint32_t v = bits[static_cast<size_t>(y) * info.bmWidth + left + x];
-        return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
-    };
-    std::vector<std::pair<CPoint, COLORREF>> ink;
-    for (int y = 0; y < height; y++)
-        for (int x = 0; x < width; x++)
-            if (at(x, y) != at(0, 0))
-                ink.push_back({CPoint(x, y), at(x, y)});
-    for (int y = 0; !ink.empty() && y + height <= screen.Height(); y++)
-        for (int x = 0; x + width <= screen.Width(); x++) {
-            bool same = true;
-            for (const auto& [p, colour] : ink)
-                if ((screen.GetPixel(x + p.x, y + p.y) & 0xFFFFFF) != colour) {
-                    same = false;
-                    break;
-                }
-            if (same)
-                return CPoint(x + width / 2, y + height / 2);
-        }
-    return CPoint(-1, -1);
-}
-
-void ClickDesigner(unsigned long window, CPoint at) {
-    plat::display::SendServerMouseButtonTo(window, 0, true, at.x, at.y);
-    plat::display::SendServerMouseButtonTo(window, 0, false, at.x, at.y);
-}
-
-void KeyToDesigner(unsigned long window, const std::string& key) {
-    plat::display::SendServerKeyTo(window, key, true);
-    plat::display::SendServerKeyTo(window, key, false);
-}
-
-void TypeIntoDesigner(unsigned long window, const std::string& text) {
-    for (char c : text) {
-        const bool upper = c >= 'A' && c <= 'Z';
-        if (upper)
-            plat::display::SendServerKeyTo(window, "Shift_L", true);
-        KeyToDesigner(window, c == ' ' ? "space" : std::string(1, static_cast<char>(upper ? c - 'A' + 'a' : c)));
-        if (upper)
-            plat::display::SendServerKeyTo(window, "Shift_L", false);
-    }
-}
+using designer_kit::ClickDesigner;
+using designer_kit::FindDesignerPicture;
+using designer_kit::LinkStatus;
+using designer_kit::PressOnDesigner;
+using designer_kit::SteadyDesignerScreen;
+using designer_kit::TypeIntoDesigner;
 
 // ---- pictures -----------------------------------------------------------------------------------
 
@@ -313,11 +220,11 @@ protected:
         if (!opened)
             return later();
         ClickDesigner(designer, CPoint(opened->Width() / 2 - 150, opened->Height() / 2));
-        TypeIntoDesigner(designer, "Summer Holiday");
+        TypeIntoDesigner("Summer Holiday");
         std::shared_ptr<plat::gdi::Surface> typed = SteadyDesignerScreen(opened.get());
         plat::display::SendServerKeyTo(designer, "Shift_L", true);
         for (int i = 0; i < 7; i++)
-            KeyToDesigner(designer, "Left");
+            PressOnDesigner("Left");
         plat::display::SendServerKeyTo(designer, "Shift_L", false);
         std::shared_ptr<plat::gdi::Surface> selected = SteadyDesignerScreen(typed.get());
         designerStep = 1;

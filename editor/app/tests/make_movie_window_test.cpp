@@ -52,6 +52,18 @@ namespace {
 class MakeMovieWindowTest : public AppTest {
 protected:
     ~MakeMovieWindowTest() override { Stop(); }
+    // The make-tape delays calibrated for the bench's infrared record deck (its latencies and the
+    // time its infrared send takes), as the record deck's set-up does it for a user.
+    void CalibrateForTheBenchsRecordDeck() {
+        HardwareManager* hardware = GetHardwareManager();
+        ASSERT_NE(hardware, nullptr);
+        ASSERT_TRUE(hardware->GetRecordDeck(TRUE, TRUE));
+        const int sentBefore = hardware->m_nIrSendTime;
+        hardware->RecordCommand(1);
+        const int send = TapeMaker::MsToFrames(hardware->m_nIrSendTime - sentBefore);
+        app->m_pSettings->SetRecordDelay(45 + send);
+        app->m_pSettings->SetPauseDelay(3 + send);
+    }
     // The editor on a private screen of 1024 by 768, on the held clock; false without Xvfb.
     bool StartOnScreen() {
         if (!OpenScreen())
@@ -148,16 +160,7 @@ TEST_F(MakeMovieWindowTest, TheTapePanelMakesTheMovieOnTheRecordDeckAndTheFilePa
     CRect whole;
     frame->GetWindowRect(&whole);
 
-    // The make-tape delays calibrated for the bench's infrared record deck (its latencies and the
-    // time its infrared send takes), as the record deck's set-up does it for a user.
-    HardwareManager* hardware = GetHardwareManager();
-    ASSERT_NE(hardware, nullptr);
-    ASSERT_TRUE(hardware->GetRecordDeck(TRUE, TRUE));
-    const int sentBefore = hardware->m_nIrSendTime;
-    hardware->RecordCommand(1);
-    const int send = TapeMaker::MsToFrames(hardware->m_nIrSendTime - sentBefore);
-    app->m_pSettings->SetRecordDelay(45 + send);
-    app->m_pSettings->SetPauseDelay(3 + send);
+    ASSERT_NO_FATAL_FAILURE(CalibrateForTheBenchsRecordDeck());
 
     // Make-movie mode, the tape panel: both deck panels over it.
     TapeConformer* tape = OpenTapePanel();
@@ -546,13 +549,7 @@ TEST_F(MakeMovieWindowTest, MakeAfterAPauseGoesOnFromWhereTheDeckStoppedWriting)
     }
     clips.LinkClips();
     HardwareManager* hardware = GetHardwareManager();
-    ASSERT_NE(hardware, nullptr);
-    ASSERT_TRUE(hardware->GetRecordDeck(TRUE, TRUE));
-    const int sentBefore = hardware->m_nIrSendTime;
-    hardware->RecordCommand(1);
-    const int send = TapeMaker::MsToFrames(hardware->m_nIrSendTime - sentBefore);
-    app->m_pSettings->SetRecordDelay(45 + send);
-    app->m_pSettings->SetPauseDelay(3 + send);
+    ASSERT_NO_FATAL_FAILURE(CalibrateForTheBenchsRecordDeck());
     TapeConformer* tape = OpenTapePanel();
     ASSERT_NE(tape, nullptr);
     CRect whole;

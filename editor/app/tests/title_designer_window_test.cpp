@@ -29,15 +29,8 @@ using namespace designer_kit;
 
 namespace {
 
-class TitleDesignerWindowTest : public WindowTest {
+class TitleDesignerWindowTest : public DesignerWindowTest {
 protected:
-    void BeforeStart() override { titler_kit::UseStandInDesigner(false); }
-    // The designer the editor started ends with it (the test main's limit ends one that does not).
-    void TearDown() override {
-        WindowTest::TearDown();
-        while (::FindWindowA(vexalink::kMainWindowClass, NULL))
-            Sleep(10);
-    }
 
     // A scene of a gradient video, 60 frames on the timeline, the player 20 frames into it; the
     // movie's clips.
@@ -143,16 +136,7 @@ TEST_F(TitleDesignerWindowTest, ATitleComposedInTheDesignerLandsOnItsTrackAndIsD
 // The designer's work area on its screen: its window (what differs from the desktop around it)
 // below the font toolbar (whose button is at `toolbar`) and above the status bar.
 CRect Inside(const plat::gdi::Surface& screen, CPoint toolbar) {
-    CRect window(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
-    const uint32_t desktop = screen.GetPixel(0, 0);
-    for (int y = 0; y < screen.Height(); y++)
-        for (int x = 0; x < screen.Width(); x++)
-            if (screen.GetPixel(x, y) != desktop) {
-                window.left = std::min<LONG>(window.left, x);
-                window.top = std::min<LONG>(window.top, y);
-                window.right = std::max<LONG>(window.right, x + 1);
-                window.bottom = std::max<LONG>(window.bottom, y + 1);
-            }
+    const CRect window = FrameBox(screen);
     return CRect(window.left, toolbar.y + 16, window.right, window.bottom - 30);
 }
 
