@@ -35,31 +35,6 @@ protected:
         };
         plat::dialogs::PushAnswer(answer);
     }
-    // Answers the tape maker's request for the source tape after putting it into the source deck.
-    void InsertTapeOnAnswer(const char* tapeName) {
-        std::string name = tapeName;
-        plat::dialogs::ScriptedAnswer answer;
-        answer.action = [this, name](HWND) {
-            devices::DeckOptions options = cable->GetOptions().decks[0];
-            options.tape = name;
-            cable->SetDeck(0, options);
-        };
-        answer.button = IDOK;
-        plat::dialogs::PushAnswer(answer);
-    }
-    static RefPtr<Clip> Add(ClipList& list, Asset* asset, int track, int at, int frames) {
-        RefPtr<Clip> clip(new Clip(asset, at, track));
-        clip->SetDuration(frames);
-        list.AddTail(clip);
-        return clip;
-    }
-    static RefPtr<Dib> Picture(DWORD colour, const RECT* box = NULL) {
-        RefPtr<Dib> picture(new Dib(160, 120, 32));
-        picture->Set(box ? 0 : colour);
-        if (box)
-            picture->Set(colour, box);
-        return picture;
-    }
 };
 
 // A record deck of other latencies than the defaults' (45 and 3 frames): the stored delays are its

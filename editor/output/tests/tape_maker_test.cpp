@@ -192,31 +192,6 @@ protected:
                "[Scene]\nFrames=900\nPicture=rings\nLuma=110\nCb=90\nCr=170\nTone=659\n";
         CalibrateDelays();
     }
-    // Answers the next dialog with OK after putting the tape into the source deck.
-    void InsertTapeOnAnswer(const char* tapeName) {
-        std::string name = tapeName;
-        plat::dialogs::ScriptedAnswer answer;
-        answer.action = [this, name](HWND) {
-            devices::DeckOptions options = cable->GetOptions().decks[0];
-            options.tape = name;
-            cable->SetDeck(0, options);
-        };
-        answer.button = IDOK;
-        plat::dialogs::PushAnswer(answer);
-    }
-    RefPtr<Clip> Add(ClipList& list, Asset* asset, int track, int at, int frames) {
-        RefPtr<Clip> clip(new Clip(asset, at, track));
-        clip->SetDuration(frames);
-        list.AddTail(clip);
-        return clip;
-    }
-    static RefPtr<Dib> Picture(DWORD colour, const RECT* box = NULL) {
-        RefPtr<Dib> picture(new Dib(160, 120, 32));
-        picture->Set(box ? 0 : colour);
-        if (box)
-            picture->Set(colour, box);
-        return picture;
-    }
 };
 
 std::string TapeMakerDescribe(const std::vector<Stretch>& stretches) {
