@@ -37,13 +37,7 @@ protected:
         CRect area;
         ::GetClientRect(Frame()->m_hWndMDIClient, &area);
         ::MapWindowPoints(Frame()->m_hWndMDIClient, nullptr, reinterpret_cast<POINT*>(&area), 2);
-        HDC dc = ::GetDC(nullptr);
-        std::vector<COLORREF> out;
-        for (int y = area.top; y < area.bottom; y++)
-            for (int x = area.left; x < area.right; x++)
-                out.push_back(::GetPixel(dc, x, y));
-        ::ReleaseDC(nullptr, dc);
-        return out;
+        return ScreenPixels(area);
     }
     // How many pixels differ between what the screen shows and a repaint of everything.
     int StaleAfterRepaint(const char* name) {

@@ -34,6 +34,17 @@ protected:
     ProgramTest();
     ~ProgramTest() override;
 
+    // The screen's colours over a rectangle of the screen, row by row.
+    static std::vector<COLORREF> ScreenPixels(const CRect& area) {
+        HDC screen = ::GetDC(nullptr);
+        std::vector<COLORREF> out;
+        for (int y = area.top; y < area.bottom; y++)
+            for (int x = area.left; x < area.right; x++)
+                out.push_back(::GetPixel(screen, x, y));
+        ::ReleaseDC(nullptr, screen);
+        return out;
+    }
+
     // Runs start-up; the result of InitInstance.
     BOOL Start(const std::string& commandLine = "", int show = SW_SHOWNORMAL);
     // Ends the run as the framework does: the frame goes, then the exit processing.

@@ -75,16 +75,6 @@ protected:
                 n += window.GetPixel(x, y) == colour;
         return n;
     }
-    // The screen's colours over a rectangle of the screen, row by row.
-    static std::vector<COLORREF> ScreenPixels(const CRect& area) {
-        HDC screen = ::GetDC(nullptr);
-        std::vector<COLORREF> out;
-        for (int y = area.top; y < area.bottom; y++)
-            for (int x = area.left; x < area.right; x++)
-                out.push_back(::GetPixel(screen, x, y));
-        ::ReleaseDC(nullptr, screen);
-        return out;
-    }
     void Shot(const char* name) {
         CRect whole;
         Frame()->GetWindowRect(&whole);
