@@ -4,10 +4,13 @@
 #include "window_kit.h"
 
 #include <functional>
+#include <sstream>
 
 #include "../../content/tests/standin_setting.h"
 #include "designer_kit.h"
+#include "content/GraphicAsset.h"
 #include "content/Titler.h"
+#include "shell/Settings.h"
 #include "model/Movie.h"
 #include "views/MovieWnd.h"
 
@@ -299,5 +302,91 @@ TEST_F(DesignerFromEditorTest, TheEditorsDesignerBroughtForwardByASecondStartIsE
     // The editor's next title is made in a designer it starts afresh.
     NewTitle(70, "Again", "designer_forward_3_again");
 }
+
+// A title as the tape maker's overlay loads it, on the held clock, with the video standard given.
+class TitleAtTvTest : public DesignerFromEditorTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void BeforeStart() override {
+        DesignerFromEditorTest::BeforeStart();
+        const bool pal = GetParam();
+        PutDword(HKEY_LOCAL_MACHINE, KeyPath("Kavlo Mixer"), "Video standard", pal ? 1 : 0);
+        PutDword(HKEY_LOCAL_MACHINE, KeyPath("Kavlo Mixer"), "Video width", 720);
+        PutDword(HKEY_LOCAL_MACHINE, KeyPath("Kavlo Mixer"), "Video height", pal ? 572 : 480);
+    }
+    struct AtTv {
+        RefPtr<Dib> picture, alpha;
+    };
+    // The overlay's picture and opacity at the TV size, of the title at a time.
+    static AtTv TitleAtTv(int time) {
+        AtTv seen;
+        Clip* title = TitleAt(time);
+        GraphicAsset* asset = title ? title->GetGraphicAsset() : NULL;
+        if (!asset)
+            return seen;
+        const int width = GetSettings()->GetMixerVideoWidth(), height = GetSettings()->GetMixerVideoHeight();
+        seen.picture = asset->GetPicture(width, height, 1.0);
+        seen.alpha = asset->GetAlpha(width, height, 1.0);
+        return seen;
+    }
+    // The pixels where two pictures of a title differ, with the first few and their box.
+    static void ExpectSame(const Dib& a, const Dib& b, const char* what) {
+        ASSERT_EQ(a.Width(), b.Width()) << what;
+        ASSERT_EQ(a.Height(), b.Height()) << what;
+        ASSERT_EQ(a.BitCount(), b.BitCount()) << what;
+        int count = 0;
+        CRect box(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
+        std::ostringstream first;
+        for (int y = 0; y < a.Height(); y++)
+            for (int x = 0; x < a.Width(); x++)
+                if (a.GetPixel(x, y) != b.GetPixel(x, y)) {
+                    if (count++ < 5)
+                        first << " (" << x << "," << y << ": " << std::hex << a.GetPixel(x, y) << " then "
+                              << b.GetPixel(x, y) << std::dec << ")";
+                    box.left = std::min<LONG>(box.left, x);
+                    box.top = std::min<LONG>(box.top, y);
+                    box.right = std::max<LONG>(box.right, x + 1);
+                    box.bottom = std::max<LONG>(box.bottom, y + 1);
+                }
+        EXPECT_EQ(count, 0) << what << ": pixels that differ within " << box.left << "," << box.top << " - "
+                            << box.right << "," << box.bottom << ", first" << first.str();
+    }
+};
+
+// What the tape maker's overlay loads of a title right after the title was edited is what it loads
+// once the movie is saved and opened again in a new session, to the pixel: letters' edges too.
+TEST_P(TitleAtTvTest, ATitlesPictureAtTheTvSizeIsTheSameAfterTheMovieIsReopened) {
+    LongScene();
+    NewTitle(20, "Hello\nEdges", "designer_edges_1_new");
+    ASSERT_TRUE(Compose(32836, 20, [&](unsigned long designer, std::shared_ptr<plat::gdi::Surface> shown) {
+        TypeIntoDesigner(" Too");
+        std::shared_ptr<plat::gdi::Surface> typed = SteadyDesignerScreen(shown.get());
+        Keep(typed, "designer_edges_2_edited");
+        Tick(designer, typed ? typed : shown);
+    }));
+    const AtTv edited = TitleAtTv(20);
+    ASSERT_TRUE(edited.picture && edited.alpha) << "the edited title has no picture";
+    { int on = 0, part = 0; for (int y = 0; y < edited.alpha->Height(); y++) for (int x = 0; x < edited.alpha->Width(); x++) { DWORD v = edited.alpha->GetPixel(x, y); on += v != 0; part += v != 0 && v != 255; }
+      printf("DEBUG %dx%d alpha on %d partial %d\n", edited.alpha->Width(), edited.alpha->Height(), on, part); }
+    ::CreateDirectoryA("C:\\Movies", NULL);
+    plat::dialogs::PushFileAnswer("C:\\Movies\\Edges.zdr");
+    app->m_pMainWnd->SendMessage(WM_COMMAND, ID_FILE_SAVE_AS);
+    plat::user::PumpUntilIdle();
+    Stop();
+    // The designer the editor started ends with it: the next session starts its own.
+    ASSERT_TRUE(PumpUntil([] { return !::FindWindowA(vexalink::kMainWindowClass, NULL); }, 3000));
+
+    ASSERT_TRUE(Start());
+    app->m_pMainWnd->SendMessage(WM_COMMAND, ID_FILE_MRU_FILE1);
+    plat::user::PumpUntilIdle();
+    ASSERT_EQ(Movie::GetCurrent()->GetPathName(), "C:\\Movies\\Edges.zdr");
+    const AtTv reopened = TitleAtTv(20);
+    ASSERT_TRUE(reopened.picture && reopened.alpha) << "the reopened title has no picture";
+    ExpectSame(*edited.picture, *reopened.picture, "the picture");
+    ExpectSame(*edited.alpha, *reopened.alpha, "the opacity");
+}
+
+INSTANTIATE_TEST_SUITE_P(Standards, TitleAtTvTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Pal" : "Ntsc"; });
+
 
 }  // namespace
