@@ -483,8 +483,11 @@ int GraphicMaker::Load() {
             if (picture && m_finalGraphic) {
                 RefPtr<Dib> overlay = PictureAtTv(m_pMaker, m_finalGraphic);
                 RefPtr<Dib> alpha = AlphaAtTv(m_pMaker, m_finalGraphic);
-                if (overlay && alpha)
-                    picture->Composite(*overlay, *alpha);
+                // The asset may hand out the picture it keeps: the title goes into a copy, or it
+                // would stay in the still for every later use and run.
+                RefPtr<Dib> composed(new Dib(picture->Width(), picture->Height(), 24));
+                if (overlay && alpha && composed->Copy(*picture) && composed->Composite(*overlay, *alpha))
+                    picture = composed;
             }
             m_pMaker->LoadGraphic(picture, m_pClip, m_finalGraphic);
             m_pictureLoaded = TRUE;

@@ -303,7 +303,9 @@ TEST_F(DesignerFromEditorTest, TheEditorsDesignerBroughtForwardByASecondStartIsE
     NewTitle(70, "Again", "designer_forward_3_again");
 }
 
-// A title as the tape maker's overlay loads it, on the held clock, with the video standard given.
+// A title as the tape maker's overlay loads it, with the video standard given. The designer is
+// another program that the link waits for in real time; nothing here is timed, only pictures
+// compared.
 class TitleAtTvTest : public DesignerFromEditorTest, public ::testing::WithParamInterface<bool> {
 protected:
     void BeforeStart() override {
@@ -353,11 +355,14 @@ protected:
 };
 
 // What the tape maker's overlay loads of a title right after the title was edited is what it loads
-// once the movie is saved and opened again in a new session, to the pixel: letters' edges too.
+// once the movie is saved and opened again in a new session, with a designer started afresh: the
+// picture and the opacity at the TV size, to the pixel, the letters' edges too; and so are the
+// smaller pictures the player and the movie file take, which come from the title file's own.
 TEST_P(TitleAtTvTest, ATitlesPictureAtTheTvSizeIsTheSameAfterTheMovieIsReopened) {
     LongScene();
     NewTitle(20, "Hello\nEdges", "designer_edges_1_new");
-    ASSERT_TRUE(Compose(32836, 20, [&](unsigned long designer, std::shared_ptr<plat::gdi::Surface> shown) {
+    // Edited from the insert point on the overlay track, with the scene's picture behind it.
+    ASSERT_TRUE(Compose(32840, 20, [&](unsigned long designer, std::shared_ptr<plat::gdi::Surface> shown) {
         TypeIntoDesigner(" Too");
         std::shared_ptr<plat::gdi::Surface> typed = SteadyDesignerScreen(shown.get());
         Keep(typed, "designer_edges_2_edited");
@@ -365,8 +370,12 @@ TEST_P(TitleAtTvTest, ATitlesPictureAtTheTvSizeIsTheSameAfterTheMovieIsReopened)
     }));
     const AtTv edited = TitleAtTv(20);
     ASSERT_TRUE(edited.picture && edited.alpha) << "the edited title has no picture";
-    { int on = 0, part = 0; for (int y = 0; y < edited.alpha->Height(); y++) for (int x = 0; x < edited.alpha->Width(); x++) { DWORD v = edited.alpha->GetPixel(x, y); on += v != 0; part += v != 0 && v != 255; }
-      printf("DEBUG %dx%d alpha on %d partial %d\n", edited.alpha->Width(), edited.alpha->Height(), on, part); }
+    const std::vector<CSize> smaller = {CSize(160, 120), CSize(320, 240)};
+    std::vector<AtTv> editedSmaller;
+    for (CSize size : smaller) {
+        GraphicAsset* asset = TitleAt(20)->GetGraphicAsset();
+        editedSmaller.push_back({asset->GetDib(size.cx, size.cy, 32, 1.0), asset->GetAlpha(size.cx, size.cy, 1.0)});
+    }
     ::CreateDirectoryA("C:\\Movies", NULL);
     plat::dialogs::PushFileAnswer("C:\\Movies\\Edges.zdr");
     app->m_pMainWnd->SendMessage(WM_COMMAND, ID_FILE_SAVE_AS);
@@ -383,6 +392,15 @@ TEST_P(TitleAtTvTest, ATitlesPictureAtTheTvSizeIsTheSameAfterTheMovieIsReopened)
     ASSERT_TRUE(reopened.picture && reopened.alpha) << "the reopened title has no picture";
     ExpectSame(*edited.picture, *reopened.picture, "the picture");
     ExpectSame(*edited.alpha, *reopened.alpha, "the opacity");
+    for (size_t i = 0; i < smaller.size(); i++) {
+        SCOPED_TRACE(std::to_string(smaller[i].cx) + " by " + std::to_string(smaller[i].cy));
+        GraphicAsset* asset = TitleAt(20)->GetGraphicAsset();
+        RefPtr<Dib> picture = asset->GetDib(smaller[i].cx, smaller[i].cy, 32, 1.0);
+        RefPtr<Dib> alpha = asset->GetAlpha(smaller[i].cx, smaller[i].cy, 1.0);
+        ASSERT_TRUE(picture && alpha && editedSmaller[i].picture && editedSmaller[i].alpha);
+        ExpectSame(*editedSmaller[i].picture, *picture, "the smaller picture");
+        ExpectSame(*editedSmaller[i].alpha, *alpha, "the smaller opacity");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Standards, TitleAtTvTest, ::testing::Values(false, true),

@@ -1038,3 +1038,80 @@ TEST_F(TapeMovieRun, ATitleToTheCutStaysToItsLastFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// A title over a still: the run lays the title into the still's picture before the box gets it.
+// The still of the TV size (a bitmap as a user's Beach.bmp is) and the title with soft edges:
+// made twice in one session, and once more from the movie as it is opened again (its assets
+// afresh), the tape holds the same frames every time, and the still's own picture is left as
+// it was. Laid into the still's picture itself, the title's edges would darken a little more on
+// every run.
+TEST_F(TapeMovieRun, ATitleOverAStillIsTheSameOnEveryRunAndLeavesTheStillAsItWas) {
+    const int width = settings->GetMixerVideoWidth(), height = settings->GetMixerVideoHeight();
+    RefPtr<Dib> stillPicture(new Dib(width, height, 24));
+    stillPicture->Set(0x2060C0);
+    const CRect spot(100, 100, 300, 240);
+    stillPicture->Set(0xE0C040, &spot);
+    RefPtr<Dib> original(new Dib(width, height, 24));
+    ASSERT_TRUE(original->Copy(*stillPicture));
+    // The title's letters and their half-covered edge.
+    const CRect letters(20, 20, 140, 60);
+    RefPtr<Dib> titlePicture = Picture(0xFFFFFFFF, &letters);
+    const CRect edge(20, 60, 140, 64);
+    titlePicture->Set(0x80FFFFFF, &edge);
+    Clip* stillClip = NULL;
+    auto movieOf = [&](Dib* still, Dib* title) {
+        RefPtr<ClipList> movie(new ClipList);
+        stillClip = Add(*movie, GraphicAsset::GraphicAssetOfDib(still), 0, 0, 90);
+        Add(*movie, GraphicAsset::GraphicAssetOfDib(title), 1, 20, 40);
+        movie->LinkClips();
+        return movie;
+    };
+    RefPtr<ClipList> movie = movieOf(stillPicture, titlePicture);
+    RefPtr<Asset> kept(stillClip->GetAsset());
+    // Each recorded frame, from the first: every line of it.
+    auto made = [&](ClipList* list) {
+        plat::dialogs::ClearAnswers();
+        if (std::shared_ptr<devices::Tape> blank = cable->FindTape("blank"))
+            blank->Erase();
+        InsertTapeOnAnswer("sample");
+        StepMaker maker;
+        Run(maker, list);
+        EXPECT_TRUE(maker.IsCompleted());
+        devices::Tape& record = RecordTape();
+        std::vector<std::vector<uint8_t>> frames;
+        for (int position : record.RecordedPositions())
+            frames.push_back(devices::FrameToRgb(record, position, 480, Finder()));
+        return frames;
+    };
+    const auto first = made(movie);
+    ASSERT_FALSE(first.empty());
+    auto unchanged = [&](const char* when) {
+        RefPtr<Dib> now = kept->GetPicture(width, height, 1.0);
+        ASSERT_TRUE(now);
+        int changed = 0;
+        for (int y = 0; y < height; y++)
+            changed += std::memcmp(now->PixelAddress(0, y), original->PixelAddress(0, y), size_t(width) * 3) != 0;
+        EXPECT_EQ(changed, 0) << "lines of the still changed " << when;
+    };
+    unchanged("by the first run");
+    const auto second = made(movie);
+    unchanged("by the second run");
+    ASSERT_EQ(second.size(), first.size());
+    int differing = 0;
+    for (size_t i = 0; i < first.size(); i++)
+        differing += second[i] != first[i];
+    EXPECT_EQ(differing, 0) << "frames that differ on the second run";
+    // The movie opened again: its assets afresh, from the pictures the user made.
+    RefPtr<Dib> stillAgain(new Dib(width, height, 24));
+    ASSERT_TRUE(stillAgain->Copy(*original));
+    const auto reopened = made(movieOf(stillAgain, titlePicture));
+    ASSERT_EQ(reopened.size(), first.size());
+    differing = 0;
+    for (size_t i = 0; i < first.size(); i++)
+        differing += reopened[i] != first[i];
+    EXPECT_EQ(differing, 0) << "frames that differ from the movie opened again";
+}
+
+}  // namespace
