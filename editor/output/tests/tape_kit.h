@@ -24,6 +24,7 @@
 #include "devices/FrameCode.h"
 #include "devices/Tape.h"
 #include "devices/TapeExport.h"
+#include "devices/VideoGrid.h"
 #include "content/GraphicAsset.h"
 #include "content/Transition.h"
 #include "media/YuvConvert.h"
@@ -894,7 +895,27 @@ inline std::string CompareFrame(devices::Tape& record, const devices::TapeFinder
         const std::vector<uint8_t> rgb = devices::FrameToRgb(record, position, height, finder);
         return std::all_of(rgb.begin(), rgb.end(), [](uint8_t v) { return v <= 24; });
     }();
-    if (live && !black && (base.tape != live->tape || base.position != live->position))
+    // The recorder keeps a frame that leaves the box as the one before it did as a repeat of that
+    // one, whatever played under it. Under a transition that happens where the live picture is
+    // covered wherever it differs from the frame before: the first frames of a wipe between two
+    // scenes, where the held last frame covers it (kept as repeats of that last frame), or the
+    // last frames of a wipe into a still (kept as a repeat of the frame before, its source frame
+    // one behind). Such a frame is judged by its picture.
+    auto keptRepeat = [&] {
+        if (!want.mix || want.fade || !live || position <= 0)
+            return false;
+        if (want.picture.kind == MoviePicture::Scene && live == &want.incoming && !lines &&
+            base.tape == want.picture.tape && base.position == want.picture.position)
+            return true;
+        devices::Tape::Base before;
+        int beforeLines = 0;
+        uint32_t block = 0, beforeBlock = 0;
+        record.RecordedFrame(position, &base, &lines, &block);
+        return record.RecordedFrame(position - 1, &before, &beforeLines, &beforeBlock) && before == base &&
+               beforeLines == lines && beforeBlock == block && base.tape == live->tape &&
+               base.position == live->position - 1;
+    };
+    if (live && !black && (base.tape != live->tape || base.position != live->position) && !keptRepeat())
         return got;
     if (!want.mix) {
         if (want.picture.kind == MoviePicture::Scene) {
@@ -1016,7 +1037,20 @@ public:
     void Step(const CString& name) override {
         {
             std::lock_guard<std::mutex> guard(m_lock);
-            m_steps.push_back(std::string(name));
+            std::string text(name);
+            // KAVLO_TAPE_TRACE: each step with its moment, its frame and the last make position.
+            if (std::getenv("KAVLO_TAPE_TRACE")) {
+                const uint64_t ms = plat::Clock::PeekMs();
+                const devices::VideoRate rate = devices::VideoRate::OfFramesPerSecond(30);
+                const uint64_t frame = devices::VideoFrameAtUs(ms * 1000, rate);
+                char at[96];
+                std::snprintf(at, sizeof at, "[%llu ms, frame %llu +%llu us, now %d] ", (unsigned long long)ms,
+                              (unsigned long long)frame,
+                              (unsigned long long)(ms * 1000 - devices::VideoFrameStartUs(frame, rate)),
+                              GetLastPosition().GetValue());
+                text = at + text;
+            }
+            m_steps.push_back(text);
         }
         if (onStep)
             onStep(*this, std::string(name));
