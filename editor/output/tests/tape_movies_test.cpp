@@ -484,8 +484,10 @@ TEST_F(TapeMovies, GeneratedMoviesAreOnTheTapeFrameForFrame) {
     // a fade out three frames after it (135); a still's last frames after a title, fewer than the
     // record deck takes to start writing (99); the first frames of wipes between scenes that the
     // held last frame still covers, kept by the recorder as repeats of it (56, 65); the last
-    // frames of a pattern wipe into a still that change nothing of the picture (80).
-    std::vector<int> seeds = {5, 11, 13, 4, 23, 24, 3, 135, 99, 56, 65, 80};
+    // frames of a pattern wipe into a still that change nothing of the picture (80); a window
+    // wipe and a dissolve between scenes, played by the box's out part a field behind the movie
+    // file, the window with its soft edge (66, 168).
+    std::vector<int> seeds = {5, 11, 13, 4, 23, 24, 3, 135, 99, 56, 65, 80, 66, 168};
     if (!asked.empty()) {
         seeds.clear();
         for (int seed = first; seed <= last; seed++)
