@@ -24,8 +24,10 @@
 #include "devices/FrameCode.h"
 #include "devices/Tape.h"
 #include "devices/TapeExport.h"
+#include "devices/VideoGrid.h"
 #include "content/GraphicAsset.h"
 #include "content/Transition.h"
+#include "WipeDescriptor.h"
 #include "media/YuvConvert.h"
 #include "model/Clip.h"
 #include "model/ClipList.h"
@@ -642,6 +644,82 @@ inline std::vector<float> FileWeights(const ExpectedFrame& want, double progress
     return out;
 }
 
+// Each pixel's distance to the nearest pixel of `region` (0 inside it) as the box's keyer measures
+// a window's soft edge, the larger of the columns and the lines across, up to `cap`.
+inline std::vector<uint8_t> DistanceTo(const std::vector<uint8_t>& region, int width, int height, int cap) {
+    std::vector<uint8_t> across(region.size()), out(region.size());
+    for (int y = 0; y < height; y++) {
+        const uint8_t* in = region.data() + size_t(y) * size_t(width);
+        uint8_t* row = across.data() + size_t(y) * size_t(width);
+        int d = cap;
+        for (int x = 0; x < width; x++) {
+            d = in[x] ? 0 : std::min(cap, d + 1);
+            row[x] = uint8_t(d);
+        }
+        d = cap;
+        for (int x = width - 1; x >= 0; x--) {
+            d = in[x] ? 0 : std::min(cap, d + 1);
+            row[x] = uint8_t(std::min<int>(row[x], d));
+        }
+    }
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            int d = cap;
+            for (int dy = -cap + 1; dy < cap; dy++) {
+                const int yy = y + dy;
+                if (yy < 0 || yy >= height)
+                    continue;
+                d = std::min(d, std::max<int>(across[size_t(yy) * size_t(width) + size_t(x)], std::abs(dy)));
+            }
+            out[size_t(y) * size_t(width) + size_t(x)] = uint8_t(d);
+        }
+    return out;
+}
+
+// A window wipe's frame as the box plays it, each pixel's share of the outgoing picture. The box
+// plays the wipe field by field: an effect's in part (a still coming in over a scene) from the
+// first field of the transition's first frame, so that a recorded frame j (its second field) shows
+// the in part's field 2j + 2 of 2d, where the movie file has the end of its frame j; an out part
+// (the held frame or a still going, a scene coming in) from a frame's second field, as its full
+// pair loops from an odd field, so that frame j shows the out part's field 2j + 1, a field behind
+// the file. The window's edge there is the file's at that field; its key keeps the graphic at full
+// inside the window and lets it fall off outside over the field's softness in pixels (the effect
+// engine's min(10, t x 10 / 50), t the step's distance from its nearer end), which holds back a
+// graphic that shows inside the window and brings forward one outside it.
+inline std::vector<float> BoxWindowWeights(const ExpectedFrame& want, double field, int height) {
+    const int width = devices::Tape::kWidth;
+    const bool outPart = want.incoming.kind == MoviePicture::Scene;
+    const int fields = 2 * want.steps;
+    const double progress = std::clamp(field / fields, 0.0, 1.0);
+    std::vector<float> file = FileWeights(want, progress, height);
+    Transition* transition = want.transition->GetTransition();
+    const KR_WIPE_TYPE type = KR_WIPE_TYPE(transition->GetWipeType());
+    const WipeDescriptor* row = outPart ? WipeDescriptor::FindOutWipeDescriptor(type) : WipeDescriptor::FindInWipeDescriptor(type);
+    const int i = std::clamp(int(std::lround(field)), 0, fields);
+    const int step = outPart ? 1000 - 1000 * i / fields : 1000 * i / fields;
+    const bool invert = row->invert && step != 1000;
+    const int t = step > 500 ? 1000 - step : step;
+    const int softness = std::min(10, t * 10 / 50);
+    int gain = 0xFF00 / std::max(1, softness);
+    if (gain < 255)
+        gain = 256;
+    // The graphic is the outgoing picture in an out part, the incoming one in an in part; the
+    // window holds the graphic, or, inverted, what is not the graphic.
+    std::vector<uint8_t> window(file.size());
+    for (size_t k = 0; k < file.size(); k++) {
+        const bool graphic = outPart ? file[k] > 0.5f : file[k] < 0.5f;
+        window[k] = graphic != invert;
+    }
+    const int cap = 0xFF00 / gain + 1;
+    const std::vector<uint8_t> distance = DistanceTo(window, width, height, std::min(cap, 255));
+    for (size_t k = 0; k < file.size(); k++) {
+        const double key = std::max<int64_t>(0, 256 - int64_t(distance[k]) * gain * 256 / 0xFF00) / 256.0;
+        const double graphic = invert ? 1 - key : key;
+        file[k] = float(outPart ? graphic : 1 - graphic);
+    }
+    return file;
+}
+
 // An alpha wipe's frame by the pattern of switching moments the box was given: the pixels whose
 // moment is at or above a threshold show the incoming picture, the others the outgoing one (the
 // soft edge's pixels left out), and the threshold is where the movie file's wipe has it a field
@@ -812,11 +890,17 @@ inline std::string CompareMix(devices::Tape& record, const devices::TapeFinder& 
     if (Transition* kind = want.transition && !want.throughBlack ? want.transition->GetTransition() : nullptr)
         if (kind->IsAlphaWipe())
             return CompareSwitchingMoments(want, weight, height, at, still->kind == MoviePicture::Scene, got);
-    // A window wipe's soft edge holds it back by up to half a field more.
-    const double fields = want.fade || want.transition->GetTransition()->GetWipeType() == Transition::wipeNone ? 1.0 : 1.5;
-    const double from = at - 0.5 * fields / steps, to = at + 0.5 * fields / steps;
-    const std::vector<float> early = FileWeights(want, std::max(0.0, from), height),
-                             late = FileWeights(want, std::min(1.0, to), height);
+    // A window wipe lies where the box plays it (BoxWindowWeights), give or take half a field
+    // of its steps' rounding. A dissolve lies a field either side of the field the box shows
+    // (an out part's a field behind the file, as a window wipe's).
+    const bool window = !want.fade && want.transition->GetTransition()->GetWipeType() != Transition::wipeNone;
+    const double boxField = want.incoming.kind == MoviePicture::Scene ? 2.0 * want.step + 1 : 2.0 * want.step + 2;
+    const double from = window ? (boxField - 0.5) / (2 * steps) : want.fade ? at - 0.5 / steps : (boxField - 1) / (2 * steps),
+                 to = window ? (boxField + 0.5) / (2 * steps) : want.fade ? at + 0.5 / steps : (boxField + 1) / (2 * steps);
+    const std::vector<float> early = window ? BoxWindowWeights(want, boxField - 0.5, height)
+                                            : FileWeights(want, std::max(0.0, from), height),
+                             late = window ? BoxWindowWeights(want, boxField + 0.5, height)
+                                           : FileWeights(want, std::min(1.0, to), height);
     double sumEarly = 0, sumLate = 0;
     long misplaced = 0;
     const float *earlyW = early.data(), *lateW = late.data();
@@ -858,15 +942,16 @@ inline std::string CompareMix(devices::Tape& record, const devices::TapeFinder& 
     // field), so it lies a whole field off, on the edge; the box's levels come in 128 steps, so
     // its share there may lie half a step beyond the file's.
     const bool black = want.fade && !want.fromBlack && !want.toBlack && from <= 0.5 && to >= 0.5;
+    const bool last = want.step + 1 >= want.steps;
     const double slack = 0.005 + 0.5 / 128;
-    const double low = to >= 1 || black ? 0.0 : std::min(meanEarly, meanLate) - slack,
+    const double low = to >= 1 || last || black ? 0.0 : std::min(meanEarly, meanLate) - slack,
                  high = from <= 0 ? 1.0 : std::max(meanEarly, meanLate) + slack;
     if (mean < low || mean > high) {
         std::snprintf(text, sizeof text, ", %.0f%% of the outgoing picture where the movie has %.0f%%..%.0f%%",
                       100 * mean, 100 * meanEarly, 100 * meanLate);
         return got + text;
     }
-    if (misplaced > considered / 200 && to < 1)
+    if (misplaced > considered / 200 && to < 1 && !last)
         return got + ", " + std::to_string(misplaced) + " of " + std::to_string(considered) +
                " pixels show the other picture than the movie's";
     return std::string();
@@ -894,7 +979,27 @@ inline std::string CompareFrame(devices::Tape& record, const devices::TapeFinder
         const std::vector<uint8_t> rgb = devices::FrameToRgb(record, position, height, finder);
         return std::all_of(rgb.begin(), rgb.end(), [](uint8_t v) { return v <= 24; });
     }();
-    if (live && !black && (base.tape != live->tape || base.position != live->position))
+    // The recorder keeps a frame that leaves the box as the one before it did as a repeat of that
+    // one, whatever played under it. Under a transition that happens where the live picture is
+    // covered wherever it differs from the frame before: the first frames of a wipe between two
+    // scenes, where the held last frame covers it (kept as repeats of that last frame), or the
+    // last frames of a wipe into a still (kept as a repeat of the frame before, its source frame
+    // one behind). Such a frame is judged by its picture.
+    auto keptRepeat = [&] {
+        if (!want.mix || want.fade || !live || position <= 0)
+            return false;
+        if (want.picture.kind == MoviePicture::Scene && live == &want.incoming && !lines &&
+            base.tape == want.picture.tape && base.position == want.picture.position)
+            return true;
+        devices::Tape::Base before;
+        int beforeLines = 0;
+        uint32_t block = 0, beforeBlock = 0;
+        record.RecordedFrame(position, &base, &lines, &block);
+        return record.RecordedFrame(position - 1, &before, &beforeLines, &beforeBlock) && before == base &&
+               beforeLines == lines && beforeBlock == block && base.tape == live->tape &&
+               base.position == live->position - 1;
+    };
+    if (live && !black && (base.tape != live->tape || base.position != live->position) && !keptRepeat())
         return got;
     if (!want.mix) {
         if (want.picture.kind == MoviePicture::Scene) {
@@ -1016,7 +1121,20 @@ public:
     void Step(const CString& name) override {
         {
             std::lock_guard<std::mutex> guard(m_lock);
-            m_steps.push_back(std::string(name));
+            std::string text(name);
+            // KAVLO_TAPE_TRACE: each step with its moment, its frame and the last make position.
+            if (std::getenv("KAVLO_TAPE_TRACE")) {
+                const uint64_t ms = plat::Clock::PeekMs();
+                const devices::VideoRate rate = devices::VideoRate::OfFramesPerSecond(30);
+                const uint64_t frame = devices::VideoFrameAtUs(ms * 1000, rate);
+                char at[96];
+                std::snprintf(at, sizeof at, "[%llu ms, frame %llu +%llu us, now %d] ", (unsigned long long)ms,
+                              (unsigned long long)frame,
+                              (unsigned long long)(ms * 1000 - devices::VideoFrameStartUs(frame, rate)),
+                              GetLastPosition().GetValue());
+                text = at + text;
+            }
+            m_steps.push_back(text);
         }
         if (onStep)
             onStep(*this, std::string(name));

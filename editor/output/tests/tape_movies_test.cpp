@@ -271,6 +271,24 @@ protected:
                                       positions.front());
     }
 
+    // KAVLO_TAPE_TRACE=1: the commands the decks took, with their frames, and the run's steps.
+    void PrintTrace() {
+        if (!std::getenv("KAVLO_TAPE_TRACE"))
+            return;
+        cable->Flush();
+        const devices::VideoRate rate = devices::VideoRate::OfFramesPerSecond(30);
+        for (int channel : {0, 1})
+            if (devices::SimDeck* deck = cable->Deck(channel))
+                for (const auto& r : deck->Log()) {
+                    const uint64_t frame = devices::VideoFrameAtUs(r.at * 1000, rate);
+                    std::printf("deck %d: command %d at %llu ms, frame %llu +%llu us%s\n", channel, r.command,
+                                (unsigned long long)r.at, (unsigned long long)frame,
+                                (unsigned long long)(r.at * 1000 - devices::VideoFrameStartUs(frame, rate)),
+                                r.infrared ? " (infrared)" : "");
+                }
+        std::printf("%s\n", log_kit::TracesAfterHeader("C:\\deck.log").c_str());
+    }
+
     Transition* Named(const char* name) const {
         for (const RefPtr<Transition>& t : m_transitions)
             if (t->GetDisplayName(nullptr) == name)
@@ -440,21 +458,7 @@ TEST_F(TapeMovies, OnTheRealClock) {
                 at = to == std::string::npos ? log.size() : to;
             }
         }
-        // KAVLO_TAPE_TRACE=1: the commands the decks took, with their frames, and the run's steps.
-        if (std::getenv("KAVLO_TAPE_TRACE")) {
-            cable->Flush();
-            const devices::VideoRate rate = devices::VideoRate::OfFramesPerSecond(30);
-            for (int channel : {0, 1})
-                if (devices::SimDeck* deck = cable->Deck(channel))
-                    for (const auto& r : deck->Log()) {
-                        const uint64_t frame = devices::VideoFrameAtUs(r.at * 1000, rate);
-                        std::printf("deck %d: command %d at %llu ms, frame %llu +%llu us%s\n", channel, r.command,
-                                    (unsigned long long)r.at, (unsigned long long)frame,
-                                    (unsigned long long)(r.at * 1000 - devices::VideoFrameStartUs(frame, rate)),
-                                    r.infrared ? " (infrared)" : "");
-                    }
-            std::printf("%s\n", log_kit::TracesAfterHeader("C:\\deck.log").c_str());
-        }
+        PrintTrace();
         // Why a run ended early: the deck log's last lines.
         if (!maker.IsCompleted()) {
             const std::string log = log_kit::TracesAfterHeader("C:\\deck.log");
@@ -478,8 +482,12 @@ TEST_F(TapeMovies, GeneratedMoviesAreOnTheTapeFrameForFrame) {
     // pattern wipe (23); a title begun over a scene and ending over the still after it (24); a
     // fade between two stills after a trimmed scene (3); a fade through black between scenes and
     // a fade out three frames after it (135); a still's last frames after a title, fewer than the
-    // record deck takes to start writing (99).
-    std::vector<int> seeds = {5, 11, 13, 4, 23, 24, 3, 135, 99};
+    // record deck takes to start writing (99); the first frames of wipes between scenes that the
+    // held last frame still covers, kept by the recorder as repeats of it (56, 65); the last
+    // frames of a pattern wipe into a still that change nothing of the picture (80); a window
+    // wipe and a dissolve between scenes, played by the box's out part a field behind the movie
+    // file, the window with its soft edge (66, 168).
+    std::vector<int> seeds = {5, 11, 13, 4, 23, 24, 3, 135, 99, 56, 65, 80, 66, 168};
     if (!asked.empty()) {
         seeds.clear();
         for (int seed = first; seed <= last; seed++)
@@ -495,6 +503,7 @@ TEST_F(TapeMovies, GeneratedMoviesAreOnTheTapeFrameForFrame) {
             std::printf("seed %d: %s%s\n%s", seed, told.c_str(), fault.empty() ? " exact" : "", fault.c_str());
             if (std::getenv("KAVLO_TAPE_STEPS"))
                 std::printf("%s\n", steps.c_str());
+            PrintTrace();
             std::fflush(stdout);
             differing += !fault.empty();
             continue;
