@@ -832,8 +832,13 @@ int OverlayMaker::Run() {
     PrimaryInMaker* in = As<PrimaryInMaker>(m_pMaker->GetPrimaryIn());
     if (!m_effectLoadedLate && !m_pMaker->GetOverlayIn() && in && in->IsStarted() && !m_pMaker->IsEffectHeld())
         LoadDefaultEffect();
+    // Recording here means the record deck writes the segment's frames: it goes on writing for
+    // the pause delay after the pause command, so a title that begins in a segment shorter than
+    // that runs in after the command went out.
+    PrimaryMaker* primary = As<PrimaryMaker>(m_pMaker->GetPrimary());
+    const BOOL recording = m_pMaker->IsRecording() || (primary && primary->IsRecordingStarted() && now < SegEnd());
     if (now >= RunFrameFor(ClipStart()) && !m_pMaker->GetOverlayIn() && m_pMaker->GetFbufClip() == m_pClip &&
-        m_pMaker->GetEffectClip() == m_pClip && !m_triggered && m_pMaker->IsRecording()) {
+        m_pMaker->GetEffectClip() == m_pClip && !m_triggered && recording) {
         m_pMaker->TriggerEffectFor(ClipStart());
         m_triggered = TRUE;
         return 1;
