@@ -861,8 +861,12 @@ int OverlayMaker::Run() {
     }
     if (now > end + kAfterEnd && !m_done) {
         m_done = TRUE;
-        m_pMaker->ReleaseFbuf(m_pClip);
-        m_pMaker->ReleaseAbuf(m_pClip);
+        // Only what the title still holds: a scene's last frame grabbed over it for the
+        // transition after it is that transition's, and letting it go would lose it.
+        if (m_pMaker->GetFbufClip() == m_pClip)
+            m_pMaker->ReleaseFbuf(m_pClip);
+        if (m_pMaker->GetAbufClip() == m_pClip)
+            m_pMaker->ReleaseAbuf(m_pClip);
     }
     return 0;
 }

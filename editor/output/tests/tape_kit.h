@@ -986,6 +986,8 @@ inline std::string CompareMovie(devices::Tape& record, const devices::TapeFinder
     };
     for (int movie = 0; movie < int(want.size()); movie++) {
         const std::string fault = CompareFrame(record, finder, pictures, first + movie, want[size_t(movie)]);
+        if (std::getenv("KAVLO_TAPE_EVERY") && !fault.empty())
+            std::printf("  frame %d: want %s, got %s\n", movie, want[size_t(movie)].Describe().c_str(), fault.c_str());
         if (fault.empty()) {
             close(movie);
             continue;
@@ -1016,7 +1018,7 @@ public:
     void Step(const CString& name) override {
         {
             std::lock_guard<std::mutex> guard(m_lock);
-            m_steps.push_back(std::string(name));
+            m_steps.push_back(std::getenv("KAVLO_TAPE_STEP_AT") ? std::to_string(GetLastPosition().GetValue()) + " " + std::string(name) : std::string(name));
         }
         if (onStep)
             onStep(*this, std::string(name));
