@@ -839,14 +839,25 @@ int OverlayMaker::Run() {
     const BOOL recording = m_pMaker->IsRecording() || (primary && primary->IsRecordingStarted() && now < SegEnd());
     if (now >= RunFrameFor(ClipStart()) && !m_pMaker->GetOverlayIn() && m_pMaker->GetFbufClip() == m_pClip &&
         m_pMaker->GetEffectClip() == m_pClip && !m_triggered && recording) {
+        if (m_pMaker->IsTitleOff(m_pClip)) {
+            // Loaded again once the frame buffer was free: a part run late shows from the frame
+            // after the pass's (a scene's positions turn half a frame before their frame).
+            const Timecode shown = now + 1 > ClipStart() ? now + 1 : ClipStart();
+            m_pMaker->NoteTitleBack(m_pClip, shown);
+        }
         m_pMaker->TriggerEffectFor(ClipStart());
         m_triggered = TRUE;
         return 1;
     }
     // The overlay's end is the first frame without it: its out part shows from then on.
     if (now < RunFrameFor(end)) {
-        if (m_pMaker->IsFbufHeld())
+        if (m_pMaker->IsFbufHeld()) {
+            // Another clip's picture holds the box's one frame buffer past the moment the title
+            // was due: it waits, and is loaded again as soon as the buffer is free.
+            if (!m_triggered && m_pMaker->GetFbufClip() != m_pClip && now >= RunFrameFor(ClipStart()))
+                m_pMaker->NoteTitleOff(m_pClip, now + 1 > SegStart() ? now + 1 : SegStart());
             return 1;
+        }
         Load();
         if (in && IsFadeMaker(in))
             in->DoStart();

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "model/ClipList.h"
 #include "model/Dib.h"
@@ -147,6 +148,17 @@ public:
     Timecode GetLastPosition() const { return Timecode(m_lastMakePosition.load()); }
 
     BOOL IsOverlayWaiting();
+    // The box has one frame buffer: where a transition's picture (a scene's last frame, a still)
+    // takes it while a title is due, the title is not on the tape until it is loaded again. The
+    // run keeps where that happened, in make positions from `from` up to `to` (not included).
+    struct TitleOff {
+        const Clip* title;
+        int from, to;
+    };
+    void NoteTitleOff(Clip* title, Timecode from);
+    void NoteTitleBack(Clip* title, Timecode from);
+    BOOL IsTitleOff(Clip* title) const;
+    std::vector<TitleOff> GetTitlesOff() const { return m_titlesOff; }
     void HoldPrimaryBuffers();
     void PreloadGraphic(Clip* clip);
     void ClearPreloadedGraphic() { m_graphicPreloaded = FALSE; }
@@ -231,6 +243,10 @@ protected:
     TapeConformer* m_pPanel;
     KestorEffect* m_pEffect = NULL;
     int m_effectNumber = 0;
+    std::vector<TitleOff> m_titlesOff;
+    BOOL m_runPhase = FALSE;
+    // A title that the frame buffer is taken from as a new picture goes into it.
+    void FbufTaken(Clip* by);
     Timecode m_start, m_end;
     RefPtr<ClipList> m_madeList;
     RefPtr<ClipList> m_movieList;
