@@ -970,9 +970,16 @@ inline void DumpFrame(devices::Tape& record, const devices::TapeFinder& finder, 
 // other, a still as the box was given it, each transition on its frames with the right frame
 // held and the right frame playing; nothing recorded past the movie. What differs, a line for each
 // run of frames that does; empty when the tape is the movie.
+// Where the run kept that a title was not on the box (another clip's picture held the box's one
+// frame buffer, `titlesOff`: movie frames from, up to to), the frames are the picture without it.
 inline std::string CompareMovie(devices::Tape& record, const devices::TapeFinder& finder, const ClipList& made,
-                                const std::function<std::string(const Clip&)>& deckTape, int first) {
-    const std::vector<ExpectedFrame> want = ExpectedMovie(made, deckTape);
+                                const std::function<std::string(const Clip&)>& deckTape, int first,
+                                const std::vector<std::pair<int, int>>& titlesOff = {}) {
+    std::vector<ExpectedFrame> want = ExpectedMovie(made, deckTape);
+    for (const auto& [from, to] : titlesOff)
+        for (int movie = std::max(from, 0); movie < to && movie < int(want.size()); movie++)
+            if (!want[size_t(movie)].mix)
+                want[size_t(movie)].picture.title = nullptr;
     MoviePictures pictures(finder, 480);
     std::string out;
     int runFrom = -1;
@@ -986,8 +993,6 @@ inline std::string CompareMovie(devices::Tape& record, const devices::TapeFinder
     };
     for (int movie = 0; movie < int(want.size()); movie++) {
         const std::string fault = CompareFrame(record, finder, pictures, first + movie, want[size_t(movie)]);
-        if (std::getenv("KAVLO_TAPE_EVERY") && !fault.empty())
-            std::printf("  frame %d: want %s, got %s\n", movie, want[size_t(movie)].Describe().c_str(), fault.c_str());
         if (fault.empty()) {
             close(movie);
             continue;
@@ -1018,7 +1023,7 @@ public:
     void Step(const CString& name) override {
         {
             std::lock_guard<std::mutex> guard(m_lock);
-            m_steps.push_back(std::getenv("KAVLO_TAPE_STEP_AT") ? std::to_string(GetLastPosition().GetValue()) + " " + std::string(name) : std::string(name));
+            m_steps.push_back(std::string(name));
         }
         if (onStep)
             onStep(*this, std::string(name));

@@ -234,7 +234,10 @@ protected:
 
     // Lays the movie out as the make-tape panel does, makes it onto a fresh tape and compares
     // every frame; what differs, empty when the tape is the movie.
-    std::string MakeAndCompare(const ClipList& movie, std::string* steps = nullptr) {
+    // `titlesOff`: a line for each stretch of a title that the box could not show.
+    std::string MakeAndCompare(const ClipList& movie, std::string* steps = nullptr, std::string* titlesOff = nullptr) {
+        if (titlesOff)
+            titlesOff->clear();
         plat::dialogs::ClearAnswers();
         if (std::shared_ptr<devices::Tape> blank = cable->FindTape("blank"))
             blank->Erase();
@@ -267,8 +270,15 @@ protected:
         const std::vector<int> positions = record.RecordedPositions();
         if (positions.empty())
             return "nothing recorded\n";
+        std::vector<std::pair<int, int>> off;
+        for (const TapeMaker::TitleOff& t : maker.GetTitlesOff()) {
+            off.push_back({t.from, t.to});
+            if (titlesOff)
+                *titlesOff += "the box's one frame buffer: title not shown at movie " + std::to_string(t.from) + ".." +
+                              std::to_string(t.to - 1) + "\n";
+        }
         return tape_kit::CompareMovie(record, Finder(), *made, [this](const Clip& c) { return DeckTapeOf(c); },
-                                      positions.front());
+                                      positions.front(), off);
     }
 
     Transition* Named(const char* name) const {
@@ -478,8 +488,11 @@ TEST_F(TapeMovies, GeneratedMoviesAreOnTheTapeFrameForFrame) {
     // pattern wipe (23); a title begun over a scene and ending over the still after it (24); a
     // fade between two stills after a trimmed scene (3); a fade through black between scenes and
     // a fade out three frames after it (135); a still's last frames after a title, fewer than the
-    // record deck takes to start writing (99).
-    std::vector<int> seeds = {5, 11, 13, 4, 23, 24, 3, 135, 99};
+    // record deck takes to start writing (99); a title that begins within the pause delay of its
+    // segment's end (126); a title over a scene's last frame grabbed for a wipe into the other
+    // tape, the title off that frame and the grabbed frame kept (70); a title that waits while a
+    // wipe out of a still holds the frame buffer and comes back after it (32).
+    std::vector<int> seeds = {5, 11, 13, 4, 23, 24, 3, 135, 99, 126, 70, 32};
     if (!asked.empty()) {
         seeds.clear();
         for (int seed = first; seed <= last; seed++)
@@ -489,10 +502,11 @@ TEST_F(TapeMovies, GeneratedMoviesAreOnTheTapeFrameForFrame) {
     for (int seed : seeds) {
         std::string told;
         RefPtr<ClipList> movie = Generate(uint32_t(seed), &told);
-        std::string steps;
-        const std::string fault = MakeAndCompare(*movie, &steps);
+        std::string steps, off;
+        const std::string fault = MakeAndCompare(*movie, &steps, &off);
         if (!asked.empty()) {
-            std::printf("seed %d: %s%s\n%s", seed, told.c_str(), fault.empty() ? " exact" : "", fault.c_str());
+            std::printf("seed %d: %s%s\n%s%s", seed, told.c_str(), fault.empty() ? " exact" : "", off.c_str(),
+                        fault.c_str());
             if (std::getenv("KAVLO_TAPE_STEPS"))
                 std::printf("%s\n", steps.c_str());
             std::fflush(stdout);
