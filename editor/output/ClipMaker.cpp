@@ -801,6 +801,10 @@ int OverlayMaker::Load() {
         m_pMaker->SourcePause(TRUE);
         paused = TRUE;
     }
+    // An effect left with its out part pending (a wipe into a still) is loaded again when it is
+    // run out: a wipe's pattern takes the alpha plane back as its own, and the title written
+    // before would show its whole picture.
+    m_pMaker->EndPendingEffect();
     RefPtr<Dib> picture = PictureAtTv(m_pMaker, m_pClip);
     m_pMaker->LoadGraphic(picture, m_pClip, NULL);
     RefPtr<Dib> alpha = AlphaAtTv(m_pMaker, m_pClip);

@@ -853,12 +853,16 @@ void TapeMaker::TriggerEffectFor(Timecode due) {
     TriggerEffect();
 }
 
-KestorEffect* TapeMaker::NewEffect() {
+void TapeMaker::EndPendingEffect() {
     if (m_pEffect && m_effectRanIn) {
-        // The out part is still pending: run it so that the box ends where the effect leaves it.
         m_pEffect->RunOutEffect();
         m_pEffect->Load();
+        m_effectRanIn = FALSE;
     }
+}
+
+KestorEffect* TapeMaker::NewEffect() {
+    EndPendingEffect();
     delete m_pEffect;
     m_pEffect = new KestorEffect(*GetKestor());
     m_effectNumber++;

@@ -98,6 +98,9 @@ public:
     int SaveFrozenFrame(Clip* clip);
     void LoadGraphic(Dib* picture, Clip* clip, Clip* graphic);
     KestorEffect* NewEffect();
+    // An effect whose out part is still pending is run out, so that the box ends where the
+    // effect leaves it (and loading it again cannot undo what is written into the box after).
+    void EndPendingEffect();
     KestorEffect* GetEffect() const { return m_pEffect; }
     // How many effects the run has made: a maker tells its own from a later one by it.
     int GetEffectNumber() const { return m_effectNumber; }

@@ -491,8 +491,9 @@ TEST_F(TapeMovies, GeneratedMoviesAreOnTheTapeFrameForFrame) {
     // record deck takes to start writing (99); a title that begins within the pause delay of its
     // segment's end (126); a title over a scene's last frame grabbed for a wipe into the other
     // tape, the title off that frame and the grabbed frame kept (70); a title that waits while a
-    // wipe out of a still holds the frame buffer and comes back after it (32).
-    std::vector<int> seeds = {5, 11, 13, 4, 23, 24, 3, 135, 99, 126, 70, 32};
+    // wipe out of a still holds the frame buffer and comes back after it (32); a title over the
+    // scene after a still that a pattern wipe led into, keyed by its own alpha (21).
+    std::vector<int> seeds = {5, 11, 13, 4, 23, 24, 3, 135, 99, 126, 70, 32, 21};
     if (!asked.empty()) {
         seeds.clear();
         for (int seed = first; seed <= last; seed++)
