@@ -271,14 +271,36 @@ protected:
         if (positions.empty())
             return "nothing recorded\n";
         std::vector<std::pair<int, int>> off;
+        std::string unheld;
         for (const TapeMaker::TitleOff& t : maker.GetTitlesOff()) {
             off.push_back({t.from, t.to});
+            const std::string frames = std::to_string(t.from) + ".." + std::to_string(t.to - 1);
             if (titlesOff)
-                *titlesOff += "the box's one frame buffer: title not shown at movie " + std::to_string(t.from) + ".." +
-                              std::to_string(t.to - 1) + "\n";
+                *titlesOff += "the box's one frame buffer: title not shown at movie " + frames + "\n";
+            if (!HeldByTransition(*made, t))
+                unheld += "movie " + frames + ": the title kept off where no transition holds the frame buffer\n";
         }
-        return tape_kit::CompareMovie(record, Finder(), *made, [this](const Clip& c) { return DeckTapeOf(c); },
-                                      positions.front(), off);
+        return unheld + tape_kit::CompareMovie(record, Finder(), *made,
+                                               [this](const Clip& c) { return DeckTapeOf(c); }, positions.front(), off);
+    }
+
+    // A title is off the box only from where a transition's picture takes the frame buffer (the
+    // scene's last frame, grabbed in the frame before the transition, or the still it wipes out
+    // of) and at most until the frame buffer is let go after the transition and the title runs
+    // in again, or to the title's end.
+    static bool HeldByTransition(const ClipList& made, const TapeMaker::TitleOff& off) {
+        const int kLetGo = 15 + 2;
+        const ClipPtrList& clips = made.GetClips();
+        for (POSITION pos = clips.GetHeadPosition(); pos;) {
+            const Clip* t = clips.GetNext(pos);
+            if (t->GetTrack() != 0 || !t->GetTransition() || t->GetTransition()->IsFade())
+                continue;
+            const int start = int(t->GetStart().GetValue()), end = int(t->GetEnd().GetValue());
+            if (off.from >= start - 1 && off.from <= end &&
+                (off.to == int(off.title->GetEnd().GetValue()) || off.to <= end + kLetGo))
+                return true;
+        }
+        return false;
     }
 
     Transition* Named(const char* name) const {
