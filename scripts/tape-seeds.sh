@@ -24,7 +24,7 @@ for ((j = 0; j < jobs; j++)); do
         "$tests" --gtest_filter='TapeMovies.GeneratedMoviesAreOnTheTapeFrameForFrame' >"$out/$j.txt" 2>&1 &
 done
 wait
-cat "$out"/*.txt | grep -E '^(seed|movie|recorded|the run|  )' || true
+cat "$out"/*.txt | grep -E '^(seed|movie|recorded|the run|the box|  )' || true
 differ=$(cat "$out"/*.txt | grep -c '^seed' || true)
 exact=$(cat "$out"/*.txt | grep -c '^seed.* exact$' || true)
 echo "$((differ - exact)) of $differ seeds differ"

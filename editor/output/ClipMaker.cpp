@@ -804,6 +804,10 @@ int OverlayMaker::Load() {
         m_pMaker->SourcePause(TRUE);
         paused = TRUE;
     }
+    // An effect left with its out part pending (a wipe into a still) is loaded again when it is
+    // run out: a wipe's pattern takes the alpha plane back as its own, and the title written
+    // before would show its whole picture.
+    m_pMaker->EndPendingEffect();
     RefPtr<Dib> picture = PictureAtTv(m_pMaker, m_pClip);
     m_pMaker->LoadGraphic(picture, m_pClip, NULL);
     RefPtr<Dib> alpha = AlphaAtTv(m_pMaker, m_pClip);
@@ -835,16 +839,32 @@ int OverlayMaker::Run() {
     PrimaryInMaker* in = As<PrimaryInMaker>(m_pMaker->GetPrimaryIn());
     if (!m_effectLoadedLate && !m_pMaker->GetOverlayIn() && in && in->IsStarted() && !m_pMaker->IsEffectHeld())
         LoadDefaultEffect();
+    // Recording here means the record deck writes the segment's frames: it goes on writing for
+    // the pause delay after the pause command, so a title that begins in a segment shorter than
+    // that runs in after the command went out.
+    PrimaryMaker* primary = As<PrimaryMaker>(m_pMaker->GetPrimary());
+    const BOOL recording = m_pMaker->IsRecording() || (primary && primary->IsRecordingStarted() && now < SegEnd());
     if (now >= RunFrameFor(ClipStart()) && !m_pMaker->GetOverlayIn() && m_pMaker->GetFbufClip() == m_pClip &&
-        m_pMaker->GetEffectClip() == m_pClip && !m_triggered && m_pMaker->IsRecording()) {
+        m_pMaker->GetEffectClip() == m_pClip && !m_triggered && recording) {
+        if (m_pMaker->IsTitleOff(m_pClip)) {
+            // Loaded again once the frame buffer was free: a part run late shows from the frame
+            // after the pass's (a scene's positions turn half a frame before their frame).
+            const Timecode shown = now + 1 > ClipStart() ? now + 1 : ClipStart();
+            m_pMaker->NoteTitleBack(m_pClip, shown);
+        }
         m_pMaker->TriggerEffectFor(ClipStart());
         m_triggered = TRUE;
         return 1;
     }
     // The overlay's end is the first frame without it: its out part shows from then on.
     if (now < RunFrameFor(end)) {
-        if (m_pMaker->IsFbufHeld())
+        if (m_pMaker->IsFbufHeld()) {
+            // Another clip's picture holds the box's one frame buffer past the moment the title
+            // was due: it waits, and is loaded again as soon as the buffer is free.
+            if (!m_triggered && m_pMaker->GetFbufClip() != m_pClip && now >= RunFrameFor(ClipStart()))
+                m_pMaker->NoteTitleOff(m_pClip, now + 1 > SegStart() ? now + 1 : SegStart());
             return 1;
+        }
         Load();
         if (in && IsFadeMaker(in))
             in->DoStart();
@@ -859,8 +879,12 @@ int OverlayMaker::Run() {
     }
     if (now > end + kAfterEnd && !m_done) {
         m_done = TRUE;
-        m_pMaker->ReleaseFbuf(m_pClip);
-        m_pMaker->ReleaseAbuf(m_pClip);
+        // Only what the title still holds: a scene's last frame grabbed over it for the
+        // transition after it is that transition's, and letting it go would lose it.
+        if (m_pMaker->GetFbufClip() == m_pClip)
+            m_pMaker->ReleaseFbuf(m_pClip);
+        if (m_pMaker->GetAbufClip() == m_pClip)
+            m_pMaker->ReleaseAbuf(m_pClip);
     }
     return 0;
 }

@@ -243,6 +243,7 @@ BOOL TapeMaker::DoMakeTape(ClipList* movie, ClipList* made, Timecode start, Time
 
     m_movieList = movie;
     m_madeList = made;
+    m_titlesOff.clear();
     made->UnifySourceTapes(TRUE);
     m_start = start;
     const Timecode length = made->GetLength();
@@ -650,6 +651,7 @@ BOOL TapeMaker::RunSegment() {
     typedef int (ClipMaker::*Phase)();
     const Phase phases[] = {&ClipMaker::Load, &ClipMaker::Start, &ClipMaker::Run, &ClipMaker::Stop};
     for (Phase phase : phases) {
+        m_runPhase = phase == &ClipMaker::Run;
         BOOL cancelled = FALSE;
         // The passes wait for the tape to reach a moment; a tape that stops moving would keep them
         // waiting for ever, so a make position that stands still too long ends the run.
@@ -779,6 +781,7 @@ void TapeMaker::SetVideoInput(BOOL enable) {
 
 void TapeMaker::GrabFrame(Clip* clip) {
     Step("GrabFrame");
+    FbufTaken(clip);
     m_fbufClip = clip;
     m_fbufHeld = TRUE;
     m_fbufGraphic = NULL;
@@ -850,12 +853,16 @@ void TapeMaker::TriggerEffectFor(Timecode due) {
     TriggerEffect();
 }
 
-KestorEffect* TapeMaker::NewEffect() {
+void TapeMaker::EndPendingEffect() {
     if (m_pEffect && m_effectRanIn) {
-        // The out part is still pending: run it so that the box ends where the effect leaves it.
         m_pEffect->RunOutEffect();
         m_pEffect->Load();
+        m_effectRanIn = FALSE;
     }
+}
+
+KestorEffect* TapeMaker::NewEffect() {
+    EndPendingEffect();
     delete m_pEffect;
     m_pEffect = new KestorEffect(*GetKestor());
     m_effectNumber++;
@@ -867,6 +874,7 @@ int TapeMaker::LoadFrozenFrame() {
     if (!m_frozenFrame)
         return 0;
     Step("LoadFrozenFrame()");
+    FbufTaken(m_frozenClip);
     m_fbufClip = m_frozenClip;
     m_fbufHeld = TRUE;
     m_fbufGraphic = NULL;
@@ -887,6 +895,7 @@ int TapeMaker::SaveFrozenFrame(Clip* clip) {
 }
 
 void TapeMaker::LoadGraphic(Dib* picture, Clip* clip, Clip* graphic) {
+    FbufTaken(clip);
     m_fbufClip = clip;
     m_fbufGraphic = graphic;
     m_fbufHeld = TRUE;
@@ -1048,6 +1057,42 @@ Timecode TapeMaker::GetCurrentPosition(Timecode* position) {
     if (position)
         *position = made;
     return made;
+}
+
+void TapeMaker::FbufTaken(Clip* by) {
+    Clip* held = GetFbufClip();
+    if (!held || held == by || held->GetTrack() != 1)
+        return;
+    // Before the run's passes the make position is still the last segment's: the picture goes in
+    // before this segment's frames.
+    NoteTitleOff(held, m_runPhase ? GetLastPosition() : GetSegmentStart());
+}
+
+void TapeMaker::NoteTitleOff(Clip* title, Timecode from) {
+    const int first = std::max(from.GetValue(), title->GetStart().GetValue());
+    if (first >= title->GetEnd().GetValue() || IsTitleOff(title))
+        return;
+    m_titlesOff.push_back({title, first, static_cast<int>(title->GetEnd().GetValue())});
+    CString text;
+    text.Format("the box's one frame buffer: title not shown from %d", first);
+    Step(text);
+}
+
+void TapeMaker::NoteTitleBack(Clip* title, Timecode from) {
+    for (TitleOff& off : m_titlesOff)
+        if (off.title == title && off.to == title->GetEnd().GetValue()) {
+            off.to = std::max(off.from, std::min(off.to, from.GetValue()));
+            CString text;
+            text.Format("the box's one frame buffer: title shown again from %d", off.to);
+            Step(text);
+        }
+}
+
+BOOL TapeMaker::IsTitleOff(Clip* title) const {
+    for (const TitleOff& off : m_titlesOff)
+        if (off.title == title && off.to == title->GetEnd().GetValue())
+            return TRUE;
+    return FALSE;
 }
 
 BOOL TapeMaker::IsOverlayWaiting() {

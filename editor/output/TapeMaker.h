@@ -18,6 +18,7 @@
 #include <atomic>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "model/ClipList.h"
 #include "model/Dib.h"
@@ -97,6 +98,9 @@ public:
     int SaveFrozenFrame(Clip* clip);
     void LoadGraphic(Dib* picture, Clip* clip, Clip* graphic);
     KestorEffect* NewEffect();
+    // An effect whose out part is still pending is run out, so that the box ends where the
+    // effect leaves it (and loading it again cannot undo what is written into the box after).
+    void EndPendingEffect();
     KestorEffect* GetEffect() const { return m_pEffect; }
     // How many effects the run has made: a maker tells its own from a later one by it.
     int GetEffectNumber() const { return m_effectNumber; }
@@ -147,6 +151,17 @@ public:
     Timecode GetLastPosition() const { return Timecode(m_lastMakePosition.load()); }
 
     BOOL IsOverlayWaiting();
+    // The box has one frame buffer: where a transition's picture (a scene's last frame, a still)
+    // takes it while a title is due, the title is not on the tape until it is loaded again. The
+    // run keeps where that happened, in make positions from `from` up to `to` (not included).
+    struct TitleOff {
+        const Clip* title;
+        int from, to;
+    };
+    void NoteTitleOff(Clip* title, Timecode from);
+    void NoteTitleBack(Clip* title, Timecode from);
+    BOOL IsTitleOff(Clip* title) const;
+    std::vector<TitleOff> GetTitlesOff() const { return m_titlesOff; }
     void HoldPrimaryBuffers();
     void PreloadGraphic(Clip* clip);
     void ClearPreloadedGraphic() { m_graphicPreloaded = FALSE; }
@@ -231,6 +246,10 @@ protected:
     TapeConformer* m_pPanel;
     KestorEffect* m_pEffect = NULL;
     int m_effectNumber = 0;
+    std::vector<TitleOff> m_titlesOff;
+    BOOL m_runPhase = FALSE;
+    // A title that the frame buffer is taken from as a new picture goes into it.
+    void FbufTaken(Clip* by);
     Timecode m_start, m_end;
     RefPtr<ClipList> m_madeList;
     RefPtr<ClipList> m_movieList;

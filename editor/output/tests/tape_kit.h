@@ -1076,9 +1076,16 @@ inline void DumpFrame(devices::Tape& record, const devices::TapeFinder& finder, 
 // other, a still as the box was given it, each transition on its frames with the right frame
 // held and the right frame playing; nothing recorded past the movie. What differs, a line for each
 // run of frames that does; empty when the tape is the movie.
+// Where the run kept that a title was not on the box (another clip's picture held the box's one
+// frame buffer, `titlesOff`: movie frames from, up to to), the frames are the picture without it.
 inline std::string CompareMovie(devices::Tape& record, const devices::TapeFinder& finder, const ClipList& made,
-                                const std::function<std::string(const Clip&)>& deckTape, int first) {
-    const std::vector<ExpectedFrame> want = ExpectedMovie(made, deckTape);
+                                const std::function<std::string(const Clip&)>& deckTape, int first,
+                                const std::vector<std::pair<int, int>>& titlesOff = {}) {
+    std::vector<ExpectedFrame> want = ExpectedMovie(made, deckTape);
+    for (const auto& [from, to] : titlesOff)
+        for (int movie = std::max(from, 0); movie < to && movie < int(want.size()); movie++)
+            if (!want[size_t(movie)].mix)
+                want[size_t(movie)].picture.title = nullptr;
     MoviePictures pictures(finder, 480);
     std::string out;
     int runFrom = -1;

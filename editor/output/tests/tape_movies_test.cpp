@@ -234,7 +234,10 @@ protected:
 
     // Lays the movie out as the make-tape panel does, makes it onto a fresh tape and compares
     // every frame; what differs, empty when the tape is the movie.
-    std::string MakeAndCompare(const ClipList& movie, std::string* steps = nullptr) {
+    // `titlesOff`: a line for each stretch of a title that the box could not show.
+    std::string MakeAndCompare(const ClipList& movie, std::string* steps = nullptr, std::string* titlesOff = nullptr) {
+        if (titlesOff)
+            titlesOff->clear();
         plat::dialogs::ClearAnswers();
         if (std::shared_ptr<devices::Tape> blank = cable->FindTape("blank"))
             blank->Erase();
@@ -267,8 +270,37 @@ protected:
         const std::vector<int> positions = record.RecordedPositions();
         if (positions.empty())
             return "nothing recorded\n";
-        return tape_kit::CompareMovie(record, Finder(), *made, [this](const Clip& c) { return DeckTapeOf(c); },
-                                      positions.front());
+        std::vector<std::pair<int, int>> off;
+        std::string unheld;
+        for (const TapeMaker::TitleOff& t : maker.GetTitlesOff()) {
+            off.push_back({t.from, t.to});
+            const std::string frames = std::to_string(t.from) + ".." + std::to_string(t.to - 1);
+            if (titlesOff)
+                *titlesOff += "the box's one frame buffer: title not shown at movie " + frames + "\n";
+            if (!HeldByTransition(*made, t))
+                unheld += "movie " + frames + ": the title kept off where no transition holds the frame buffer\n";
+        }
+        return unheld + tape_kit::CompareMovie(record, Finder(), *made,
+                                               [this](const Clip& c) { return DeckTapeOf(c); }, positions.front(), off);
+    }
+
+    // A title is off the box only from where a transition's picture takes the frame buffer (the
+    // scene's last frame, grabbed in the frame before the transition, or the still it wipes out
+    // of) and at most until the frame buffer is let go after the transition and the title runs
+    // in again, or to the title's end.
+    static bool HeldByTransition(const ClipList& made, const TapeMaker::TitleOff& off) {
+        const int kLetGo = 15 + 2;
+        const ClipPtrList& clips = made.GetClips();
+        for (POSITION pos = clips.GetHeadPosition(); pos;) {
+            const Clip* t = clips.GetNext(pos);
+            if (t->GetTrack() != 0 || !t->GetTransition() || t->GetTransition()->IsFade())
+                continue;
+            const int start = int(t->GetStart().GetValue()), end = int(t->GetEnd().GetValue());
+            if (off.from >= start - 1 && off.from <= end &&
+                (off.to == int(off.title->GetEnd().GetValue()) || off.to <= end + kLetGo))
+                return true;
+        }
+        return false;
     }
 
     // KAVLO_TAPE_TRACE=1: the commands the decks took, with their frames, and the run's steps.
@@ -486,8 +518,12 @@ TEST_F(TapeMovies, GeneratedMoviesAreOnTheTapeFrameForFrame) {
     // held last frame still covers, kept by the recorder as repeats of it (56, 65); the last
     // frames of a pattern wipe into a still that change nothing of the picture (80); a window
     // wipe and a dissolve between scenes, played by the box's out part a field behind the movie
-    // file, the window with its soft edge (66, 168).
-    std::vector<int> seeds = {5, 11, 13, 4, 23, 24, 3, 135, 99, 56, 65, 80, 66, 168};
+    // file, the window with its soft edge (66, 168); a title that begins within the pause delay
+    // of its segment's end (126); a title over a scene's last frame grabbed for a wipe into the other
+    // tape, the title off that frame and the grabbed frame kept (70); a title that waits while a
+    // wipe out of a still holds the frame buffer and comes back after it (32); a title over the
+    // scene after a still that a pattern wipe led into, keyed by its own alpha (21).
+    std::vector<int> seeds = {5, 11, 13, 4, 23, 24, 3, 135, 99, 56, 65, 80, 66, 168, 126, 70, 32, 21};
     if (!asked.empty()) {
         seeds.clear();
         for (int seed = first; seed <= last; seed++)
@@ -497,10 +533,11 @@ TEST_F(TapeMovies, GeneratedMoviesAreOnTheTapeFrameForFrame) {
     for (int seed : seeds) {
         std::string told;
         RefPtr<ClipList> movie = Generate(uint32_t(seed), &told);
-        std::string steps;
-        const std::string fault = MakeAndCompare(*movie, &steps);
+        std::string steps, off;
+        const std::string fault = MakeAndCompare(*movie, &steps, &off);
         if (!asked.empty()) {
-            std::printf("seed %d: %s%s\n%s", seed, told.c_str(), fault.empty() ? " exact" : "", fault.c_str());
+            std::printf("seed %d: %s%s\n%s%s", seed, told.c_str(), fault.empty() ? " exact" : "", off.c_str(),
+                        fault.c_str());
             if (std::getenv("KAVLO_TAPE_STEPS"))
                 std::printf("%s\n", steps.c_str());
             PrintTrace();
