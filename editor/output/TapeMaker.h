@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "model/ClipList.h"
@@ -118,6 +119,15 @@ public:
     Timecode WaitForMakePosition(Timecode target, BOOL evenCancelled = FALSE);
     // The primary maker's make position (or the make clock's) read now.
     Timecode ReadMakePosition();
+    // Sleeps until a look at the make position shows frame `frame` (its moment from the primary
+    // maker's frame edges): FALSE, without sleeping, when that moment is not known, has come, or
+    // lies more than a frame ahead. A command timed to that frame goes out right after it, from
+    // a thread that slept: the scheduler runs a thread that wakes from a sleep at once, where a
+    // busy machine can keep one that looks time after time waiting past the frame.
+    BOOL SleepUntilFrame(Timecode frame);
+    // Asked in a pass: when the pass is over, the worker sleeps until `frame` begins and runs the
+    // next pass then, whatever the poll would wait.
+    void WakeAt(Timecode frame);
 
     Kestor* GetKestor();
     Timecode GetSourcePosition(Timecode* position);
@@ -125,6 +135,9 @@ public:
     // Keeps what a reading of the source deck's status told: its position, its state, and when a
     // playing deck began its latest frame.
     void NoteSourceFrame(int position, int state);
+    // When the source deck's reported position turns to `position` (timeGetTime, at or just
+    // after the turn), from the closest look at a turn so far; 0 while no turn is known.
+    DWORD SourceFrameBegins(int position);
     // Whether the frame the source deck was last seen to begin is still going on (TRUE when none
     // was seen), with time for a command to go out in it.
     BOOL InSeenFrame() const;
@@ -143,6 +156,11 @@ public:
     // The make clock: started at a make position, it counts frames of real time from there.
     void StartClock(Timecode position);
     Timecode GetCurrentPosition(Timecode* position);
+    // When the make clock's frame `made` begins (timeGetTime); 0 while the clock is not running.
+    DWORD ClockFrameBegins(Timecode made);
+    // The make clock counts on as if started `frames` frames later: what it stood at it shows as
+    // many frames longer, however late the caller comes to it.
+    void ShiftClock(int frames);
     void SetLastPosition(Timecode position) { m_lastMakePosition.store(position.GetValue()); }
     Timecode GetLastPosition() const { return Timecode(m_lastMakePosition.load()); }
 
@@ -250,6 +268,13 @@ protected:
     // When the source deck was last seen to begin a frame while it played (timeGetTime).
     std::atomic<DWORD> m_frameSeenAt{0};
     std::atomic<int> m_frameSeen{0};
+    // The source deck's frame edges: the turn of its position seen nearest its edge (the turn to
+    // m_edgePosition came at or before m_edgeAt).
+    std::mutex m_edgeLock;
+    int m_edgePosition = 0;
+    DWORD m_edgeAt = 0;
+    BOOL m_edgeKnown = FALSE;
+    std::atomic<int> m_wakeFor{-1};
     std::atomic<int> m_lastMakePosition{0};
     std::atomic<int> m_resumePosition{0};
     RefPtr<ClipMaker> m_primary, m_primaryIn, m_primaryOut, m_overlay, m_overlayIn, m_overlayOut;
