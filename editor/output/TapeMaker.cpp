@@ -682,8 +682,17 @@ BOOL TapeMaker::RunSegment() {
             const int wake = m_wakeFor.exchange(-1);
             // A command of the next pass is timed to the frame `wake`: the pass comes as that
             // frame begins (when it is known when; else the poll's looks find it).
-            if (wake >= 0 && phase == &ClipMaker::Run && lastMade < wake && SleepUntilFrame(Timecode(wake)))
-                continue;
+            if (wake >= 0 && phase == &ClipMaker::Run && lastMade < wake) {
+                int past = 0;
+                if (SleepUntilFrame(Timecode(wake), &past))
+                    continue;
+                if (past > 0) {
+                    // The pass ran into the command's frame: the log tells by how much.
+                    CString text;
+                    text.Format("TapeMaker::RunSegment(): the pass before frame %d ended %d ms into it", wake, past);
+                    Step(text);
+                }
+            }
             const DWORD now = ::timeGetTime();
             if (m_lastMakePosition.load() != lastMade) {
                 lastMade = m_lastMakePosition.load();
@@ -987,12 +996,14 @@ Timecode TapeMaker::WaitForMakePosition(Timecode target, BOOL evenCancelled) {
     return now;
 }
 
-BOOL TapeMaker::SleepUntilFrame(Timecode frame) {
+BOOL TapeMaker::SleepUntilFrame(Timecode frame, int* past) {
     PrimaryMaker* primary = dynamic_cast<PrimaryMaker*>(static_cast<ClipMaker*>(m_primary));
     const DWORD at = primary ? primary->FrameLookAt(frame) : ClockFrameBegins(frame);
     if (!at)
         return FALSE;
     const int left = static_cast<int>(at - ::timeGetTime());
+    if (past)
+        *past = -left;
     // Due now, or more than a frame ahead (not this frame's next edge): the caller looks instead.
     if (left <= 0 || left > 1000000 / ClockFramesPer1000s())
         return FALSE;

@@ -124,7 +124,8 @@ public:
     // lies more than a frame ahead. A command timed to that frame goes out right after it, from
     // a thread that slept: the scheduler runs a thread that wakes from a sleep at once, where a
     // busy machine can keep one that looks time after time waiting past the frame.
-    BOOL SleepUntilFrame(Timecode frame);
+    // `past`, when given: the milliseconds by which that moment has gone by (negative: ahead).
+    BOOL SleepUntilFrame(Timecode frame, int* past = nullptr);
     // Asked in a pass: when the pass is over, the worker sleeps until `frame` begins and runs the
     // next pass then, whatever the poll would wait.
     void WakeAt(Timecode frame);
