@@ -444,13 +444,6 @@ int SceneMaker::Run() {
     return PrimaryMaker::Run();
 }
 
-DWORD SceneMaker::FrameLookAt(Timecode made) {
-    // A reading of the source deck takes a few milliseconds to come back, and one sent that much
-    // before the turn is seen already tells the new frame.
-    const DWORD turn = m_pMaker->SourceFrameBegins((m_pClip->GetTapePosition() + (made - ClipStart())).GetValue());
-    return turn ? turn - FramePoll::kLead : 0;
-}
-
 void SceneMaker::HoldPosition(BOOL hold, int) {
     if (hold)
         m_pMaker->SourcePause(FALSE);

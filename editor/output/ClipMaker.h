@@ -58,7 +58,8 @@ public:
     virtual void LoadFinalFrame() {}
     virtual Timecode GetPosition(Timecode* position);
     // When a look at the make position first shows frame `made` (timeGetTime), from the frame
-    // edges of what the make position follows; 0 when they are not known.
+    // edges of what the make position follows; 0 when they are not known (a scene's source deck:
+    // its frames are found by looking, with the poll's lead for a reading's way back).
     virtual DWORD FrameLookAt(Timecode) { return 0; }
     virtual void SetFinalGraphic(Clip*) {}
 
@@ -102,7 +103,6 @@ public:
     int Stop() override;
     void LoadFinalFrame() override;
     Timecode GetPosition(Timecode* position) override;
-    DWORD FrameLookAt(Timecode made) override;
     // The still that follows the scene, directly or after a transition; null when none.
     Clip* GetNextStill() const;
     BOOL LoadsStillDuringRun() const { return m_loadStillInRun; }

@@ -661,6 +661,7 @@ BOOL TapeMaker::RunSegment() {
         // did in that frame reaches the others within it.
         FramePoll poll(6);
         m_wakeFor.store(-1);
+        int lastLate = -1;  // the frame the log last told a late pass for
         for (;;) {
             int again = 0;
             // The primary maker reads the make position first in the pass: the poll times the
@@ -686,7 +687,8 @@ BOOL TapeMaker::RunSegment() {
                 int past = 0;
                 if (SleepUntilFrame(Timecode(wake), &past))
                     continue;
-                if (past > 0) {
+                if (past > 0 && wake != lastLate) {
+                    lastLate = wake;
                     // The pass ran into the command's frame: the log tells by how much.
                     CString text;
                     text.Format("TapeMaker::RunSegment(): the pass before frame %d ended %d ms into it", wake, past);
@@ -736,37 +738,12 @@ DWORD FramesAfter(DWORD from, int frames, long long framesPer1000s) {
 void TapeMaker::NoteSourceFrame(int position, int state) {
     // A playing deck that tells a new frame has just begun it: the moment the frames of the video
     // begin, which the make clock keeps in step with.
-    const BOOL playing = state == 2 && m_lastSourceState.load() == 2;
-    const int last = m_lastSourcePosition.load();
-    if (playing && position == last + 1) {
-        const DWORD now = ::timeGetTime();
-        m_frameSeenAt.store(now);
+    if (state == 2 && m_lastSourceState.load() == 2 && position == m_lastSourcePosition.load() + 1) {
+        m_frameSeenAt.store(::timeGetTime());
         m_frameSeen.store(1);
-        // Each turn is seen at or after its frame's edge, and the edges are a frame period apart:
-        // the turn that says the earliest edge times the frames to come. One a few seconds old
-        // gives way to any, so that a deck whose frames run a little off the nominal rate stays
-        // in step.
-        std::lock_guard<std::mutex> guard(m_edgeLock);
-        const DWORD timed = m_edgeKnown ? FramesAfter(m_edgeAt, position - m_edgePosition, ClockFramesPer1000s()) : 0;
-        if (!m_edgeKnown || static_cast<int>(now - timed) <= 0 || now - m_edgeAt > 3000) {
-            m_edgePosition = position;
-            m_edgeAt = now;
-            m_edgeKnown = TRUE;
-        }
-    } else if (!playing || position != last) {
-        // Paused, wound or sought: its frames may begin at other moments from here.
-        std::lock_guard<std::mutex> guard(m_edgeLock);
-        m_edgeKnown = FALSE;
     }
     m_lastSourcePosition.store(position);
     m_lastSourceState.store(state);
-}
-
-DWORD TapeMaker::SourceFrameBegins(int position) {
-    std::lock_guard<std::mutex> guard(m_edgeLock);
-    if (!m_edgeKnown || position < m_edgePosition)
-        return 0;
-    return FramesAfter(m_edgeAt, position - m_edgePosition, ClockFramesPer1000s());
 }
 
 BOOL TapeMaker::InSeenFrame() const {

@@ -17,7 +17,6 @@
 
 #include <atomic>
 #include <functional>
-#include <mutex>
 #include <thread>
 
 #include "model/ClipList.h"
@@ -136,9 +135,6 @@ public:
     // Keeps what a reading of the source deck's status told: its position, its state, and when a
     // playing deck began its latest frame.
     void NoteSourceFrame(int position, int state);
-    // When the source deck's reported position turns to `position` (timeGetTime, at or just
-    // after the turn), from the closest look at a turn so far; 0 while no turn is known.
-    DWORD SourceFrameBegins(int position);
     // Whether the frame the source deck was last seen to begin is still going on (TRUE when none
     // was seen), with time for a command to go out in it.
     BOOL InSeenFrame() const;
@@ -269,12 +265,6 @@ protected:
     // When the source deck was last seen to begin a frame while it played (timeGetTime).
     std::atomic<DWORD> m_frameSeenAt{0};
     std::atomic<int> m_frameSeen{0};
-    // The source deck's frame edges: the turn of its position seen nearest its edge (the turn to
-    // m_edgePosition came at or before m_edgeAt).
-    std::mutex m_edgeLock;
-    int m_edgePosition = 0;
-    DWORD m_edgeAt = 0;
-    BOOL m_edgeKnown = FALSE;
     std::atomic<int> m_wakeFor{-1};
     std::atomic<int> m_lastMakePosition{0};
     std::atomic<int> m_resumePosition{0};
