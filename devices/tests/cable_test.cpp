@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -470,3 +471,100 @@ TEST_F(VideoPathTest, TheLineInCarriesTheScenesToneWhilePlaying) {
 }
 
 }  // namespace
+
+// The decks and the box keep their state on the clock, not on who looks at them: the same stretch
+// recorded with a look at every frame and with the looks held back (nothing touches the cable or
+// the box for several frames, then one look) leaves the same tape, frame for frame, and the looks
+// the two have in common read the same positions and states.
+TEST_F(VideoPathTest, HeldBackLooksLeaveTheSameTape) {
+    wire.Open(0, deckwire::Protocol::Lanc);
+    wire.Open(1, deckwire::Protocol::IrRecord);
+    auto blank = cable->FindTape("blank");
+    auto sample = cable->FindTape("sample");
+    auto finder = [this](const std::string& name) { return cable->FindTape(name); };
+    auto send = [&](int driverCode) {
+        uint8_t code[5];
+        deckwire::Put32(code, deckwire::IrCode(0x12, driverCode));
+        code[4] = 1;
+        wire.Ask(1, Op::IrSend, {code, code + 5});
+    };
+    // What happens, at milliseconds from the stretch's start: the record code, two changes of the
+    // box's output level (a fade the recorder takes in), the pause code.
+    struct Event {
+        uint64_t at;
+        std::function<void()> act;
+    };
+    const std::vector<Event> events = {
+        {400, [&] { send(20); }},
+        {2410, [&] { box_kit::SetMixer(*box, 21, 60); }},
+        {2777, [&] { box_kit::SetMixer(*box, 21, 128); }},
+        {3215, [&] { send(3); }},
+    };
+    struct Seen {
+        std::vector<std::pair<int, int>> looks;  // source and record deck positions at the common looks
+        std::map<int, std::vector<uint8_t>> frames;
+        int endPosition = 0, endState = 0;
+    };
+    // Each stretch starts a whole number of 1001 ms after the last: the same phase against the
+    // frame clocks (30 frames to 1001 ms).
+    const uint64_t origin = (plat::Clock::PeekMs() / 1001 + 1) * 1001;
+    auto record = [&](int version, const std::vector<int>& gaps) {
+        const uint64_t start = origin + uint64_t(version) * 20020;
+        plat::Clock::Advance(start - plat::Clock::PeekMs());
+        blank->Erase();
+        devices::DeckOptions deck = cable->GetOptions().decks[1];
+        deck.position = 100;
+        deck.tape = "blank";
+        cable->SetDeck(1, deck);
+        {
+            auto guard = cable->Lock();
+            cable->Deck(0)->LoadTape(sample, 0, plat::Clock::PeekMs());
+            cable->Deck(0)->Command(2, plat::Clock::PeekMs());
+        }
+        box_kit::SetMixer(*box, 21, 128);
+        cable->Advance();
+        Seen seen;
+        size_t next = 0, gap = 0;
+        auto goTo = [&](uint64_t at) {
+            ASSERT_LE(plat::Clock::PeekMs(), start + at) << "a look moved the clock";
+            plat::Clock::Advance(start + at - plat::Clock::PeekMs());
+        };
+        // Looks on frame moments (1001/30 ms each), as many frames apart as the gaps say in turn.
+        for (int frame = 1; frame <= 150;) {
+            const uint64_t at = uint64_t(frame) * 1001 / 30;
+            while (next < events.size() && events[next].at <= at) {
+                goTo(events[next].at);
+                events[next++].act();
+            }
+            goTo(at);
+            const int source = wire.Position(0), recorder = wire.Position(1);
+            uint8_t luma[720], chroma[720];
+            box->OutputLine(240, luma, chroma);
+            if (frame % 15 == 0)
+                seen.looks.push_back({source, recorder});
+            frame += gaps[gap++ % gaps.size()];
+        }
+        goTo(uint64_t(151) * 1001 / 30);
+        seen.endPosition = wire.Position(1);
+        seen.endState = wire.State(1);
+        cable->Flush();
+        std::vector<uint8_t> planes(2 * devices::Tape::kPlane);
+        for (int p : blank->RecordedPositions()) {
+            blank->Render(p, planes.data(), planes.data() + devices::Tape::kPlane, finder);
+            seen.frames[p] = planes;
+        }
+        return seen;
+    };
+    const Seen everyFrame = record(0, {1});
+    // Held back: 5, 9 and 1 frames between looks, all landing on every 15th frame in turn.
+    const Seen heldBack = record(1, {5, 9, 1});
+    ASSERT_GT(everyFrame.frames.size(), 20u);
+    EXPECT_EQ(heldBack.looks, everyFrame.looks);
+    EXPECT_EQ(heldBack.endPosition, everyFrame.endPosition);
+    EXPECT_EQ(heldBack.endState, everyFrame.endState);
+    ASSERT_EQ(heldBack.frames.size(), everyFrame.frames.size());
+    for (const auto& [position, picture] : everyFrame.frames) {
+        ASSERT_TRUE(heldBack.frames.count(position)) << position;
+        EXPECT_TRUE(heldBack.frames.at(position) == picture) << "the frame at " << position << " differs";
+    }
+}

@@ -196,8 +196,12 @@ int PrimaryMaker::Run() {
             player->Play();
     }
     if (!m_recordingStarted) {
-        if (now < recordTime)
+        if (now < recordTime) {
+            // The command goes out from the pass that comes right after its frame begins.
+            if (now == recordTime - 1)
+                m_pMaker->WakeAt(recordTime);
             return 1;
+        }
         m_recordingStarted = TRUE;
         // The position read right before the command goes: the frame the command goes out in
         // is the one read, however long the pass took since its first reading, and the deck
@@ -220,8 +224,11 @@ int PrimaryMaker::Run() {
               (LPCTSTR)SegStart().FormatShort(), R);
     }
     if (!m_paused) {
-        if (now < pauseTime)
+        if (now < pauseTime) {
+            if (now == pauseTime - 1)
+                m_pMaker->WakeAt(pauseTime);
             return 1;
+        }
         PrimaryOutMaker* out = As<PrimaryOutMaker>(m_pMaker->GetPrimaryOut());
         if (out && out->GetClipToGrab() == m_pClip) {
             if (P > 0 && SetupGrabDuringIrSend(now)) {
@@ -238,8 +245,7 @@ int PrimaryMaker::Run() {
             }
         } else {
             if (P < 0)
-                while (GetPosition(NULL) < SegEnd() - P && !m_pMaker->IsCancelled()) {
-                }
+                m_pMaker->WaitForMakePosition(SegEnd() - P);
             // Read right before the command, as the record's: the frames it goes out late the
             // record deck writes on.
             const int late = (GetPosition(NULL) - (P < 0 ? SegEnd() - P : pauseTime)).GetValue();
@@ -278,16 +284,20 @@ void PrimaryMaker::FinalFrameTaken() {
 
 void PrimaryMaker::HoldRun(int frames) {
     Trace("PrimaryMaker::Run: the record command went out %d frames late; the run waits as long", frames);
-    HoldPosition(TRUE);
-    const DWORD from = ::timeGetTime();
+    // Whole frames of the video's rate, timed from when what the make position follows stood
+    // still (a source deck's pause takes effect when its command is through, which the light of
+    // an infrared send can hold up) and slept for, not spun: rounded to the millisecond, never
+    // to whole milliseconds a frame, which over ten frames would leave it short by a third of one.
+    HoldPosition(TRUE, frames);
+    const long long framesPer1000s = Timecode::GetFramesPerSecond() == 30 ? 29970 : 1000LL * Timecode::GetFramesPerSecond();
+    const DWORD until = ::timeGetTime() + static_cast<DWORD>((frames * 1000000000LL / framesPer1000s + 500) / 1000);
     PlayerWnd* player = m_playerStarted ? m_pMaker->GetPlayerWnd() : NULL;
     if (player)
         player->Pause();
-    // Frame-exact, as the pause and the grab are.
-    const DWORD wait = static_cast<DWORD>(Timecode::FramesToMilliseconds(frames));
-    while (::timeGetTime() - from < wait && !m_pMaker->IsCancelled()) {
-    }
-    HoldPosition(FALSE);
+    for (int left = static_cast<int>(until - ::timeGetTime()); left > 0 && !m_pMaker->IsCancelled();
+         left = static_cast<int>(until - ::timeGetTime()))
+        ::Sleep(static_cast<DWORD>(std::min(left, 50)));
+    HoldPosition(FALSE, frames);
     if (player)
         player->Play();
 }
@@ -434,7 +444,7 @@ int SceneMaker::Run() {
     return PrimaryMaker::Run();
 }
 
-void SceneMaker::HoldPosition(BOOL hold) {
+void SceneMaker::HoldPosition(BOOL hold, int) {
     if (hold)
         m_pMaker->SourcePause(FALSE);
     else
@@ -508,11 +518,12 @@ int GraphicMaker::Start() {
 
 int GraphicMaker::Run() { return PrimaryMaker::Run(); }
 
-void GraphicMaker::HoldPosition(BOOL hold) {
-    if (hold)
-        m_heldAt = GetPosition(NULL);
-    else
-        m_pMaker->StartClock(m_heldAt);
+DWORD GraphicMaker::FrameLookAt(Timecode made) { return m_pMaker->ClockFrameBegins(made); }
+
+void GraphicMaker::HoldPosition(BOOL hold, int frames) {
+    // Shifted by whole frames, the clock keeps its frames' edges on the box's field pulse.
+    if (!hold)
+        m_pMaker->ShiftClock(frames);
 }
 
 int GraphicMaker::Stop() {

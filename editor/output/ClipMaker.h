@@ -57,6 +57,10 @@ public:
     int Stop() override;
     virtual void LoadFinalFrame() {}
     virtual Timecode GetPosition(Timecode* position);
+    // When a look at the make position first shows frame `made` (timeGetTime), from the frame
+    // edges of what the make position follows; 0 when they are not known (a scene's source deck:
+    // its frames are found by looking, with the poll's lead for a reading's way back).
+    virtual DWORD FrameLookAt(Timecode) { return 0; }
     virtual void SetFinalGraphic(Clip*) {}
 
     // How late the player's sound starts after a seek to position, in frames (kept process-wide).
@@ -75,8 +79,9 @@ protected:
     // would start the tape that many frames into the segment. The run stands still for as long
     // instead (what the make position follows, and the sound), so that it starts on its frame.
     void HoldRun(int frames);
-    // Stops what the make position follows, or lets it go on from where it stood.
-    virtual void HoldPosition(BOOL) {}
+    // Stops what the make position follows, or lets it go on from where it stood, `frames`
+    // frames behind.
+    virtual void HoldPosition(BOOL, int /*frames*/) {}
     // After the grab of the clip's last frame for the out-transition (or its miss).
     void FinalFrameTaken();
 
@@ -105,7 +110,7 @@ public:
 
 protected:
     // The source deck pauses, and plays again.
-    void HoldPosition(BOOL hold) override;
+    void HoldPosition(BOOL hold, int frames) override;
 
 private:
     void LoadNextGraphic();
@@ -128,17 +133,17 @@ public:
     int Stop() override;
     void LoadFinalFrame() override;
     Timecode GetPosition(Timecode* position) override;
+    DWORD FrameLookAt(Timecode made) override;
     void SetFinalGraphic(Clip* clip) override;
     BOOL IsPictureLoaded() const { return m_pictureLoaded; }
 
 protected:
-    // The make clock stands at its position, and counts on from there.
-    void HoldPosition(BOOL hold) override;
+    // The make clock counts on as many frames later.
+    void HoldPosition(BOOL hold, int frames) override;
 
 private:
     BOOL m_pictureLoaded = FALSE;
     RefPtr<Clip> m_finalGraphic;
-    Timecode m_heldAt;
 };
 
 class TransitionMaker : public ClipMaker {

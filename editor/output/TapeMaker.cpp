@@ -175,6 +175,7 @@ void TapeMaker::Reset() {
     m_recording.store(0);
     m_clockTime.store(0);
     m_lastMakePosition.store(0);
+    m_wakeFor.store(-1);
     Settings* settings = GetSettings();
     SetUseTapeSync(settings ? settings->GetUseQuorvin() : TRUE);
 }
@@ -661,6 +662,8 @@ BOOL TapeMaker::RunSegment() {
         // after a move, as many passes as there are makers run at once, so that what one maker
         // did in that frame reaches the others within it.
         FramePoll poll(6);
+        m_wakeFor.store(-1);
+        int lastLate = -1;  // the frame the log last told a late pass for
         for (;;) {
             int again = 0;
             // The primary maker reads the make position first in the pass: the poll times the
@@ -679,6 +682,21 @@ BOOL TapeMaker::RunSegment() {
             }
             if (cancelled || !again)
                 break;
+            const int wake = m_wakeFor.exchange(-1);
+            // A command of the next pass is timed to the frame `wake`: the pass comes as that
+            // frame begins (when it is known when; else the poll's looks find it).
+            if (wake >= 0 && phase == &ClipMaker::Run && lastMade < wake) {
+                int past = 0;
+                if (SleepUntilFrame(Timecode(wake), &past))
+                    continue;
+                if (past > 0 && wake != lastLate) {
+                    lastLate = wake;
+                    // The pass ran into the command's frame: the log tells by how much.
+                    CString text;
+                    text.Format("TapeMaker::RunSegment(): the pass before frame %d ended %d ms into it", wake, past);
+                    Step(text);
+                }
+            }
             const DWORD now = ::timeGetTime();
             if (m_lastMakePosition.load() != lastMade) {
                 lastMade = m_lastMakePosition.load();
@@ -710,6 +728,14 @@ Timecode TapeMaker::GetSourcePosition(Timecode* position) {
         *position = pos;
     return Timecode(pos);
 }
+
+namespace {
+// The moment `frames` frames after one at `from` (timeGetTime), rounded up to the millisecond.
+DWORD FramesAfter(DWORD from, int frames, long long framesPer1000s) {
+    const long long us = (static_cast<long long>(frames) * 1000000000LL + framesPer1000s - 1) / framesPer1000s;
+    return from + static_cast<DWORD>((us + 999) / 1000);
+}
+}  // namespace
 
 void TapeMaker::NoteSourceFrame(int position, int state) {
     // A playing deck that tells a new frame has just begun it: the moment the frames of the video
@@ -948,10 +974,34 @@ Timecode TapeMaker::WaitForMakePosition(Timecode target, BOOL evenCancelled) {
     const DWORD limit = ::timeGetTime() + GetPollTimeout();
     FramePoll poll;
     while (now < target && (evenCancelled || !m_cancel.load()) && static_cast<int>(::timeGetTime() - limit) < 0) {
-        poll.Pace(now.GetValue(), ::timeGetTime());
+        // In the last frame before the target: a sleep to the target's edge, or the poll's.
+        if (now != target - 1 || !SleepUntilFrame(target))
+            poll.Pace(now.GetValue(), ::timeGetTime());
         now = ReadMakePosition();
     }
     return now;
+}
+
+BOOL TapeMaker::SleepUntilFrame(Timecode frame, int* past) {
+    PrimaryMaker* primary = dynamic_cast<PrimaryMaker*>(static_cast<ClipMaker*>(m_primary));
+    const DWORD at = primary ? primary->FrameLookAt(frame) : ClockFrameBegins(frame);
+    if (!at)
+        return FALSE;
+    const int left = static_cast<int>(at - ::timeGetTime());
+    if (past)
+        *past = -left;
+    // Due now, or more than a frame ahead (not this frame's next edge): the caller looks instead.
+    if (left <= 0 || left > 1000000 / ClockFramesPer1000s())
+        return FALSE;
+    ::Sleep(static_cast<DWORD>(left));
+    return TRUE;
+}
+
+void TapeMaker::WakeAt(Timecode frame) {
+    const int wanted = frame.GetValue();
+    int armed = m_wakeFor.load();
+    while ((armed < 0 || wanted < armed) && !m_wakeFor.compare_exchange_weak(armed, wanted)) {
+    }
 }
 
 void TapeMaker::TargetPauseAndGrab(Timecode now, Timecode pause, Timecode grab) {
@@ -1045,6 +1095,22 @@ void TapeMaker::StartClock(Timecode position) {
     m_clockTime.store(now ? now : 1);
     m_clockPosition = position;
     m_lastMakePosition.store(position.GetValue());
+}
+
+DWORD TapeMaker::ClockFrameBegins(Timecode made) {
+    const DWORD started = m_clockTime.load();
+    if (!started || made < m_clockPosition)
+        return 0;
+    return FramesAfter(started, (made - m_clockPosition).GetValue(), ClockFramesPer1000s());
+}
+
+void TapeMaker::ShiftClock(int frames) {
+    const DWORD started = m_clockTime.load();
+    if (!started || frames <= 0)
+        return;
+    const long long us = static_cast<long long>(frames) * 1000000000LL / ClockFramesPer1000s();
+    const DWORD moved = started + static_cast<DWORD>((us + 500) / 1000);
+    m_clockTime.store(moved ? moved : 1);
 }
 
 Timecode TapeMaker::GetCurrentPosition(Timecode* position) {

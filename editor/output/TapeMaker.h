@@ -122,6 +122,16 @@ public:
     Timecode WaitForMakePosition(Timecode target, BOOL evenCancelled = FALSE);
     // The primary maker's make position (or the make clock's) read now.
     Timecode ReadMakePosition();
+    // Sleeps until a look at the make position shows frame `frame` (its moment from the primary
+    // maker's frame edges): FALSE, without sleeping, when that moment is not known, has come, or
+    // lies more than a frame ahead. A command timed to that frame goes out right after it, from
+    // a thread that slept: the scheduler runs a thread that wakes from a sleep at once, where a
+    // busy machine can keep one that looks time after time waiting past the frame.
+    // `past`, when given: the milliseconds by which that moment has gone by (negative: ahead).
+    BOOL SleepUntilFrame(Timecode frame, int* past = nullptr);
+    // Asked in a pass: when the pass is over, the worker sleeps until `frame` begins and runs the
+    // next pass then, whatever the poll would wait.
+    void WakeAt(Timecode frame);
 
     Kestor* GetKestor();
     Timecode GetSourcePosition(Timecode* position);
@@ -147,6 +157,11 @@ public:
     // The make clock: started at a make position, it counts frames of real time from there.
     void StartClock(Timecode position);
     Timecode GetCurrentPosition(Timecode* position);
+    // When the make clock's frame `made` begins (timeGetTime); 0 while the clock is not running.
+    DWORD ClockFrameBegins(Timecode made);
+    // The make clock counts on as if started `frames` frames later: what it stood at it shows as
+    // many frames longer, however late the caller comes to it.
+    void ShiftClock(int frames);
     void SetLastPosition(Timecode position) { m_lastMakePosition.store(position.GetValue()); }
     Timecode GetLastPosition() const { return Timecode(m_lastMakePosition.load()); }
 
@@ -269,6 +284,7 @@ protected:
     // When the source deck was last seen to begin a frame while it played (timeGetTime).
     std::atomic<DWORD> m_frameSeenAt{0};
     std::atomic<int> m_frameSeen{0};
+    std::atomic<int> m_wakeFor{-1};
     std::atomic<int> m_lastMakePosition{0};
     std::atomic<int> m_resumePosition{0};
     RefPtr<ClipMaker> m_primary, m_primaryIn, m_primaryOut, m_overlay, m_overlayIn, m_overlayOut;

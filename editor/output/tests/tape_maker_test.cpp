@@ -992,6 +992,10 @@ TEST_F(TapeMovieRun, AWorkerLateAtTheJoinsDelaysTheRunAndPassesOverNoFrame) {
             EXPECT_TRUE(placed) << wrong << " not on the tape from " << delay << " frames late on\n"
                                 << tape_kit::CompareScenes(record, *movie, "sample", shift + delay) << recorded;
             delay = found;
+            // Held for whole frames, what the make position follows stands exactly the late
+            // frames behind: with only the records late, every scene is where the movie has it.
+            if (!c.pause)
+                EXPECT_EQ(found, 0) << wrong << " held a frame more or less than the record went out late";
         }
         if (!placed)
             continue;
