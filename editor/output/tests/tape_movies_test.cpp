@@ -548,8 +548,10 @@ TEST_F(TapeMovies, GeneratedMoviesAreOnTheTapeFrameForFrame) {
     // wipe out of a still holds the frame buffer and comes back after it (32); a title over the
     // scene after a still that a pattern wipe led into, keyed by its own alpha (21); a title
     // from the segment before that runs past the start of a wipe between scenes, which it keeps
-    // from the box: the wipe a cut, the title on to its end (64).
-    std::vector<int> seeds = {5, 11, 13, 4, 23, 24, 3, 135, 99, 56, 65, 80, 66, 168, 126, 70, 32, 21, 64};
+    // from the box: the wipe a cut, the title on to its end (64); a title whose out part is run
+    // while the record deck's pause goes out by infrared and the source position is counted on
+    // from the last one read (101).
+    std::vector<int> seeds = {5, 11, 13, 4, 23, 24, 3, 135, 99, 56, 65, 80, 66, 168, 126, 70, 32, 21, 64, 101};
     if (!asked.empty()) {
         seeds.clear();
         for (int seed = first; seed <= last; seed++)
