@@ -566,8 +566,16 @@ int TransitionMaker::Run() {
 int PrimaryInMaker::Load() {
     m_pFromClip = IsFade() ? NULL : m_pClip->GetPrev();
     m_fadePair = FALSE;
-    if (m_pMaker->IsEffectHeld())
+    if (m_pMaker->IsEffectHeld()) {
+        // A title going on from the segment before keeps the box it holds: this transition is
+        // not made, and the tape cuts from one picture to the other.
+        Clip* holder = m_pMaker->GetEffectClip();
+        if (holder && holder != m_pClip && holder->GetTrack() == 1) {
+            m_cut = TRUE;
+            m_pMaker->NoteCutForTitle(m_pClip);
+        }
         return 0;
+    }
     Clip* primary = m_pMaker->GetPrimary()->GetClip();
     Transition* transition = GetTransition();
     KestorEffect* effect = NULL;
@@ -653,13 +661,17 @@ void PrimaryInMaker::DoStart() {
     } else if (!m_loaded) {
         Load();
     }
-    if (m_pMaker->IsEffectHeld() && !m_started && !m_fadePair) {
+    // Running the title's effect here would take it off the box as the title's own maker runs
+    // it in, and back at the transition's start: it stays the title's to run.
+    if (m_pMaker->IsEffectHeld() && !m_started && !m_fadePair && !m_cut) {
         m_pMaker->TriggerEffect();
         m_started = TRUE;
     }
 }
 
 int PrimaryInMaker::Run() {
+    if (m_cut)
+        return Now() < ClipEnd() + kAfterEnd ? 1 : 0;
     const int again = TransitionMaker::Run();
     if (!again && !m_released) {
         m_released = TRUE;

@@ -180,6 +180,8 @@ public:
 private:
     Clip* m_pFromClip = NULL;
     BOOL m_alphaLoaded = FALSE, m_started = FALSE, m_fadePair = FALSE, m_stillFadeLoaded = FALSE, m_released = FALSE;
+    // A title holds the box: the transition is a cut, and the title's effect is left to it.
+    BOOL m_cut = FALSE;
 };
 
 class PrimaryOutMaker : public TransitionMaker {

@@ -146,7 +146,13 @@ int LancDeck::InterpolateTimecode(int* position, int counter, int now) {
     LancDeckHardware* h = Lanc();
     if (counter > h->lastCounter) {
         h->anchorPosition = h->previousPosition;
-        h->anchorTime = h->previousTime;
+        // The frames count from where the last position's frame began, not from its last read:
+        // a read late in the frame, or one the driver kept stale while it could not read, put
+        // each frame counted on as much later, up to past the box's field pulse in that frame,
+        // and what waits on that pulse then went a frame late. A position read for longer than a
+        // frame stood still; it counts from its last read.
+        const int since = h->previousSince;
+        h->anchorTime = h->previousTime - since <= Timecode::FramesToMilliseconds(1) ? since : h->previousTime;
         h->windowStart = now;
         h->interpolating = 1;
     }
@@ -163,6 +169,8 @@ int LancDeck::InterpolateTimecode(int* position, int counter, int now) {
         if (static_cast<unsigned>(now - h->windowStart) > 1000u)
             h->interpolating = 0;
     }
+    if (*position != h->previousPosition || h->previousTime == 0)
+        h->previousSince = now;
     h->previousPosition = *position;
     h->previousTime = now;
     h->lastCounter = counter;

@@ -38,6 +38,8 @@ public:
     int interpolating = 0;
     int previousPosition = 0;
     int previousTime = 0;
+    // When previousPosition was first read: close to where its frame began.
+    int previousSince = 0;
 };
 
 class ControlMDeckHardware : public DeckHardware {

@@ -245,6 +245,7 @@ BOOL TapeMaker::DoMakeTape(ClipList* movie, ClipList* made, Timecode start, Time
     m_movieList = movie;
     m_madeList = made;
     m_titlesOff.clear();
+    m_cutsForTitles.clear();
     made->UnifySourceTapes(TRUE);
     m_start = start;
     const Timecode length = made->GetLength();
@@ -1152,6 +1153,15 @@ void TapeMaker::NoteTitleBack(Clip* title, Timecode from) {
             text.Format("the box's one frame buffer: title shown again from %d", off.to);
             Step(text);
         }
+}
+
+void TapeMaker::NoteCutForTitle(Clip* transition) {
+    if (std::find(m_cutsForTitles.begin(), m_cutsForTitles.end(), transition) != m_cutsForTitles.end())
+        return;
+    m_cutsForTitles.push_back(transition);
+    CString text;
+    text.Format("the box held by a title: transition at %d made as a cut", transition->GetStart().GetValue());
+    Step(text);
 }
 
 BOOL TapeMaker::IsTitleOff(Clip* title) const {

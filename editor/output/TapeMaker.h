@@ -177,6 +177,11 @@ public:
     void NoteTitleBack(Clip* title, Timecode from);
     BOOL IsTitleOff(Clip* title) const;
     std::vector<TitleOff> GetTitlesOff() const { return m_titlesOff; }
+    // A title that runs past the start of a transition between scenes still holds the box's
+    // effect and frame buffer: the transition's maker loads nothing and the tape cuts there.
+    // The run keeps which transitions it made as cuts.
+    void NoteCutForTitle(Clip* transition);
+    std::vector<const Clip*> GetCutsForTitles() const { return m_cutsForTitles; }
     void HoldPrimaryBuffers();
     void PreloadGraphic(Clip* clip);
     void ClearPreloadedGraphic() { m_graphicPreloaded = FALSE; }
@@ -262,6 +267,7 @@ protected:
     KestorEffect* m_pEffect = NULL;
     int m_effectNumber = 0;
     std::vector<TitleOff> m_titlesOff;
+    std::vector<const Clip*> m_cutsForTitles;
     BOOL m_runPhase = FALSE;
     // A title that the frame buffer is taken from as a new picture goes into it.
     void FbufTaken(Clip* by);

@@ -218,6 +218,40 @@ TEST_F(DeckLibraryTest, LancInterpolationCorrectsOnlyWhileTheCounterMoved) {
     EXPECT_EQ(deck.InterpolateTimecode(&position, 3, 4000), 2);
 }
 
+// The frames counted on go from where the last position's frame began (its first read), not from
+// its last read: read late in its frame, the next frame would come as much late, past the box's
+// field pulse in the middle of it.
+TEST_F(DeckLibraryTest, LancInterpolationCountsFromTheFirstReadOfTheLastPosition) {
+    LancDeck deck;
+    Timecode::SetFramesPerSecond(30);
+    int position = 199;
+    deck.InterpolateTimecode(&position, 0, 967);
+    position = 200;
+    deck.InterpolateTimecode(&position, 0, 1000);
+    position = 200;
+    deck.InterpolateTimecode(&position, 0, 1025);
+    struct Case {
+        int at, want;
+    } cases[] = {{1030, 200}, {1033, 200}, {1034, 201}, {1067, 202}};
+    for (const Case& c : cases) {
+        position = 200;  // the driver could not read: the same position each time
+        deck.InterpolateTimecode(&position, 1, c.at);
+        EXPECT_EQ(position, c.want) << "at " << c.at;
+    }
+    // A position read for longer than a frame stood still (a deck that just began to play): it
+    // counts from its last read.
+    position = 300;
+    deck.InterpolateTimecode(&position, 1, 5000);
+    position = 300;
+    deck.InterpolateTimecode(&position, 1, 5100);
+    position = 300;
+    deck.InterpolateTimecode(&position, 2, 5120);
+    EXPECT_EQ(position, 300);
+    position = 300;
+    deck.InterpolateTimecode(&position, 2, 5134);
+    EXPECT_EQ(position, 301);
+}
+
 TEST_F(DeckLibraryTest, ControlMDeviceTypesAndSpecials) {
     ControlMDeck deck;
     struct Case {

@@ -379,8 +379,11 @@ struct ExpectedFrame {
 // the second as it plays, one from or into a still mixes the scene as it plays with the still,
 // a fade takes the picture under it to or from black, and a transition with nothing before it
 // starts from black.
+// A transition in `cuts` (the run made it as a cut: a title held the box) is the picture before
+// it up to that picture's end, then the one after it, each with the title over it.
 inline std::vector<ExpectedFrame> ExpectedMovie(const ClipList& made,
-                                                const std::function<std::string(const Clip&)>& deckTape) {
+                                                const std::function<std::string(const Clip&)>& deckTape,
+                                                const std::vector<const Clip*>& cuts = {}) {
     const ClipPtrList& clips = made.GetClips();
     int end = 0;
     for (POSITION pos = clips.GetHeadPosition(); pos;) {
@@ -419,6 +422,15 @@ inline std::vector<ExpectedFrame> ExpectedMovie(const ClipList& made,
                 picture = clip;
         }
         ExpectedFrame frame;
+        if (transition && std::find(cuts.begin(), cuts.end(), transition) != cuts.end()) {
+            const Clip* before = transition->GetPrev();
+            const Clip* after = transition->GetNext();
+            if (before && before->GetTrack() == 0 && movie < int(before->GetEnd().GetValue()))
+                picture = before;
+            else if (after && after->GetTrack() == 0)
+                picture = after;
+            transition = nullptr;
+        }
         if (!transition) {
             frame.picture = pictureOf(picture, movie);
             frame.picture.title = frame.picture.kind == MoviePicture::Black ? nullptr : title;
@@ -1077,11 +1089,13 @@ inline void DumpFrame(devices::Tape& record, const devices::TapeFinder& finder, 
 // held and the right frame playing; nothing recorded past the movie. What differs, a line for each
 // run of frames that does; empty when the tape is the movie.
 // Where the run kept that a title was not on the box (another clip's picture held the box's one
-// frame buffer, `titlesOff`: movie frames from, up to to), the frames are the picture without it.
+// frame buffer, `titlesOff`: movie frames from, up to to), the frames are the picture without it;
+// where it made a transition as a cut (`cuts`), the frames are the cut's.
 inline std::string CompareMovie(devices::Tape& record, const devices::TapeFinder& finder, const ClipList& made,
                                 const std::function<std::string(const Clip&)>& deckTape, int first,
-                                const std::vector<std::pair<int, int>>& titlesOff = {}) {
-    std::vector<ExpectedFrame> want = ExpectedMovie(made, deckTape);
+                                const std::vector<std::pair<int, int>>& titlesOff = {},
+                                const std::vector<const Clip*>& cuts = {}) {
+    std::vector<ExpectedFrame> want = ExpectedMovie(made, deckTape, cuts);
     for (const auto& [from, to] : titlesOff)
         for (int movie = std::max(from, 0); movie < to && movie < int(want.size()); movie++)
             if (!want[size_t(movie)].mix)

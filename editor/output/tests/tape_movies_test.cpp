@@ -280,8 +280,32 @@ protected:
             if (!HeldByTransition(*made, t))
                 unheld += "movie " + frames + ": the title kept off where no transition holds the frame buffer\n";
         }
+        const std::vector<const Clip*> cuts = maker.GetCutsForTitles();
+        for (const Clip* t : cuts) {
+            const std::string frames =
+                std::to_string(t->GetStart().GetValue()) + ".." + std::to_string(t->GetEnd().GetValue() - 1);
+            if (titlesOff)
+                *titlesOff += "the box held by a title: transition at movie " + frames + " made as a cut\n";
+            if (!TitleAtStart(*made, *t))
+                unheld += "movie " + frames + ": the transition made as a cut where no title holds the box\n";
+        }
         return unheld + tape_kit::CompareMovie(record, Finder(), *made,
-                                               [this](const Clip& c) { return DeckTapeOf(c); }, positions.front(), off);
+                                               [this](const Clip& c) { return DeckTapeOf(c); }, positions.front(), off,
+                                               cuts);
+    }
+
+    // A transition is made as a cut only where a title begun before it runs past its start: the
+    // title still holds the box's effect and frame buffer there.
+    static bool TitleAtStart(const ClipList& made, const Clip& transition) {
+        const int start = int(transition.GetStart().GetValue());
+        const ClipPtrList& clips = made.GetClips();
+        for (POSITION pos = clips.GetHeadPosition(); pos;) {
+            const Clip* t = clips.GetNext(pos);
+            if (t->GetTrack() == 1 && !t->GetTransition() && t->GetStart().GetValue() < start &&
+                t->GetEnd().GetValue() > start)
+                return true;
+        }
+        return false;
     }
 
     // A title is off the box only from where a transition's picture takes the frame buffer (the
@@ -522,8 +546,12 @@ TEST_F(TapeMovies, GeneratedMoviesAreOnTheTapeFrameForFrame) {
     // of its segment's end (126); a title over a scene's last frame grabbed for a wipe into the other
     // tape, the title off that frame and the grabbed frame kept (70); a title that waits while a
     // wipe out of a still holds the frame buffer and comes back after it (32); a title over the
-    // scene after a still that a pattern wipe led into, keyed by its own alpha (21).
-    std::vector<int> seeds = {5, 11, 13, 4, 23, 24, 3, 135, 99, 56, 65, 80, 66, 168, 126, 70, 32, 21};
+    // scene after a still that a pattern wipe led into, keyed by its own alpha (21); a title
+    // from the segment before that runs past the start of a wipe between scenes, which it keeps
+    // from the box: the wipe a cut, the title on to its end (64); a title whose out part is run
+    // while the record deck's pause goes out by infrared and the source position is counted on
+    // from the last one read (101).
+    std::vector<int> seeds = {5, 11, 13, 4, 23, 24, 3, 135, 99, 56, 65, 80, 66, 168, 126, 70, 32, 21, 64, 101};
     if (!asked.empty()) {
         seeds.clear();
         for (int seed = first; seed <= last; seed++)
