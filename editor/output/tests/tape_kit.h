@@ -1200,6 +1200,8 @@ struct Stretch {
 class TapeRunTest : public deck_kit::DeckTest {
 protected:
     TapeRunTest() {
+        // As on the program's thread: the run's player builds its media graph there.
+        CoInitialize(nullptr);
         Timecode::SetFramesPerSecond(30);
         app.m_pHardwareManager = &hardware;
         TapeMaker::SetPollTimeout(120000);
@@ -1207,6 +1209,7 @@ protected:
     ~TapeRunTest() override {
         hardware.DisconnectDecks();
         app.m_pHardwareManager = NULL;
+        CoUninitialize();
     }
 
     // Answers the next dialog with OK after putting the tape into the source deck.
