@@ -1199,6 +1199,16 @@ struct Stretch {
 
 class TapeRunTest : public deck_kit::DeckTest {
 protected:
+    // While it lives, only the run's own reads and sleeps move the held clock, as in
+    // PumpWhileMaking: the run's player polls its position on a timer from its start, and a poll
+    // that ran out would move the clock on under the worker, by a frame and more at a time.
+    struct RunOwnsClock {
+        RunOwnsClock() { plat::Clock::SetWaitsMoveHeldClock(false); }
+        ~RunOwnsClock() { plat::Clock::SetWaitsMoveHeldClock(true); }
+        RunOwnsClock(const RunOwnsClock&) = delete;
+        RunOwnsClock& operator=(const RunOwnsClock&) = delete;
+    };
+
     TapeRunTest() {
         // As on the program's thread: the run's player builds its media graph there.
         CoInitialize(nullptr);
@@ -1318,6 +1328,7 @@ protected:
     }
     // Runs a tape maker over the list without a panel and waits for its end.
     void Run(TapeMaker& maker, ClipList* list, Timecode start = 0, Timecode end = 0, int resume = 0) {
+        RunOwnsClock owns;
         ASSERT_TRUE(maker.DoMakeTape(NULL, list, start, end, resume));
         maker.WaitForWorker();
     }

@@ -469,9 +469,12 @@ TEST_F(RunControl, TheRangeIsCutToTheMovieAndMissingDecksEndTheRunAtOnce) {
     } cases[] = {{0, 60}, {5000, 60}};
     for (const Case& c : cases) {
         StepMaker maker;
-        ASSERT_TRUE(maker.DoMakeTape(NULL, movie, 0, c.end, 0));
-        EXPECT_EQ(maker.GetEnd(), c.made) << c.end;
-        maker.WaitForWorker();
+        {
+            RunOwnsClock owns;
+            ASSERT_TRUE(maker.DoMakeTape(NULL, movie, 0, c.end, 0));
+            EXPECT_EQ(maker.GetEnd(), c.made) << c.end;
+            maker.WaitForWorker();
+        }
         EXPECT_TRUE(maker.IsCompleted()) << c.end;
     }
     // Without a source deck: the trouble box, and nothing started.
@@ -489,8 +492,11 @@ TEST_F(RunControl, APausedRunLeavesTheRecordDeckPausedAndResumesWhereItStopped) 
     RefPtr<ClipList> movie = TwoScenes();
     StepMaker maker;
     AtFirstRecording(maker, 60, [](TapeMaker& m) { m.Pause(); });
-    ASSERT_TRUE(maker.DoMakeTape(NULL, movie, 0, 0, 0));
-    maker.WaitForWorker();
+    {
+        RunOwnsClock owns;
+        ASSERT_TRUE(maker.DoMakeTape(NULL, movie, 0, 0, 0));
+        maker.WaitForWorker();
+    }
     maker.onStep = nullptr;
     EXPECT_FALSE(maker.IsCompleted());
     EXPECT_TRUE(maker.GetResume());
@@ -517,8 +523,11 @@ TEST_F(RunControl, ACancelledRunStopsTheRecordDeckAndIsNotCompleted) {
     RefPtr<ClipList> movie = TwoScenes();
     StepMaker maker;
     AtFirstRecording(maker, 30, [](TapeMaker& m) { m.Cancel(); });
-    ASSERT_TRUE(maker.DoMakeTape(NULL, movie, 0, 0, 0));
-    maker.WaitForWorker();
+    {
+        RunOwnsClock owns;
+        ASSERT_TRUE(maker.DoMakeTape(NULL, movie, 0, 0, 0));
+        maker.WaitForWorker();
+    }
     EXPECT_FALSE(maker.IsCompleted());
     EXPECT_FALSE(maker.GetResume());
     plat::Clock::Advance(1000);

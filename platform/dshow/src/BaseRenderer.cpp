@@ -226,11 +226,12 @@ HRESULT BaseRenderer::EndOfStream() {
     // Complete once the device has played out what it holds, so the end is not cut short. A clock
     // that skips (virtual or held) is moved on no further than the sound the device still holds;
     // past that the wait is in real time for the device's own thread, which a busy machine can hold
-    // back: skipping on would run the clock far past the end of the sound meanwhile.
+    // back: skipping on would run the clock far past the end of the sound meanwhile. A clock moved
+    // by others is not moved here at all.
     const uint64_t heardBy = plat::Clock::PeekMs() + HeldMs() + 1;
     while (!Drained()) {
         const bool skipping = plat::Clock::IsVirtual() || plat::Clock::IsRealTimeHeld();
-        if (skipping && plat::Clock::PeekMs() >= heardBy) {
+        if (skipping && (ClockMovedByOthers() || plat::Clock::PeekMs() >= heardBy)) {
             m_changed.wait_for(lock, std::chrono::milliseconds(1));
         } else {
             lock.unlock();

@@ -126,6 +126,10 @@ void SystemClock::Worker() {
     }
 }
 
+bool ClockMovedByOthers() {
+    return plat::Clock::IsPaced() || (plat::Clock::IsRealTimeHeld() && !plat::Clock::DoWaitsMoveHeldClock());
+}
+
 bool WaitForClock(IReferenceClock* clock, REFERENCE_TIME due, std::unique_lock<std::mutex>& lock,
                   std::condition_variable& cv, const std::function<bool()>& cancelled) {
     for (;;) {
@@ -134,7 +138,8 @@ bool WaitForClock(IReferenceClock* clock, REFERENCE_TIME due, std::unique_lock<s
         REFERENCE_TIME now = 0;
         if (!clock || FAILED(clock->GetTime(&now)) || now >= due)
             return true;
-        if (plat::Clock::IsVirtual() && !plat::Clock::IsPaced()) {
+        const bool byOthers = ClockMovedByOthers();
+        if (plat::Clock::IsVirtual() && !byOthers) {
             lock.unlock();
             {
                 std::lock_guard g(g_advanceLock);
@@ -146,8 +151,8 @@ bool WaitForClock(IReferenceClock* clock, REFERENCE_TIME due, std::unique_lock<s
             lock.lock();
             continue;
         }
-        // A paced clock moves in others' steps: look again every millisecond.
-        const auto ms = plat::Clock::IsPaced() ? 1 : std::clamp<REFERENCE_TIME>((due - now) / 10000, 1, 10);
+        // A clock moved by others moves in their steps: look again every millisecond.
+        const auto ms = byOthers ? 1 : std::clamp<REFERENCE_TIME>((due - now) / 10000, 1, 10);
         cv.wait_for(lock, std::chrono::milliseconds(ms));
     }
 }

@@ -46,11 +46,15 @@ private:
     std::thread m_thread;
 };
 
+// The platform clock is moved by others only: a paced clock (the test's steps), or a held one whose
+// timed waits leave it where it is (a tape run's worker moves it).
+bool ClockMovedByOthers();
+
 // Waits until `clock` reaches `due` or `cancelled()` holds (tested under `lock`; whoever changes
 // what it reads notifies `cv`). In virtual time the wait is a sleep: it moves the platform clock on
-// to `due`; on a paced clock it leaves that to the test's steps and the other threads' waits, as a
-// device does, so that a playing graph cannot run the clock ahead of a thread that a busy machine
-// starved. True when the time came, false when cancelled.
+// to `due`; on a clock moved by others it leaves that to them, as a device does, so that a playing
+// graph cannot run the clock ahead of a thread that a busy machine starved. True when the time
+// came, false when cancelled.
 bool WaitForClock(IReferenceClock* clock, REFERENCE_TIME due, std::unique_lock<std::mutex>& lock,
                   std::condition_variable& cv, const std::function<bool()>& cancelled);
 

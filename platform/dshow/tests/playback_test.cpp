@@ -247,5 +247,36 @@ TEST_F(Playback, OnAPacedClockTheRendererWaitsForTheClockToBeMoved) {
     }
 }
 
+// A held clock whose timed waits leave it where it is belongs to one thread of the code under test
+// (a tape run's worker): a graph playing beside it waits for that thread to move the clock, as on a
+// paced clock, and so does the sound's end.
+TEST_F(Playback, OnAHeldClockMovedByAnotherThreadTheRenderersWaitForIt) {
+    struct WaitsMoveAgain {
+        ~WaitsMoveAgain() { plat::Clock::SetWaitsMoveHeldClock(true); }
+    } again;
+    const REFERENCE_TIME frame = 10 * 10000000LL;
+    source = Add(new TestSource(VideoType(24), 4 * frame, frame), u"Source");
+    renderer = AddNew(CLSID_VideoRenderer, u"Renderer");
+    ASSERT_EQ(graph->ConnectDirect(source->Out(), PinOf(renderer, PINDIR_INPUT), nullptr), S_OK);
+    plat::Clock::SetWaitsMoveHeldClock(false);
+    ASSERT_EQ(control->Run(), S_OK);
+    for (size_t shown = 1; shown <= 4; ++shown) {
+        ASSERT_TRUE(WaitFor([&] { return Running(renderer).size() >= shown; })) << shown;
+        const uint64_t at = plat::Clock::PeekMs();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(plat::Clock::PeekMs(), at) << "the graph moved the clock after frame " << shown;
+        EXPECT_EQ(Running(renderer).size(), shown) << "a frame before its time";
+        plat::Clock::Advance(shown == 1 ? 15000 : 10000);
+    }
+    ASSERT_EQ(WaitComplete(), S_OK);
+    auto played = Running(renderer);
+    ASSERT_EQ(played.size(), 4u);
+    for (size_t i = 1; i < played.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GE(played[i].streamTime, played[i].start + frame / 2);
+        EXPECT_LT(played[i].streamTime, played[i].start + frame);
+    }
+}
+
 }  // namespace
 }  // namespace graphtest
