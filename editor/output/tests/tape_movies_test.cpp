@@ -445,6 +445,32 @@ std::string TapeTable(devices::Tape& record, const devices::TapeFinder& finder, 
     return line;
 }
 
+// The run's player plays the movie's sound beside the tape: it measures how late its sound starts
+// in every segment and plays from the audio start, and the tape is the movie all the same.
+TEST_F(TapeMovies, TheRunsPlayerPlaysTheMusicAndTheTapeIsTheMovie) {
+    if (OnRealClock())
+        GTEST_SKIP() << "a held-clock case";
+    RefPtr<ClipList> movie(new ClipList);
+    AddScene(*movie, m_a, 0, 600, 120, 570, 300);
+    AddScene(*movie, m_a, 120, 900, 120, 570, 500);
+    Add(*movie, new WaveAsset(CString("C:\\music.wav"), 0, 0), 3, 0, 240);
+    movie->LinkClips();
+    std::string steps;
+    EXPECT_EQ(MakeAndCompare(*movie, &steps), "");
+    const std::string log = log_kit::TracesAfterHeader("C:\\deck.log");
+    EXPECT_EQ(log.find("TestAudioPlayback timeout"), std::string::npos) << log;
+    int measured = 0;
+    std::istringstream lines(steps);
+    for (std::string line; std::getline(lines, line);) {
+        int frames = 0;
+        if (std::sscanf(line.c_str(), "CalculateAudioDelay: frames: %d", &frames) != 1)
+            continue;
+        measured++;
+        EXPECT_LE(std::abs(frames), 2) << line;
+    }
+    EXPECT_EQ(measured, 2) << steps;
+}
+
 // The real clock's runs (KAVLO_TAPE_REAL_CLOCK=1): the holiday movie, or the seeds named, made
 // through the make-tape panel's path over the bench on the platform's real clock; a line of the
 // table each and what differs.
