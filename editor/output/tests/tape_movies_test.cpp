@@ -221,14 +221,7 @@ protected:
             if (name == in)
                 continue;
             in = name;
-            plat::dialogs::ScriptedAnswer answer;
-            answer.action = [this, name](HWND) {
-                devices::DeckOptions options = cable->GetOptions().decks[0];
-                options.tape = name;
-                cable->SetDeck(0, options);
-            };
-            answer.button = IDOK;
-            plat::dialogs::PushAnswer(answer);
+            InsertTapeOnAnswer(name.c_str());
         }
     }
 

@@ -33,6 +33,25 @@ protected:
     }
     long FrameBytes() const { return long(VideoType(24).GetSampleSize()); }
 
+    // Four frames of `frame` each from a source straight into a video renderer.
+    void ConnectFourFrames(REFERENCE_TIME frame) {
+    source = Add(new TestSource(VideoType(24), 4 * frame, frame), u"Source");
+    renderer = AddNew(CLSID_VideoRenderer, u"Renderer");
+    ASSERT_EQ(graph->ConnectDirect(source->Out(), PinOf(renderer, PINDIR_INPUT), nullptr), S_OK);
+    }
+    // After the test's steps took the clock half a frame past each frame's time: the graph ended and
+    // showed every frame after its time, within the frame.
+    void ExpectEachFrameShownHalfAFrameLate(REFERENCE_TIME frame) {
+    ASSERT_EQ(WaitComplete(), S_OK);
+    auto played = Running(renderer);
+    ASSERT_EQ(played.size(), 4u);
+    for (size_t i = 1; i < played.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GE(played[i].streamTime, played[i].start + frame / 2);
+        EXPECT_LT(played[i].streamTime, played[i].start + frame);
+    }
+    }
+
     TestSource* source = nullptr;
     InvertFilter* invert = nullptr;
     IBaseFilter* renderer = nullptr;
@@ -227,9 +246,7 @@ TEST_F(Playback, AtDoubleRateTheStreamRunsInHalfTheTime) {
 // the same clock cannot run the clock ahead of that thread.
 TEST_F(Playback, OnAPacedClockTheRendererWaitsForTheClockToBeMoved) {
     const REFERENCE_TIME frame = 10 * 10000000LL;  // ten seconds: far more than any real-time wait
-    source = Add(new TestSource(VideoType(24), 4 * frame, frame), u"Source");
-    renderer = AddNew(CLSID_VideoRenderer, u"Renderer");
-    ASSERT_EQ(graph->ConnectDirect(source->Out(), PinOf(renderer, PINDIR_INPUT), nullptr), S_OK);
+    ConnectFourFrames(frame);
     plat::Clock::SetPaced(true);  // given back by the held clock at the end
     ASSERT_EQ(control->Run(), S_OK);
     // Frame 0 is due at once; then each step takes the clock half a frame past the next frame's time.
@@ -237,14 +254,7 @@ TEST_F(Playback, OnAPacedClockTheRendererWaitsForTheClockToBeMoved) {
         ASSERT_TRUE(WaitFor([&] { return Running(renderer).size() >= shown; })) << shown;
         plat::Clock::Advance(shown == 1 ? 15000 : 10000);
     }
-    ASSERT_EQ(WaitComplete(), S_OK);
-    auto played = Running(renderer);
-    ASSERT_EQ(played.size(), 4u);
-    for (size_t i = 1; i < played.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_GE(played[i].streamTime, played[i].start + frame / 2);
-        EXPECT_LT(played[i].streamTime, played[i].start + frame);
-    }
+    ExpectEachFrameShownHalfAFrameLate(frame);
 }
 
 // A held clock whose timed waits leave it where it is belongs to one thread of the code under test
@@ -255,9 +265,7 @@ TEST_F(Playback, OnAHeldClockMovedByAnotherThreadTheRenderersWaitForIt) {
         ~WaitsMoveAgain() { plat::Clock::SetWaitsMoveHeldClock(true); }
     } again;
     const REFERENCE_TIME frame = 10 * 10000000LL;
-    source = Add(new TestSource(VideoType(24), 4 * frame, frame), u"Source");
-    renderer = AddNew(CLSID_VideoRenderer, u"Renderer");
-    ASSERT_EQ(graph->ConnectDirect(source->Out(), PinOf(renderer, PINDIR_INPUT), nullptr), S_OK);
+    ConnectFourFrames(frame);
     plat::Clock::SetWaitsMoveHeldClock(false);
     ASSERT_EQ(control->Run(), S_OK);
     for (size_t shown = 1; shown <= 4; ++shown) {
@@ -268,14 +276,7 @@ TEST_F(Playback, OnAHeldClockMovedByAnotherThreadTheRenderersWaitForIt) {
         EXPECT_EQ(Running(renderer).size(), shown) << "a frame before its time";
         plat::Clock::Advance(shown == 1 ? 15000 : 10000);
     }
-    ASSERT_EQ(WaitComplete(), S_OK);
-    auto played = Running(renderer);
-    ASSERT_EQ(played.size(), 4u);
-    for (size_t i = 1; i < played.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_GE(played[i].streamTime, played[i].start + frame / 2);
-        EXPECT_LT(played[i].streamTime, played[i].start + frame);
-    }
+    ExpectEachFrameShownHalfAFrameLate(frame);
 }
 
 }  // namespace
