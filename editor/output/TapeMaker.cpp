@@ -374,12 +374,19 @@ void TapeMaker::MakeTapeThread() {
             RecordCommand(1);
         }
     } else if (m_recording.load()) {
-        // The next run goes on where the record deck stops writing (from the segment's first
-        // frame when the pause came before it). The editor's player stands there (mapped to the
-        // movie as the run's positions are shown); the run's own player only plays the sound.
-        m_resumePosition.store(std::max(GetLastPosition().GetValue() + GetPauseDelay(), GetSegmentStart().GetValue()));
-        ShowPosition(GetResumePosition(), TRUE);
+        // The next run goes on where the record deck stops writing: the pause delay after the
+        // frame the command goes out in (from the segment's first frame when the pause came
+        // before it). The command goes out at the start of the frame after the last one the run
+        // saw, with the position read right before it: a command that went out a frame after the
+        // position it was counted from left a frame on the tape that the next run did not know
+        // of, written after the source had stopped. The editor's player stands there then
+        // (mapped to the movie as the run's positions are shown); the run's own player only
+        // plays the sound.
+        WaitForMakePosition(ReadMakePosition() + 1, TRUE);
+        const Timecode paused = ReadMakePosition();
         RecordCommand(3);
+        m_resumePosition.store(std::max(paused.GetValue() + GetPauseDelay(), GetSegmentStart().GetValue()));
+        ShowPosition(GetResumePosition(), TRUE);
         // The deck writes on until then: the source plays on meanwhile, so that those frames
         // hold the movie and not what the box shows once the run has let it go.
         WaitForMakePosition(GetResumePosition(), TRUE);

@@ -519,6 +519,43 @@ TEST_F(RunControl, APausedRunLeavesTheRecordDeckPausedAndResumesWhereItStopped) 
     EXPECT_NEAR(FramesOf(1000, 1120), 120, 4) << TapeMakerDescribe(Recorded());
 }
 
+// The pause seen late in its frame, or a frame and more after the last position the run read:
+// the resumed run still goes on from the frame after the last one written, and the tape holds
+// each frame of the scenes once, in order, with nothing between them.
+TEST_F(RunControl, APauseSeenLateLeavesNoFrameTheResumedRunDoesNotKnowOf) {
+    RefPtr<ClipList> movie = TwoScenes();
+    for (const int lateMs : {0, 20, 45}) {
+        if (std::shared_ptr<devices::Tape> blank = cable->FindTape("blank"))
+            blank->Erase();
+        StepMaker maker;
+        AtFirstRecording(maker, 60, [lateMs](TapeMaker& m) {
+            m.Pause();
+            plat::Clock::Advance(lateMs);
+        });
+        {
+            RunOwnsClock owns;
+            ASSERT_TRUE(maker.DoMakeTape(NULL, movie, 0, 0, 0));
+            maker.WaitForWorker();
+        }
+        maker.onStep = nullptr;
+        Run(maker, movie, maker.GetResumePosition(), 0, 1);
+        EXPECT_TRUE(maker.IsCompleted()) << lateMs;
+        const auto frames = Frames();
+        ASSERT_FALSE(frames.empty());
+        std::string faults;
+        int position = frames.begin()->first - 1, from = -1;
+        for (const auto& [at, frame] : frames) {
+            const bool next = from < 0 || frame.second == from + 1 || (from < 1000 && frame.second >= 1000);
+            if (at != position + 1 || frame.first != "sample" || !next)
+                faults += " " + std::to_string(at) + "=" + (frame.first.empty() ? "black" : frame.first) + "@" +
+                          std::to_string(frame.second);
+            position = at;
+            from = frame.second;
+        }
+        EXPECT_EQ(faults, "") << lateMs << " ms late\n" << TapeMakerDescribe(Recorded());
+    }
+}
+
 TEST_F(RunControl, ACancelledRunStopsTheRecordDeckAndIsNotCompleted) {
     RefPtr<ClipList> movie = TwoScenes();
     StepMaker maker;
