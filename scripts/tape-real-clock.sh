@@ -7,6 +7,7 @@
 #   load, real-time right, runs, exact runs, frames misplaced, repeated, skipped, recorded before
 #   the movie (totals over the runs), and how many runs made the same tape as the first.
 #   scripts/tape-real-clock.sh [build folder] [runs per case]
+# LOADS="1 4" and RIGHTS="no" run only those cases.
 # The first run's tape is kept for decktape in a machine root of its own (printed at the end).
 set -euo pipefail
 build=${1:-build}
@@ -45,8 +46,8 @@ run_once() {
     fi
 }
 table=()
-for load in 0 1 4; do
-    for rt in yes no; do
+for load in ${LOADS:-0 1 4}; do
+    for rt in ${RIGHTS:-yes no}; do
         stop_load
         start_load $((load * cores))
         exact=0 mis=0 rep=0 skip=0 bef=0 same=0 first_digest=""

@@ -1,5 +1,10 @@
 // Threads, thread-local storage and priorities.
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstdint>
 
 #include <algorithm>
 #include <thread>
@@ -147,10 +152,44 @@ DWORD WINAPI SuspendThread(HANDLE thread) {
     return static_cast<DWORD>(object->suspendCount++);
 }
 
+namespace {
+
+// An ordinary thread's time slice, as the fair scheduler takes it from every process without a
+// privilege: a short one puts the thread ahead of busy threads as soon as it wakes, where with the
+// default it may wait for each of them to use up its own. 0 asks for the default again.
+bool SetTimeSlice(pid_t tid, uint64_t nanoseconds) {
+    struct Attributes {
+        uint32_t size;
+        uint32_t policy;
+        uint64_t flags;
+        int32_t nice;
+        uint32_t priority;
+        uint64_t runtime;
+        uint64_t deadline;
+        uint64_t period;
+    } attributes{};
+    attributes.size = sizeof attributes;
+    attributes.policy = SCHED_OTHER;
+    // The call sets the nice value too: the thread keeps its own.
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
+    if (errno != 0)
+        return false;
+    attributes.nice = nice;
+    attributes.runtime = nanoseconds;
+    return syscall(SYS_sched_setattr, tid, &attributes, 0) == 0;
+}
+
+// The shortest slice the scheduler takes is a tenth of a millisecond; a millisecond keeps the
+// thread's own work of a frame in few pieces.
+constexpr uint64_t kCriticalSliceNs = 1000000;
+
+}  // namespace
+
 // Priorities are kept for the asking. Only a time-critical thread changes how it is scheduled: it
 // runs in the lowest real-time class, ahead of every ordinary thread, where the system lets this
 // process have one (a privilege or an rtprio limit) and the clock is real; elsewhere it stays an
-// ordinary thread. The
+// ordinary thread that asks for a short time slice, so that it runs as soon as it wakes. The
 // other priorities, and a thread brought back from time-critical, run as ordinary threads.
 BOOL WINAPI SetThreadPriority(HANDLE thread, int priority) {
     auto object = LookupHandleAs<ThreadObject>(thread);
@@ -169,6 +208,10 @@ BOOL WINAPI SetThreadPriority(HANDLE thread, int priority) {
         if (sched_setscheduler(static_cast<pid_t>(object->tid), critical ? SCHED_FIFO : SCHED_OTHER, &param) == 0)
             object->realTime = critical;
     }
+    const bool shortSlice = critical && !object->realTime;
+    if (object->tid && shortSlice != object->shortSlice &&
+        SetTimeSlice(static_cast<pid_t>(object->tid), shortSlice ? kCriticalSliceNs : 0))
+        object->shortSlice = shortSlice;
     return TRUE;
 }
 
