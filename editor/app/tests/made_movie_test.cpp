@@ -438,16 +438,7 @@ TEST_F(MadeMovieTest, TheFileAndTheTapeHoldTheMovieTheUserMade) {
     }
 
     // ---- onto the record deck's tape ----
-    // The make-tape delays calibrated for the bench's infrared record deck (its latencies and the
-    // time its infrared send takes), as the record deck's set-up does it for a user.
-    HardwareManager* hardware = GetHardwareManager();
-    ASSERT_NE(hardware, nullptr);
-    ASSERT_TRUE(hardware->GetRecordDeck(TRUE, TRUE));
-    const int sentBefore = hardware->m_nIrSendTime;
-    hardware->RecordCommand(1);
-    const int send = TapeMaker::MsToFrames(hardware->m_nIrSendTime - sentBefore);
-    GetSettings()->SetRecordDelay(45 + send);
-    GetSettings()->SetPauseDelay(3 + send);
+    ASSERT_TRUE(tape_kit::CalibrateForTheBenchsRecordDeck(GetHardwareManager(), GetSettings()));
     MovieMakerWnd* maker = GetMovieMakerWnd();
     maker->SetConformerType(0);
     plat::user::PumpUntilIdle();

@@ -55,14 +55,7 @@ protected:
     // The make-tape delays calibrated for the bench's infrared record deck (its latencies and the
     // time its infrared send takes), as the record deck's set-up does it for a user.
     void CalibrateForTheBenchsRecordDeck() {
-        HardwareManager* hardware = GetHardwareManager();
-        ASSERT_NE(hardware, nullptr);
-        ASSERT_TRUE(hardware->GetRecordDeck(TRUE, TRUE));
-        const int sentBefore = hardware->m_nIrSendTime;
-        hardware->RecordCommand(1);
-        const int send = TapeMaker::MsToFrames(hardware->m_nIrSendTime - sentBefore);
-        app->m_pSettings->SetRecordDelay(45 + send);
-        app->m_pSettings->SetPauseDelay(3 + send);
+        ASSERT_TRUE(tape_kit::CalibrateForTheBenchsRecordDeck(GetHardwareManager(), app->m_pSettings));
     }
     // The editor on a private screen of 1024 by 768, on the held clock; false without Xvfb.
     bool StartOnScreen() {

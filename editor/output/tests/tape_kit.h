@@ -61,6 +61,20 @@ inline std::string RunPosition(TapeMaker* run) {
            (run->IsRecording() ? ", recording" : "") + "; status \"" + status + "\"";
 }
 
+// The make-tape delays calibrated for the bench's infrared record deck (its latencies and the time
+// its infrared send takes), as the record deck's set-up does it for a user. False without a record
+// deck.
+inline bool CalibrateForTheBenchsRecordDeck(HardwareManager* hardware, Settings* settings) {
+    if (!hardware || !settings || !hardware->GetRecordDeck(TRUE, TRUE))
+        return false;
+    const int sentBefore = hardware->m_nIrSendTime;
+    hardware->RecordCommand(1);
+    const int send = TapeMaker::MsToFrames(hardware->m_nIrSendTime - sentBefore);
+    settings->SetRecordDelay(45 + send);
+    settings->SetPauseDelay(3 + send);
+    return true;
+}
+
 // Handles this thread's messages (the run's dialogs and panel updates among them) until `done`,
 // moving the held clock only while no run is busy: during a run the worker's own reads and sleeps
 // move it, and no thread's timed wait does (the player's position poll among them), so that the
