@@ -180,6 +180,8 @@ public:
     int m_ecpInUse = 0;
     EcpPort* m_ecp = nullptr;
     uint32_t m_fieldPulseMask = 0x80;
+    // When FrameWait last saw the field pulse rise (its tick count, at the latest; 0: not yet).
+    DWORD m_lastPulse = 0;
     ProgressCallback m_progress = nullptr;
 
 private:

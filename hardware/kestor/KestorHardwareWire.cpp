@@ -327,22 +327,42 @@ void KestorHardware::SetDisplayMode(int mode) {
 int KestorHardware::FrameWait(int fields) {
     if (fields <= 0)
         return 1;
+    // The pulse rises once a frame and falls half a frame later.
+    const DWORD frameUs = m_standard ? 40000 : 33367;
     for (int f = 0; f < fields; ++f) {
         const DWORD start = GetTickCount();
         uint32_t last = InStatus() & m_fieldPulseMask;
+        DWORD lastLook = start;
         for (;;) {
             // The time before the status, as in WaitGrab: a thread that did not run while the pulse
             // rose still sees it, and only a status read after the deadline can time out.
-            const bool late = GetTickCount() - start >= 200;
+            const DWORD tick = GetTickCount();
+            const bool late = tick - start >= 200;
             const uint32_t now = InStatus() & m_fieldPulseMask;
             if (now != last) {
                 last = now;
-                if (now)
+                if (now) {
+                    // It rose after the look before: that look counts, so that the pulses foreseen
+                    // from it come early rather than late.
+                    m_lastPulse = std::min<DWORD>(tick, lastLook + 1);
                     break;  // a rising edge; a falling one keeps the timer running
+                }
             } else if (late) {
                 KestorTrace("FrameWait timeout\n");
                 return 0;
+            } else if (m_lastPulse && tick - m_lastPulse < 10000) {
+                // Asleep until shortly before the next edge the pulses seen so far foretell: the
+                // pulse's fall while it is up, its rise while it is down. A thread that sleeps gets
+                // the processor as soon as it wakes on a busy machine, where one that looked for a
+                // frame on end waited for the other processes' turns and saw the pulse late.
+                // Where the look and the foretelling disagree, it looks on.
+                const DWORD phaseUs = (tick - m_lastPulse) * 1000 % frameUs;
+                const bool up = phaseUs < frameUs / 2;
+                const int left = static_cast<int>(((up ? frameUs / 2 : frameUs) - phaseUs) / 1000) - 3;
+                if ((now != 0) == up && left > 0)
+                    Sleep(static_cast<DWORD>(left));
             }
+            lastLook = tick;
         }
     }
     return 1;

@@ -389,6 +389,67 @@ TEST(StatusToggles, SquareWavePassesAndAStuckLineFails) {
     plat::AttachPortIo(0x378, nullptr);
 }
 
+// An NTSC field pulse on the status line: up for the first half of each frame of 33 367 us, from
+// a phase the test may move; it counts the reads.
+struct FramePulse : plat::PortIo {
+    uint64_t phaseUs = 0;
+    int reads = 0;
+    uint8_t In(uint16_t offset) override {
+        if (offset != 1)
+            return 0;
+        reads++;
+        return (plat::Clock::PeekMs() * 1000 + phaseUs) % 33367 < 16683 ? 0x10 : 0x00;
+    }
+    void Out(uint16_t, uint8_t) override {}
+    // Microseconds since the last rise.
+    uint64_t SinceRise() const { return (plat::Clock::PeekMs() * 1000 + phaseUs) % 33367; }
+};
+
+// Once it has seen the pulse, FrameWait sleeps until shortly before the next edge instead of
+// reading the status for a frame on end, and still returns within a millisecond or two of each
+// rise; when the pulse is not where the last ones foretold, it takes the next rise all the same, and
+// the one after on time again.
+TEST(StatusToggles, FrameWaitSleepsToThePulseAndReturnsAtEachRise) {
+    kavlo::test::TempRoot root;
+    kavlo::test::HeldClock clock;
+    auto port = std::make_shared<FramePulse>();
+    plat::AttachPortIo(0x378, port);
+    KestorHardware engine(0, 0);
+    engine.m_fieldPulseMask = 0x10;
+    ASSERT_EQ(engine.FrameWait(1), 1);
+    EXPECT_LT(port->SinceRise(), 3000u);
+    struct Case {
+        const char* name;
+        uint64_t workMs;   // what the caller does between the waits
+        uint64_t shiftUs;  // how far the pulse moves before the wait
+        bool asleep;       // the pulses seen so far foretell this one: a few reads only
+    } cases[] = {{"back to back", 0, 0, true},
+                 {"work in between", 12, 0, true},
+                 {"a field's work", 20, 0, true},
+                 {"the pulse came 9 ms earlier", 0, 9000, false},
+                 {"again from there", 0, 0, false},
+                 {"the pulse came 20 ms later", 5, 33367 - 20000, false},
+                 {"and again", 3, 0, false},
+                 {"on time again", 0, 0, true}};
+    for (const Case& c : cases) {
+        plat::Clock::Advance(c.workMs);
+        port->phaseUs += c.shiftUs;
+        // The next rise after the call, where it must return.
+        const uint64_t callUs = plat::Clock::PeekMs() * 1000;
+        const uint64_t riseUs = callUs + 33367 - port->SinceRise();
+        port->reads = 0;
+        ASSERT_EQ(engine.FrameWait(1), 1) << c.name;
+        const uint64_t backUs = plat::Clock::PeekMs() * 1000;
+        EXPECT_GE(backUs, riseUs) << c.name;
+        // Where the pulse moved, it may come back late by as much as the pulse moved, but within
+        // the field: the rise is taken, never the one a frame later.
+        EXPECT_LT(backUs, riseUs + (c.shiftUs ? 16683 : 3000)) << c.name << ", " << port->reads << " reads";
+        if (c.asleep)
+            EXPECT_LE(port->reads, 12) << c.name << ": the wait read the status all frame";
+    }
+    plat::AttachPortIo(0x378, nullptr);
+}
+
 // A status line that changes on the reads, not the clock: low for two reads, high for two, and
 // so on. After one read the thread stalls past every deadline, as on a busy machine, and the line
 // changes meanwhile; the waits must take that change rather than time out.
