@@ -19,7 +19,9 @@ bool Skipping() { return plat::Clock::IsVirtual() || plat::Clock::IsRealTimeHeld
 }  // namespace
 
 REFERENCE_TIME SystemClock::Now() {
-    REFERENCE_TIME t = REFERENCE_TIME(plat::Clock::NowUs()) * 10;
+    // A clock that another thread moves is only read here: a read's step in virtual time would
+    // move it too, a microsecond at a time, while the graph waits for that thread.
+    REFERENCE_TIME t = REFERENCE_TIME(ClockMovedByOthers() ? plat::Clock::PeekUs() : plat::Clock::NowUs()) * 10;
     REFERENCE_TIME last = g_last.load();
     while (t > last && !g_last.compare_exchange_weak(last, t)) {
     }

@@ -16,6 +16,8 @@ public:
     static uint64_t PeekMs();
     // Microsecond reading, for performance counters.
     static uint64_t NowUs();
+    // The same without the read step.
+    static uint64_t PeekUs();
 
     // Wall-clock microseconds since 1970 (UTC), moved on by the same virtual skips.
     static int64_t WallUs();

@@ -84,6 +84,11 @@ uint64_t Clock::NowUs() {
     return BaseUs() + g_skippedUs.load(std::memory_order_relaxed);
 }
 
+uint64_t Clock::PeekUs() {
+    Touch();
+    return BaseUs() + g_skippedUs.load(std::memory_order_relaxed);
+}
+
 int64_t Clock::WallUs() {
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
