@@ -345,6 +345,21 @@ TEST_F(Primitives, FrameWaitTimesOutWithoutFieldPulse) {
     EXPECT_EQ(engine->FrameWait(1), 0);
 }
 
+// A status port of the test's own on LPT1 for the library's engine, on the held clock; the port
+// goes when the bench does.
+template <class Port>
+struct StatusBench {
+    kavlo::test::TempRoot root;
+    kavlo::test::HeldClock clock;
+    std::shared_ptr<Port> port = std::make_shared<Port>();
+    KestorHardware engine{0, 0};
+    explicit StatusBench(uint32_t pulseMask = 0x80) {
+        plat::AttachPortIo(0x378, port);
+        engine.m_fieldPulseMask = pulseMask;
+    }
+    ~StatusBench() { plat::AttachPortIo(0x378, nullptr); }
+};
+
 // A status bit driven by the clock: a square wave of the given period, or stuck high.
 struct ClockedStatus : plat::PortIo {
     uint32_t periodMs = 0;  // 0: stuck high
@@ -359,11 +374,9 @@ struct ClockedStatus : plat::PortIo {
 };
 
 TEST(StatusToggles, SquareWavePassesAndAStuckLineFails) {
-    kavlo::test::TempRoot root;
-    kavlo::test::HeldClock clock;
-    auto port = std::make_shared<ClockedStatus>();
-    plat::AttachPortIo(0x378, port);
-    KestorHardware engine(0, 0);
+    StatusBench<ClockedStatus> bench;
+    auto& port = bench.port;
+    KestorHardware& engine = bench.engine;
     port->periodMs = 10;
     uint64_t t0 = plat::Clock::PeekMs();
     EXPECT_EQ(engine.WaitStatusToggles(0x10), 1);
@@ -386,7 +399,6 @@ TEST(StatusToggles, SquareWavePassesAndAStuckLineFails) {
     EXPECT_EQ(engine.FrameWait(1), 0);
     port->periodMs = 100;
     EXPECT_EQ(engine.FrameWait(2), 1);
-    plat::AttachPortIo(0x378, nullptr);
 }
 
 // An NTSC field pulse on the status line: up for the first half of each frame of 33 367 us, from
@@ -410,12 +422,9 @@ struct FramePulse : plat::PortIo {
 // rise; when the pulse is not where the last ones foretold, it takes the next rise all the same, and
 // the one after on time again.
 TEST(StatusToggles, FrameWaitSleepsToThePulseAndReturnsAtEachRise) {
-    kavlo::test::TempRoot root;
-    kavlo::test::HeldClock clock;
-    auto port = std::make_shared<FramePulse>();
-    plat::AttachPortIo(0x378, port);
-    KestorHardware engine(0, 0);
-    engine.m_fieldPulseMask = 0x10;
+    StatusBench<FramePulse> bench(0x10);
+    auto& port = bench.port;
+    KestorHardware& engine = bench.engine;
     ASSERT_EQ(engine.FrameWait(1), 1);
     EXPECT_LT(port->SinceRise(), 3000u);
     struct Case {
@@ -444,10 +453,10 @@ TEST(StatusToggles, FrameWaitSleepsToThePulseAndReturnsAtEachRise) {
         // Where the pulse moved, it may come back late by as much as the pulse moved, but within
         // the field: the rise is taken, never the one a frame later.
         EXPECT_LT(backUs, riseUs + (c.shiftUs ? 16683 : 3000)) << c.name << ", " << port->reads << " reads";
-        if (c.asleep)
+        if (c.asleep) {
             EXPECT_LE(port->reads, 12) << c.name << ": the wait read the status all frame";
+        }
     }
-    plat::AttachPortIo(0x378, nullptr);
 }
 
 // A status line that changes on the reads, not the clock: low for two reads, high for two, and
@@ -468,12 +477,9 @@ struct StalledStatus : plat::PortIo {
 };
 
 TEST(StatusToggles, AStalledThreadStillSeesTheLineChange) {
-    kavlo::test::TempRoot root;
-    kavlo::test::HeldClock clock;
-    auto port = std::make_shared<StalledStatus>();
-    plat::AttachPortIo(0x378, port);
-    KestorHardware engine(0, 0);
-    engine.m_fieldPulseMask = 0x10;
+    StatusBench<StalledStatus> bench(0x10);
+    auto& port = bench.port;
+    KestorHardware& engine = bench.engine;
     struct Case {
         const char* wait;
         int stallAfter;  // the read after which the thread stalls: it saw the line unchanged
@@ -490,7 +496,6 @@ TEST(StatusToggles, AStalledThreadStillSeesTheLineChange) {
         EXPECT_EQ(c.run(), 1) << c.wait;
         EXPECT_GT(port->reads, c.stallAfter + 1) << c.wait;
     }
-    plat::AttachPortIo(0x378, nullptr);
 }
 
 TEST_F(Primitives, InitPulseUnconfiguresTheBox) {
