@@ -75,6 +75,16 @@ inline bool CalibrateForTheBenchsRecordDeck(HardwareManager* hardware, Settings*
     return true;
 }
 
+// While it lives, only a run's own reads and sleeps move the held clock: the run's player polls its
+// position on a timer from its start, and a poll that ran out would move the clock on under the
+// worker, by a frame and more at a time. Timed waits move it again afterwards.
+struct RunOwnsClock {
+    RunOwnsClock() { plat::Clock::SetWaitsMoveHeldClock(false); }
+    ~RunOwnsClock() { plat::Clock::SetWaitsMoveHeldClock(true); }
+    RunOwnsClock(const RunOwnsClock&) = delete;
+    RunOwnsClock& operator=(const RunOwnsClock&) = delete;
+};
+
 // Handles this thread's messages (the run's dialogs and panel updates among them) until `done`,
 // moving the held clock only while no run is busy: during a run the worker's own reads and sleeps
 // move it, and no thread's timed wait does (the player's position poll among them), so that the
@@ -86,9 +96,7 @@ template <class F>
 bool PumpWhileMaking(const std::function<TapeMaker*()>& maker, F done) {
     using Real = std::chrono::steady_clock;
     const auto stillLimit = std::chrono::seconds(60);
-    struct WaitsMoveClockAgain {
-        ~WaitsMoveClockAgain() { plat::Clock::SetWaitsMoveHeldClock(true); }
-    } again;
+    RunOwnsClock owns;
     TapeMaker* started = maker();
     plat::Clock::SetWaitsMoveHeldClock(!(started && started->IsBusy()));
     std::string stood = RunPosition(started);
@@ -1213,16 +1221,6 @@ struct Stretch {
 
 class TapeRunTest : public deck_kit::DeckTest {
 protected:
-    // While it lives, only the run's own reads and sleeps move the held clock, as in
-    // PumpWhileMaking: the run's player polls its position on a timer from its start, and a poll
-    // that ran out would move the clock on under the worker, by a frame and more at a time.
-    struct RunOwnsClock {
-        RunOwnsClock() { plat::Clock::SetWaitsMoveHeldClock(false); }
-        ~RunOwnsClock() { plat::Clock::SetWaitsMoveHeldClock(true); }
-        RunOwnsClock(const RunOwnsClock&) = delete;
-        RunOwnsClock& operator=(const RunOwnsClock&) = delete;
-    };
-
     TapeRunTest() {
         // As on the program's thread: the run's player builds its media graph there.
         CoInitialize(nullptr);

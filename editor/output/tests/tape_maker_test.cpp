@@ -470,7 +470,7 @@ TEST_F(RunControl, TheRangeIsCutToTheMovieAndMissingDecksEndTheRunAtOnce) {
     for (const Case& c : cases) {
         StepMaker maker;
         {
-            RunOwnsClock owns;
+            tape_kit::RunOwnsClock owns;
             ASSERT_TRUE(maker.DoMakeTape(NULL, movie, 0, c.end, 0));
             EXPECT_EQ(maker.GetEnd(), c.made) << c.end;
             maker.WaitForWorker();
@@ -493,7 +493,7 @@ TEST_F(RunControl, APausedRunLeavesTheRecordDeckPausedAndResumesWhereItStopped) 
     StepMaker maker;
     AtFirstRecording(maker, 60, [](TapeMaker& m) { m.Pause(); });
     {
-        RunOwnsClock owns;
+        tape_kit::RunOwnsClock owns;
         ASSERT_TRUE(maker.DoMakeTape(NULL, movie, 0, 0, 0));
         maker.WaitForWorker();
     }
@@ -533,7 +533,7 @@ TEST_F(RunControl, APauseSeenLateLeavesNoFrameTheResumedRunDoesNotKnowOf) {
             plat::Clock::Advance(lateMs);
         });
         {
-            RunOwnsClock owns;
+            tape_kit::RunOwnsClock owns;
             ASSERT_TRUE(maker.DoMakeTape(NULL, movie, 0, 0, 0));
             maker.WaitForWorker();
         }
@@ -561,7 +561,7 @@ TEST_F(RunControl, ACancelledRunStopsTheRecordDeckAndIsNotCompleted) {
     StepMaker maker;
     AtFirstRecording(maker, 30, [](TapeMaker& m) { m.Cancel(); });
     {
-        RunOwnsClock owns;
+        tape_kit::RunOwnsClock owns;
         ASSERT_TRUE(maker.DoMakeTape(NULL, movie, 0, 0, 0));
         maker.WaitForWorker();
     }

@@ -35,21 +35,21 @@ protected:
 
     // Four frames of `frame` each from a source straight into a video renderer.
     void ConnectFourFrames(REFERENCE_TIME frame) {
-    source = Add(new TestSource(VideoType(24), 4 * frame, frame), u"Source");
-    renderer = AddNew(CLSID_VideoRenderer, u"Renderer");
-    ASSERT_EQ(graph->ConnectDirect(source->Out(), PinOf(renderer, PINDIR_INPUT), nullptr), S_OK);
+        source = Add(new TestSource(VideoType(24), 4 * frame, frame), u"Source");
+        renderer = AddNew(CLSID_VideoRenderer, u"Renderer");
+        ASSERT_EQ(graph->ConnectDirect(source->Out(), PinOf(renderer, PINDIR_INPUT), nullptr), S_OK);
     }
     // After the test's steps took the clock half a frame past each frame's time: the graph ended and
     // showed every frame after its time, within the frame.
     void ExpectEachFrameShownHalfAFrameLate(REFERENCE_TIME frame) {
-    ASSERT_EQ(WaitComplete(), S_OK);
-    auto played = Running(renderer);
-    ASSERT_EQ(played.size(), 4u);
-    for (size_t i = 1; i < played.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_GE(played[i].streamTime, played[i].start + frame / 2);
-        EXPECT_LT(played[i].streamTime, played[i].start + frame);
-    }
+        ASSERT_EQ(WaitComplete(), S_OK);
+        auto played = Running(renderer);
+        ASSERT_EQ(played.size(), 4u);
+        for (size_t i = 1; i < played.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_GE(played[i].streamTime, played[i].start + frame / 2);
+            EXPECT_LT(played[i].streamTime, played[i].start + frame);
+        }
     }
 
     TestSource* source = nullptr;

@@ -21,7 +21,7 @@ public:
     int suspendCount = 0;
     int priority = THREAD_PRIORITY_NORMAL;
     bool realTime = false;  // scheduled in the real-time class (a time-critical thread, where allowed)
-    bool shortSlice = false;  // an ordinary thread that asked for the shortest slice (time-critical elsewhere)
+    bool shortSlice = false;  // an ordinary thread that asked for a short slice (time-critical without the right)
     std::condition_variable startCondition;  // a suspended thread waits on it
 };
 
