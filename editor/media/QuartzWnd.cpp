@@ -18,13 +18,6 @@ void ReleaseAndClear(T*& p) {
     }
 }
 
-// Waits for a thread's state field to reach the value; the thread sets it as its last act.
-template <class Pred>
-void PollUntil(Pred done) {
-    while (!done())
-        Sleep(1);
-}
-
 Timecode FramesOf(REFERENCE_TIME time) {
     Timecode frames;
     frames.FromReferenceTime(time);
@@ -80,10 +73,16 @@ int QuartzWnd::StartGraph() {
     // has begun still ends it.
     m_nEventThreadState = 1;
     m_nPositionThreadState = 1;
-    if (!AfxBeginThread(&QuartzWnd::EventThreadEntry, this))
+    m_eventThreadEnded.ResetEvent();
+    m_positionThreadEnded.ResetEvent();
+    if (!AfxBeginThread(&QuartzWnd::EventThreadEntry, this)) {
         m_nEventThreadState = 0;
-    if (!AfxBeginThread(&QuartzWnd::PositionThreadEntry, this))
+        m_eventThreadEnded.SetEvent();
+    }
+    if (!AfxBeginThread(&QuartzWnd::PositionThreadEntry, this)) {
         m_nPositionThreadState = 0;
+        m_positionThreadEnded.SetEvent();
+    }
     return 1;
 }
 
@@ -91,7 +90,7 @@ void QuartzWnd::StopGraph() {
     if (m_nPositionThreadState.load() != 0) {
         m_nPositionThreadState = 2;
         m_stopEvent.SetEvent();
-        PollUntil([&] { return m_nPositionThreadState.load() == 0; });
+        WaitForSingleObject(m_positionThreadEnded.m_hObject, INFINITE);
     }
     if (m_bBuilt.load()) {
         Pause();
@@ -107,7 +106,7 @@ void QuartzWnd::StopGraph() {
         m_quitEvent.SetEvent();
         if (!m_hEventHandle || !SetEvent(m_hEventHandle))
             LogMessage("~QuartzWnd: can't set _event_handle\n");
-        PollUntil([&] { return m_nEventThreadState.load() != 2; });
+        WaitForSingleObject(m_eventThreadEnded.m_hObject, INFINITE);
     }
     ReleaseInterfaces();
     m_graphBuilder.Release();
@@ -333,28 +332,34 @@ void QuartzWnd::ReportWorkerFailure(const char* thread, const std::string& text)
 
 UINT AFX_CDECL QuartzWnd::EventThreadEntry(LPVOID host) {
     auto* self = static_cast<QuartzWnd*>(host);
+    UINT result = 1;
     try {
-        return self->EventThread();
+        result = self->EventThread();
     } catch (const ComException& e) {
         self->ReportWorkerFailure("EventThread", e.m_callText + " (" + e.m_errorText + ")");
     } catch (...) {
         self->ReportWorkerFailure("EventThread", "unexpected exception");
     }
     self->m_nEventThreadState = 0;
-    return 1;
+    // The last act: from here on StopGraph may tear the window down.
+    ::SetEvent(self->m_eventThreadEnded.m_hObject);
+    return result;
 }
 
 UINT AFX_CDECL QuartzWnd::PositionThreadEntry(LPVOID host) {
     auto* self = static_cast<QuartzWnd*>(host);
+    UINT result = 1;
     try {
-        return self->PositionThread();
+        result = self->PositionThread();
     } catch (const ComException& e) {
         self->ReportWorkerFailure("PositionThread", e.m_callText + " (" + e.m_errorText + ")");
     } catch (...) {
         self->ReportWorkerFailure("PositionThread", "unexpected exception");
     }
     self->m_nPositionThreadState = 0;
-    return 1;
+    // The last act: from here on StopGraph may tear the window down.
+    ::SetEvent(self->m_positionThreadEnded.m_hObject);
+    return result;
 }
 
 BOOL QuartzWnd::LockUnless(HANDLE stop) {

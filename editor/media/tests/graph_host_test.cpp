@@ -2,9 +2,15 @@
 
 #include <mmsystem.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
 #include "kavlo/AviFixture.h"
 #include "media/MediaTypes.h"
 #include "media/QuartzWnd.h"
+#include "plat/Clock.h"
 #include "media_kit.h"
 
 using mediatest::MediaTest;
@@ -283,6 +289,40 @@ TEST_F(GraphHost, AStopRightAfterTheStartEndsBothThreads) {
         host.StopGraph();  // before the threads have begun, as often as not
     }
     EXPECT_FALSE(host.IsBuilt());
+}
+
+// A position thread held back after the stop asked it to end, until the test lets it go.
+class HeldBackHost : public TestHost {
+public:
+    using TestHost::TestHost;
+    std::promise<void> release;
+
+protected:
+    UINT PositionThread() override {
+        while (m_nPositionThreadState.load() == 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        release.get_future().wait();
+        return QuartzWnd::PositionThread();
+    }
+};
+
+// The stop waits for a thread that a busy machine keeps from running without moving the held
+// clock: the graph's time is not the time of how long the machine took.
+TEST_F(GraphHost, AStopWaitsForAHeldBackThreadWithoutMovingTheClock) {
+    HeldBackHost host(&notify);
+    ASSERT_EQ(host.Build(30), 1);
+    const uint64_t before = plat::Clock::PeekMs();
+    std::atomic<bool> stopped{false};
+    std::thread stopper([&] {
+        host.StopGraph();
+        stopped = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(stopped.load()) << "the stop waits for the thread's end";
+    host.release.set_value();
+    stopper.join();
+    EXPECT_FALSE(host.IsBuilt());
+    EXPECT_LE(plat::Clock::PeekMs() - before, 1u);
 }
 
 // A position thread that fails at once.
