@@ -293,9 +293,9 @@ TEST_F(DesignerFromEditorTest, TheEditorsDesignerBroughtForwardByASecondStartIsE
     EXPECT_TRUE(::IsWindow(editors));
     EXPECT_TRUE(Changed(*after, *forward, FrameBox(*forward)).IsRectEmpty()) << "the X changed the designer";
     // File > Exit, from the keyboard.
-    plat::display::SendServerKeyTo(window, "Alt_L", true);
+    KeyOnDesigner(window, "Alt_L", true);
     PressOnDesigner("f");
-    plat::display::SendServerKeyTo(window, "Alt_L", false);
+    KeyOnDesigner(window, "Alt_L", false);
     PressOnDesigner("x");
     EXPECT_TRUE(PumpUntil([] { return !::FindWindowA(vexalink::kMainWindowClass, NULL); }, 3000))
         << "File > Exit did not end the designer";

@@ -59,11 +59,24 @@ inline std::shared_ptr<plat::gdi::Surface> SteadyDesignerScreen(const plat::gdi:
     return last;
 }
 
+// A key's press or release on the designer's window. A window that does not show for a moment (it
+// redraws its frame) takes it a moment later: a Shift let go of that was lost would stay held for
+// every key after it. False when it never took it (a key let go after the designer hid, as its
+// last key may end what it shows, is no loss).
+inline bool KeyOnDesigner(unsigned long window, const std::string& key, bool down) {
+    for (int tries = 0; tries < 50; tries++) {
+        if (plat::display::SendServerKeyTo(window, key, down))
+            return true;
+        Sleep(10);
+    }
+    return false;
+}
+
 // A key pressed and let go on the designer's window.
 inline void PressOnDesigner(const std::string& key) {
     const unsigned long window = plat::display::FindServerWindow("TitleVexa");
-    plat::display::SendServerKeyTo(window, key, true);
-    plat::display::SendServerKeyTo(window, key, false);
+    KeyOnDesigner(window, key, true);
+    KeyOnDesigner(window, key, false);
 }
 
 // Keys as the user types them on the designer's window ("\n" is Return).
@@ -74,15 +87,12 @@ inline void TypeIntoDesigner(const std::string& text) {
         const std::string key = c == ' '    ? "space"
                                 : c == '\n' ? "Return"
                                             : std::string(1, static_cast<char>(upper ? c - 'A' + 'a' : c));
-        // A key let go after the designer hid (its last key may end what it shows) is no loss.
         if (upper)
-            plat::display::SendServerKeyTo(window, "Shift_L", true);
-        // A window that does not show for a moment (it redraws its frame) takes the key a moment later.
-        for (int tries = 0; tries < 50 && !plat::display::SendServerKeyTo(window, key, true); tries++)
-            Sleep(10);
-        plat::display::SendServerKeyTo(window, key, false);
+            KeyOnDesigner(window, "Shift_L", true);
+        KeyOnDesigner(window, key, true);
+        KeyOnDesigner(window, key, false);
         if (upper)
-            plat::display::SendServerKeyTo(window, "Shift_L", false);
+            KeyOnDesigner(window, "Shift_L", false);
     }
 }
 

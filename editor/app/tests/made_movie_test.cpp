@@ -222,10 +222,10 @@ protected:
         ClickDesigner(designer, CPoint(opened->Width() / 2 - 150, opened->Height() / 2));
         TypeIntoDesigner("Summer Holiday");
         std::shared_ptr<plat::gdi::Surface> typed = SteadyDesignerScreen(opened.get());
-        plat::display::SendServerKeyTo(designer, "Shift_L", true);
+        designer_kit::KeyOnDesigner(designer, "Shift_L", true);
         for (int i = 0; i < 7; i++)
             PressOnDesigner("Left");
-        plat::display::SendServerKeyTo(designer, "Shift_L", false);
+        designer_kit::KeyOnDesigner(designer, "Shift_L", false);
         std::shared_ptr<plat::gdi::Surface> selected = SteadyDesignerScreen(typed.get());
         designerStep = 1;
         std::shared_ptr<plat::gdi::Surface> last = selected;

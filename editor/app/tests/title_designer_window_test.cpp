@@ -199,12 +199,12 @@ TEST_F(TitleDesignerWindowTest, TheTitlePathAsAUserWalksIt) {
             if (typed)
                 plat::display::SaveSurfacePng(*typed, kavlo::test::ScreenshotPath("title_path_3_typed"));
             // The last word selected with Shift and the left arrow, then the bold button.
-            plat::display::SendServerKeyTo(designer, "Shift_L", true);
+            KeyOnDesigner(designer, "Shift_L", true);
             for (int i = 0; i < 5; i++) {
-                plat::display::SendServerKeyTo(designer, "Left", true);
-                plat::display::SendServerKeyTo(designer, "Left", false);
+                KeyOnDesigner(designer, "Left", true);
+                KeyOnDesigner(designer, "Left", false);
             }
-            plat::display::SendServerKeyTo(designer, "Shift_L", false);
+            KeyOnDesigner(designer, "Shift_L", false);
             auto selected = SteadyDesignerScreen(typed.get());
             boldButton = selected ? FindDesignerPicture(*selected, MAKEINTRESOURCEA(207), 6) : CPoint(-1, -1);
             tick = selected ? FindDesignerPicture(*selected, "DIALOG_ACCEPT_U") : CPoint(-1, -1);
@@ -448,12 +448,12 @@ TEST_F(TitleDesignerWindowTest, AStyledTitleDraggedDownInTheDesignerComesBackMov
         }
         firstRow = (rows.front().first + rows.front().second) / 2;
         lastRow = (rows.back().first + rows.back().second) / 2;
-        plat::display::SendServerKeyTo(designer, "Shift_L", true);
+        KeyOnDesigner(designer, "Shift_L", true);
         for (int i = 0; i < 7; i++) {
-            plat::display::SendServerKeyTo(designer, "Left", true);
-            plat::display::SendServerKeyTo(designer, "Left", false);
+            KeyOnDesigner(designer, "Left", true);
+            KeyOnDesigner(designer, "Left", false);
         }
-        plat::display::SendServerKeyTo(designer, "Shift_L", false);
+        KeyOnDesigner(designer, "Shift_L", false);
         if (auto now = SteadyDesignerScreen(last.get()))
             last = now;
         for (int image : {6, 7, 8}) {  // bold, italic, underline
