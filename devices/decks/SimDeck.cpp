@@ -194,6 +194,16 @@ void SimDeck::Push(uint64_t t, int state, int64_t speed, bool writing) {
     Segment s;
     s.t0 = t;
     s.pos0 = PositionAt(Now(), t);
+    const Segment& was = history_.back();
+    if (speed == PlaySpeed() && !writing && (was.speed != speed || was.writing)) {
+        // Set playing, the deck's servo locks to the video it is fed: its frames change where the
+        // box's and the record deck's do, on the frame grid, the frame it stands on shown until
+        // the next frame of the grid begins.
+        const VideoRate r = Rate();
+        const __int128 grid = __int128(t) * 1000 * r.num / r.den;  // micro-frames since the grid's start
+        const int64_t phase = int64_t(grid % kMicro);
+        s.pos0 = FloorDiv(s.pos0, kMicro) * kMicro + phase;
+    }
     s.speed = speed;
     s.state = state;
     s.writing = writing;

@@ -7,6 +7,7 @@
 
 #include "DeckCableWire.h"
 #include "devices/SimDeck.h"
+#include "devices/VideoGrid.h"
 
 namespace {
 
@@ -55,6 +56,35 @@ TEST(SimDeck, EveryStateMovesTheTapeAtItsSpeed) {
     EXPECT_FALSE(s.Command(9, 0));
     EXPECT_FALSE(s.Command(0, 0));
     EXPECT_TRUE(s.Command(2, 0));
+}
+
+// Set playing at any moment of a frame, and again after a pause that stopped it within one, the
+// deck shows the frame it stood on until the next frame of the video grid begins, then one frame
+// of the tape a frame of the grid: what the box takes of it and what the record deck writes
+// change at the same moments.
+TEST(SimDeck, PlayingFramesChangeOnTheVideoGrid) {
+    const devices::VideoRate rate = devices::VideoRate::OfFramesPerSecond(30);
+    for (const uint64_t start : {5000u, 5007u, 5020u, 5033u}) {
+        SimDeck deck = MakeDeck(Protocol::Lanc);
+        deck.SetFramesPerSecond(30, 0);
+        uint64_t playAt = start;
+        int from = 1000;
+        for (int round = 0; round < 2; round++) {
+            ASSERT_TRUE(deck.Command(2, playAt));
+            EXPECT_EQ(deck.At(playAt).Frame(), from) << start;
+            const uint64_t first = devices::VideoFrameAtUs(playAt * 1000, rate) + 1;
+            for (uint64_t k = first; k < first + 40; k++) {
+                const int shown = from + int(k - first) + 1;
+                EXPECT_EQ(deck.AtUs(devices::VideoFrameStartUs(k, rate) + 1).Frame(), shown) << start << " " << k;
+                EXPECT_EQ(deck.AtUs(devices::VideoFrameStartUs(k, rate) - 1).Frame(), shown - 1) << start << " " << k;
+            }
+            // Paused part way through a frame, played again 77 ms later.
+            const uint64_t pauseAt = devices::VideoFrameStartUs(first + 40, rate) / 1000 + 13;
+            ASSERT_TRUE(deck.Command(3, pauseAt));
+            from = deck.At(pauseAt).Frame();
+            playAt = pauseAt + 77;
+        }
+    }
 }
 
 TEST(SimDeck, WindingStopsAtTheTapeEnds) {

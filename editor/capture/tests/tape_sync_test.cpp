@@ -339,8 +339,10 @@ private:
         };
         sample(anchor - uint64_t(step));
         detect.SetSampleSink(m_pSync);
+        // A sample every few frames of the video's own rate (30000 / 1001 a second), not of
+        // whole milliseconds, which would drift against the tape by a frame every 45 samples.
         for (int i = 0; !m_stop && m_pSync->IsSyncing(); i++)
-            sample(anchor + uint64_t(i) * uint64_t(step));
+            sample(anchor + (uint64_t(i) * uint64_t(Timecode::GetFramesPerSample()) * 1001 + 15) / 30);
     }
 
     TapeSync* m_pSync = nullptr;

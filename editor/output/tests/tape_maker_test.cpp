@@ -1057,6 +1057,13 @@ TEST_F(TapeMovieRun, AWorkerLateAtTheJoinsDelaysTheRunAndPassesOverNoFrame) {
         for (int d = delay; d <= delay + late + 3 && !stillThere; d++)
             stillThere = stillAt(d).empty();
         EXPECT_TRUE(stillThere) << stillAt(delay) << recorded;
+        // With only the records late, the holds put every frame at its place: the wipe and the
+        // still too, for exactly its length (a hold a frame too long or short moves what follows).
+        if (!c.pause)
+            EXPECT_EQ(tape_kit::CompareMovie(record, Finder(), *tape_kit::LaidOutForMaking(*movie),
+                                             [](const Clip&) { return std::string("sample"); }, shift),
+                      "")
+                << recorded;
     }
 }
 

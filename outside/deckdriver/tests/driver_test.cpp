@@ -83,7 +83,9 @@ TEST_F(DriverTest, CommandsStatusFacilitiesAndFlags) {
     plat::Clock::Advance(1000);
     int position = 0x7FFFFFFF;
     EXPECT_EQ(vr32GetStatus(0, &position), 2);
-    EXPECT_NEAR(position, 30, 1) << "a second of play";
+    // A second of play is 30 frames; the deck reports the frame it comes to next, and, locked to
+    // the video's frames, it left the frame it was set playing on at the next one's start.
+    EXPECT_NEAR(position, 31, 1) << "a second of play";
     uint32_t mask = 0;
     EXPECT_EQ(vr32GetFacilities(0, &mask), devices::DefaultFacilities(devices::Protocol::Lanc));
     EXPECT_EQ(mask, devices::DefaultMask(devices::Protocol::Lanc));
