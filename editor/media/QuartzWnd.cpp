@@ -87,11 +87,13 @@ int QuartzWnd::StartGraph() {
 }
 
 void QuartzWnd::StopGraph() {
+    // Each thread's end is waited for by its event alone: one that ended by itself (a failure)
+    // set its state before its last act, and a thread not started has the event set already.
     if (m_nPositionThreadState.load() != 0) {
         m_nPositionThreadState = 2;
         m_stopEvent.SetEvent();
-        WaitForSingleObject(m_positionThreadEnded.m_hObject, INFINITE);
     }
+    WaitForSingleObject(m_positionThreadEnded.m_hObject, INFINITE);
     if (m_bBuilt.load()) {
         Pause();
         CheckHResult(m_pMediaControl->Stop(), "_media_control->Stop", FALSE);
@@ -106,8 +108,8 @@ void QuartzWnd::StopGraph() {
         m_quitEvent.SetEvent();
         if (!m_hEventHandle || !SetEvent(m_hEventHandle))
             LogMessage("~QuartzWnd: can't set _event_handle\n");
-        WaitForSingleObject(m_eventThreadEnded.m_hObject, INFINITE);
     }
+    WaitForSingleObject(m_eventThreadEnded.m_hObject, INFINITE);
     ReleaseInterfaces();
     m_graphBuilder.Release();
     m_hEventHandle = nullptr;
