@@ -124,10 +124,10 @@ protected:
     // Set by StopGraph before it waits for the event thread, so that a completion waiting for the
     // graph lock gives up instead of blocking a teardown that holds the lock.
     CEvent m_quitEvent{FALSE, TRUE};
-    // Set by each of the two threads as its very last act (manual reset, cleared as they start):
-    // StopGraph waits for them so, whatever the clock does meanwhile. A wait that slept until the
-    // state changed moved a held clock on by every sleep while a busy machine kept the thread from
-    // running.
+    // Set by each of the two threads as its very last act, cleared as they start, set while they
+    // do not run (manual reset): StopGraph waits on them, whatever the clock does meanwhile. A wait
+    // that slept until the state changed moved a held clock on by every sleep while a busy machine
+    // kept the thread from running.
     CEvent m_eventThreadEnded{TRUE, TRUE};
     CEvent m_positionThreadEnded{TRUE, TRUE};
     CMutex m_graphLock;
