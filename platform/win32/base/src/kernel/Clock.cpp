@@ -62,10 +62,7 @@ uint64_t BaseUs() {
 
 }  // namespace
 
-uint64_t Clock::PeekMs() {
-    Touch();
-    return (BaseUs() + g_skippedUs.load(std::memory_order_relaxed)) / 1000u;
-}
+uint64_t Clock::PeekMs() { return PeekUs() / 1000u; }
 
 uint64_t Clock::NowMs() {
     if (g_virtual.load(std::memory_order_relaxed)) {
@@ -78,10 +75,9 @@ uint64_t Clock::NowMs() {
 }
 
 uint64_t Clock::NowUs() {
-    Touch();
     if (g_virtual.load(std::memory_order_relaxed))
         g_skippedUs.fetch_add(1, std::memory_order_relaxed);
-    return BaseUs() + g_skippedUs.load(std::memory_order_relaxed);
+    return PeekUs();
 }
 
 uint64_t Clock::PeekUs() {
