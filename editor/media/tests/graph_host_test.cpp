@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <future>
 #include <thread>
 
 #include "kavlo/AviFixture.h"
@@ -295,13 +294,17 @@ TEST_F(GraphHost, AStopRightAfterTheStartEndsBothThreads) {
 class HeldBackHost : public TestHost {
 public:
     using TestHost::TestHost;
-    std::promise<void> release;
+    // Let go however the test ends, so that the host's own stop does not wait for ever.
+    ~HeldBackHost() override {
+        released = true;
+        StopGraph();
+    }
+    std::atomic<bool> released{false};
 
 protected:
     UINT PositionThread() override {
-        while (m_nPositionThreadState.load() == 1)
+        while (m_nPositionThreadState.load() == 1 || !released.load())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        release.get_future().wait();
         return QuartzWnd::PositionThread();
     }
 };
@@ -319,7 +322,7 @@ TEST_F(GraphHost, AStopWaitsForAHeldBackThreadWithoutMovingTheClock) {
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(stopped.load()) << "the stop waits for the thread's end";
-    host.release.set_value();
+    host.released = true;
     stopper.join();
     EXPECT_FALSE(host.IsBuilt());
     EXPECT_LE(plat::Clock::PeekMs() - before, 1u);
