@@ -2,6 +2,8 @@
 #include "devices/VideoGrid.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -9,6 +11,7 @@
 #include "devices/Box.h"
 #include "plat/Clock.h"
 #include "plat/IniFile.h"
+#include "plat/Kernel.h"
 #include "plat/PortIo.h"
 #include "plat/Root.h"
 
@@ -113,7 +116,25 @@ DeckCable::DeckCable(CableOptions options) : options_(std::move(options)) {
     Build();
 }
 
+struct DeckCable::Recorder {
+    std::mutex lock;
+    std::condition_variable wake;
+    bool on = true;
+};
+
 DeckCable::~DeckCable() {
+    if (recorder_) {
+        {
+            std::lock_guard<std::mutex> guard(recorder_->lock);
+            recorder_->on = false;
+        }
+        recorder_->wake.notify_all();
+        // The recorder may hold the last reference itself: it ends by itself then.
+        if (recorderThread_.get_id() == std::this_thread::get_id())
+            recorderThread_.detach();
+        else
+            recorderThread_.join();
+    }
     if (auto box = box_.lock()) {
         box->SetVideoInput(nullptr);
         box->SetOutputTap(nullptr);
@@ -171,6 +192,7 @@ void DeckCable::Advance() {
 }
 
 void DeckCable::AdvanceAll(uint64_t now) {
+    StartRecorder();
     for (int ch = 0; ch < 2; ++ch) {
         SimDeck* deck = decks_[ch].get();
         if (!deck)
@@ -630,6 +652,68 @@ void DeckCable::Capture(int channel, uint64_t frame, uint64_t us, int position) 
     out_.resize(2 * Tape::kPlane);
     haveLast_[channel] = true;
     lastRecorded_[channel] = position;
+}
+
+void DeckCable::StartRecorder() {
+    if (recorder_ || plat::Clock::IsVirtual() || plat::Clock::IsRealTimeHeld())
+        return;
+    recorder_ = std::make_shared<Recorder>();
+    recorderThread_ = std::thread([self = weak_from_this(), recorder = recorder_] {
+        // As hardware, it keeps its moments whatever else the machine runs.
+        plat::RunCallingThreadAhead();
+        // A clock put into virtual time or held is a test's: the recorder leaves it to the users.
+        auto real = [] { return !plat::Clock::IsVirtual() && !plat::Clock::IsRealTimeHeld(); };
+        while (real()) {
+            uint64_t wait = 0;
+            if (const std::shared_ptr<DeckCable> cable = self.lock())
+                wait = cable->UsToNextTake();
+            else
+                return;
+            {
+                std::unique_lock<std::mutex> guard(recorder->lock);
+                if (recorder->wake.wait_for(guard, std::chrono::microseconds(wait), [&] { return !recorder->on; }))
+                    return;
+            }
+            if (!real())
+                return;
+            if (const std::shared_ptr<DeckCable> cable = self.lock())
+                cable->TakeDue();
+            else
+                return;
+        }
+    });
+}
+
+uint64_t DeckCable::UsToNextTake() {
+    auto guard = Lock();
+    uint64_t next = std::numeric_limits<uint64_t>::max();
+    for (int ch = 0; ch < 2; ++ch)
+        if (captureStarted_[ch] && decks_[ch])
+            next = std::min(next, NextCaptureUs(ch));
+    const uint64_t now = plat::Clock::PeekUs();
+    if (next == std::numeric_limits<uint64_t>::max())
+        return 20000;
+    // Frames are taken by the millisecond: from the first one the frame's end falls in. Not
+    // sooner than a fifth of a millisecond from now (a box in use leaves the frame to its user).
+    const uint64_t at = (next + 999) / 1000 * 1000 + 50;
+    return std::clamp<uint64_t>(at > now ? at - now : 0, 200, 100000);
+}
+
+void DeckCable::TakeDue() {
+    std::shared_ptr<Box> box;
+    {
+        auto guard = Lock();
+        if (wiredBox_)
+            box = box_.lock();
+        if (!box) {
+            const uint64_t now = plat::Clock::PeekMs();
+            AdvanceAll(now);
+            CatchUp(now);
+            return;
+        }
+    }
+    // Through the box, as the port's writes take it: not in the middle of the box's use.
+    box->TakeOutput();
 }
 
 // ---- sound -------------------------------------------------------------------------------------------

@@ -3,10 +3,13 @@
 // recording deck keeps the box's output, late by its latencies.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "DeckCableWire.h"
@@ -568,3 +571,57 @@ TEST_F(VideoPathTest, HeldBackLooksLeaveTheSameTape) {
         EXPECT_TRUE(heldBack.frames.at(position) == picture) << "the frame at " << position << " differs";
     }
 }
+
+namespace {
+
+// On the real clock the cable records on a thread of its own, as a deck records without the
+// computer: with nobody using the cable or the box after the record code, the record deck's
+// tape fills all the same, each frame the source's next as the box showed it.
+TEST(CableRecorder, OnTheRealClockTheDeckRecordsWithNobodyUsingTheCable) {
+    kavlo::test::TempRoot root;
+    std::shared_ptr<DeckCable> cable = DeckCable::OnBench("COM1");
+    auto box = std::dynamic_pointer_cast<devices::Box>(plat::PortIoAt(0x378));
+    ASSERT_TRUE(cable && box);
+    box->Configure(5000);
+    box_kit::SetMixer(*box, 17, 0x80);
+    box_kit::SetMixer(*box, 21, 128);
+    Wire wire(*cable);
+    wire.Open(0, deckwire::Protocol::Lanc);
+    wire.Open(1, deckwire::Protocol::IrRecord);
+    wire.Ask(0, Op::Command, {2});
+    uint8_t code[5];
+    deckwire::Put32(code, deckwire::IrCode(0x12, 20));
+    code[4] = 1;
+    wire.Ask(1, Op::IrSend, {code, code + 5});
+    // The deck writes from 45 frames after the code: a second and a half, then a second of frames.
+    std::shared_ptr<devices::Tape> blank = cable->FindTape("blank");
+    ASSERT_TRUE(blank);
+    std::vector<int> recorded;
+    for (int look = 0; look < 400 && recorded.size() < 30; ++look) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        auto guard = cable->Lock();
+        recorded = blank->RecordedPositions();
+    }
+    ASSERT_GE(recorded.size(), 30u) << "the recorder took no frames by itself";
+    auto guard = cable->Lock();
+    std::vector<uint8_t> planes(2 * devices::Tape::kPlane);
+    auto finder = [&cable](const std::string& name) { return cable->FindTape(name); };
+    std::optional<devices::FrameCode> before;
+    for (size_t i = 0; i < 30; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(recorded[i], recorded[0] + int(i)) << "a frame left blank";
+        devices::Tape::Base base;
+        int lines = -1;
+        blank->RecordedFrame(recorded[i], &base, &lines);
+        EXPECT_EQ(base.tape, "sample");
+        EXPECT_EQ(lines, 0);
+        blank->Render(recorded[i], planes.data(), planes.data() + devices::Tape::kPlane, finder);
+        const auto frameCode = devices::ReadFrameCode(planes.data() + size_t(devices::FrameCodeLine(480)) * 720, 720);
+        ASSERT_TRUE(frameCode);
+        if (before)
+            EXPECT_EQ(frameCode->frame, before->frame + 1);
+        before = frameCode;
+    }
+}
+
+}  // namespace

@@ -29,6 +29,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "devices/SimDeck.h"
@@ -128,6 +129,14 @@ private:
     VideoRate RecordRate(int channel) const;
     const uint8_t* Rendered(const Picture& picture, bool chroma);
     void InputLine(uint64_t frame, int line, int width, uint8_t* luma, uint8_t* chroma);
+    // The recorder's own thread, on the real clock: it takes each frame right after the frame ends,
+    // as a deck records without the computer, so that whoever uses the cable or the box next finds
+    // little or nothing left to take. Started on the real clock; it ends once the clock is put into
+    // virtual time or held (a test's), and takes nothing there.
+    struct Recorder;
+    void StartRecorder();
+    uint64_t UsToNextTake();
+    void TakeDue();
 
     CableOptions options_;
     CableFaults faults_;
@@ -160,6 +169,8 @@ private:
     int renderedPosition_ = 0;
     bool renderedValid_ = false;
     std::vector<uint8_t> rendered_;
+    std::shared_ptr<Recorder> recorder_;
+    std::thread recorderThread_;
 };
 
 }  // namespace devices

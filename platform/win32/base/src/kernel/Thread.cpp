@@ -184,6 +184,20 @@ bool SetTimeSlice(pid_t tid, uint64_t nanoseconds) {
 // thread's own work of a frame in few pieces.
 constexpr uint64_t kCriticalSliceNs = 1000000;
 
+// Schedules a thread as time-critical or as an ordinary one, changing only what differs from how
+// it is scheduled now (*realTime, *shortSlice, which it updates).
+void Schedule(pid_t tid, bool critical, bool* realTime, bool* shortSlice) {
+    if (critical != *realTime) {
+        sched_param param{};
+        param.sched_priority = critical ? 1 : 0;
+        if (sched_setscheduler(tid, critical ? SCHED_FIFO : SCHED_OTHER, &param) == 0)
+            *realTime = critical;
+    }
+    const bool shortOne = critical && !*realTime;
+    if (shortOne != *shortSlice && SetTimeSlice(tid, shortOne ? kCriticalSliceNs : 0))
+        *shortSlice = shortOne;
+}
+
 }  // namespace
 
 // Priorities are kept for the asking. Only a time-critical thread changes how it is scheduled: it
@@ -202,17 +216,15 @@ BOOL WINAPI SetThreadPriority(HANDLE thread, int priority) {
     // On a clock in virtual time no moment passes while a thread waits for its turn, and a
     // thread's polls move the clock on instead of waiting: none is put ahead of the others there.
     const bool critical = priority == THREAD_PRIORITY_TIME_CRITICAL && !Clock::IsVirtual();
-    if (object->tid && critical != object->realTime) {
-        sched_param param{};
-        param.sched_priority = critical ? 1 : 0;
-        if (sched_setscheduler(static_cast<pid_t>(object->tid), critical ? SCHED_FIFO : SCHED_OTHER, &param) == 0)
-            object->realTime = critical;
-    }
-    const bool shortSlice = critical && !object->realTime;
-    if (object->tid && shortSlice != object->shortSlice &&
-        SetTimeSlice(static_cast<pid_t>(object->tid), shortSlice ? kCriticalSliceNs : 0))
-        object->shortSlice = shortSlice;
+    if (object->tid)
+        Schedule(static_cast<pid_t>(object->tid), critical, &object->realTime, &object->shortSlice);
     return TRUE;
+}
+
+bool plat::RunCallingThreadAhead() {
+    bool realTime = false, shortSlice = false;
+    Schedule(static_cast<pid_t>(CurrentThreadId()), true, &realTime, &shortSlice);
+    return realTime;
 }
 
 int WINAPI GetThreadPriority(HANDLE thread) {
