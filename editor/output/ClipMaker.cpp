@@ -212,9 +212,7 @@ int PrimaryMaker::Run() {
         const Timecode sent = GetPosition(NULL);
         const DWORD from = ::timeGetTime();
         m_pMaker->StartRecording();
-        const int took = TapeMaker::MsToFrames(::timeGetTime() - from);
-        const int held = std::min((GetPosition(NULL) - sent).GetValue(), took);
-        const int late = (sent - recordTime).GetValue() + std::max(held, 0);
+        const int late = (sent - recordTime).GetValue() + FramesHeldOnTheWay(sent, from, ::timeGetTime());
         if (late > 0)
             HoldRun(late);
         Settings* settings = GetSettings();
@@ -275,6 +273,11 @@ int PrimaryMaker::Run() {
     return 0;
 }
 
+int PrimaryMaker::FramesHeldOnTheWay(Timecode sent, DWORD from, DWORD to) {
+    const int took = TapeMaker::MsToFrames(to - from);
+    return std::max(std::min((GetPosition(NULL) - sent).GetValue(), took), 0);
+}
+
 void PrimaryMaker::FinalFrameTaken() {
     // A grab that missed its frame holds nothing: the next segment grabs the last frame.
     m_finalFrameGrabbed = m_pMaker->GetFbufClip() == m_pClip;
@@ -289,7 +292,7 @@ void PrimaryMaker::HoldRun(int frames) {
     // an infrared send can hold up) and slept for, not spun: rounded to the millisecond, never
     // to whole milliseconds a frame, which over ten frames would leave it short by a third of one.
     HoldPosition(TRUE, frames);
-    const long long framesPer1000s = Timecode::GetFramesPerSecond() == 30 ? 29970 : 1000LL * Timecode::GetFramesPerSecond();
+    const long long framesPer1000s = TapeMaker::ClockFramesPer1000s();
     const DWORD until = ::timeGetTime() + static_cast<DWORD>((frames * 1000000000LL / framesPer1000s + 500) / 1000);
     PlayerWnd* player = m_playerStarted ? m_pMaker->GetPlayerWnd() : NULL;
     if (player)
@@ -519,6 +522,24 @@ int GraphicMaker::Start() {
 int GraphicMaker::Run() { return PrimaryMaker::Run(); }
 
 DWORD GraphicMaker::FrameLookAt(Timecode made) { return m_pMaker->ClockFrameBegins(made); }
+
+int GraphicMaker::FramesHeldOnTheWay(Timecode sent, DWORD from, DWORD to) {
+    // The make clock turns in the middle of the video's frames: a command that goes out in the
+    // second half of the frame it read goes out in the video's next frame, which the record deck
+    // counts from, while the make position still reads the same. The frames of the video begun
+    // since the clock's turn are counted by the time: those begun before the command was handed
+    // over, and of those begun while it was, at most the frames its time rounds to.
+    const DWORD turn = m_pMaker->ClockFrameBegins(sent);
+    if (!turn)
+        return PrimaryMaker::FramesHeldOnTheWay(sent, from, to);
+    const long long frameUs = 1000000000LL / TapeMaker::ClockFramesPer1000s();
+    auto begun = [&](DWORD at) {
+        const long long us = static_cast<long long>(static_cast<int>(at - turn)) * 1000 + frameUs / 2;
+        return us > 0 ? static_cast<int>(us / frameUs) : 0;
+    };
+    const int before = begun(from);
+    return before + std::min(begun(to) - before, TapeMaker::MsToFrames(to - from));
+}
 
 void GraphicMaker::HoldPosition(BOOL hold, int frames) {
     // Shifted by whole frames, the clock keeps its frames' edges on the box's field pulse.

@@ -82,6 +82,11 @@ protected:
     // Stops what the make position follows, or lets it go on from where it stood, `frames`
     // frames behind.
     virtual void HoldPosition(BOOL, int /*frames*/) {}
+    // The frames more than `sent`'s own (the make position read right before the record command)
+    // the record deck counts the command late by, when it was handed over between `from` and `to`
+    // (timeGetTime): a command held back on its way goes out later by the frames the position
+    // moved meanwhile, at most the frames its time rounds to.
+    virtual int FramesHeldOnTheWay(Timecode sent, DWORD from, DWORD to);
     // After the grab of the clip's last frame for the out-transition (or its miss).
     void FinalFrameTaken();
 
@@ -140,6 +145,7 @@ public:
 protected:
     // The make clock counts on as many frames later.
     void HoldPosition(BOOL hold, int frames) override;
+    int FramesHeldOnTheWay(Timecode sent, DWORD from, DWORD to) override;
 
 private:
     BOOL m_pictureLoaded = FALSE;

@@ -111,8 +111,6 @@ BOOL HasTimecode(SourceTape* tape) { return tape && (tape->GetFlags() & SourceTa
 
 HardwareManager* Hardware() { return GetHardwareManager(); }
 
-long long ClockFramesPer1000s();
-
 }  // namespace
 
 // ---- construction -----------------------------------------------------------------------------
@@ -1070,12 +1068,10 @@ BOOL TapeMaker::GrabAt(Timecode grab) {
 // The video's frames go by at 30000 / 1001 a second in NTSC (whose timecode counts 30) and at 25
 // in PAL: the make clock counts them at that rate, so that a still is as long on the tape as in
 // the movie.
-namespace {
-long long ClockFramesPer1000s() {
+long long TapeMaker::ClockFramesPer1000s() {
     const int fps = Timecode::GetFramesPerSecond();
     return fps == 30 ? 29970 : 1000LL * fps;
 }
-}  // namespace
 
 void TapeMaker::StartClock(Timecode position) {
     DWORD now = ::timeGetTime();

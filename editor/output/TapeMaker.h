@@ -233,6 +233,8 @@ public:
 
     // Deck and tape timing: milliseconds to frames, rounded to the nearest frame.
     static int MsToFrames(long long ms);
+    // The video's frames in 1000 seconds, as the make clock counts them (NTSC's 30000 / 1001 a second).
+    static long long ClockFramesPer1000s();
 
     // The process-wide switches of positioning: use tape synchronisation (reset at every run from
     // the preferences, cleared for a deck with timecode) and the limit under which a seek rewinds.

@@ -979,11 +979,15 @@ namespace {
 class LatePanel : public TapeConformer {
 public:
     void RecordDeckCommand(int command) override {
-        if ((command == 22 && lateRecord) || (command == 3 && latePause))
-            plat::Clock::Advance(static_cast<uint64_t>(Timecode::FramesToMilliseconds(frames)));
+        const bool record = command == 22 && ++records && (!onlyRecord || records == onlyRecord);
+        if ((record && lateRecord) || (command == 3 && latePause))
+            plat::Clock::Advance(ms ? uint64_t(ms) : static_cast<uint64_t>(Timecode::FramesToMilliseconds(frames)));
         TapeConformer::RecordDeckCommand(command);
     }
     int frames = 0;
+    int ms = 0;          // instead of whole frames
+    int onlyRecord = 0;  // only the record command of this number (from 1), 0: every one
+    int records = 0;
     bool lateRecord = false, latePause = false;
 };
 
@@ -1064,6 +1068,39 @@ TEST_F(TapeMovieRun, AWorkerLateAtTheJoinsDelaysTheRunAndPassesOverNoFrame) {
                                              [](const Clip&) { return std::string("sample"); }, shift),
                       "")
                 << recorded;
+    }
+}
+
+// A still's segment runs on the make clock, which turns in the middle of the video's frames: a
+// record command held back past the middle of its frame, less than a frame, goes out in the
+// video's next frame though the make position still reads the same. The run holds for that frame
+// as for any other: the tape is the movie, frame for frame, the still to its last frame.
+TEST_F(TapeMovieRun, ARecordHeldBackIntoTheVideosNextFrameIsHeldFor) {
+    RefPtr<ClipList> movie(new ClipList);
+    AddScene(*movie, Tape("a"), 0, 300, 86);
+    Add(*movie, Transition::TransitionOfType(16, 0), 0, 56, 30);
+    Add(*movie, GraphicAsset::GraphicAssetOfDib(Picture(0xFF2060C0)), 0, 56, 120);
+    movie->LinkClips();
+    for (int ms : {20, 30, 60}) {
+        SCOPED_TRACE(std::to_string(ms) + " ms late");
+        plat::dialogs::ClearAnswers();
+        if (std::shared_ptr<devices::Tape> blank = cable->FindTape("blank"))
+            blank->Erase();
+        InsertTapeOnAnswer("sample");
+        LatePanel panel;
+        panel.ms = ms;
+        panel.lateRecord = true;
+        panel.onlyRecord = 2;  // the still's, after the scene's
+        TapeMaker maker(&panel, NULL);
+        Run(maker, movie);
+        ASSERT_TRUE(maker.IsCompleted());
+        devices::Tape& record = RecordTape();
+        EXPECT_EQ(tape_kit::UnrecordedPositions(record), "");
+        EXPECT_EQ(tape_kit::CompareMovie(record, Finder(), *tape_kit::LaidOutForMaking(*movie),
+                                         [](const Clip&) { return std::string("sample"); },
+                                         record.RecordedPositions().front()),
+                  "")
+            << TapeMakerDescribe(Recorded());
     }
 }
 
