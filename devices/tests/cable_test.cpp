@@ -63,6 +63,13 @@ struct Wire {
         return Ask(channel, Op::Open, {uint8_t(protocol), uint8_t(pal ? deckwire::kOpenPal : 0), uint8_t(deviceType),
                                        uint8_t(cableType)});
     }
+    // Sends a remote's code of the driver's numbering (20 record, 3 pause) in one burst.
+    Answer Infrared(int channel, int driverCode) {
+        uint8_t code[5];
+        deckwire::Put32(code, deckwire::IrCode(0x12, driverCode));
+        code[4] = 1;
+        return Ask(channel, Op::IrSend, {code, code + 5});
+    }
     int State(int channel) { return Ask(channel, Op::Status).values.at(0); }
     int Position(int channel) { return int(deckwire::Get32(Ask(channel, Op::Status).values.data() + 2)); }
 
@@ -311,10 +318,7 @@ TEST_F(VideoPathTest, ARequestTakesTheRecordedFramesUpToItsMoment) {
     wire.Open(0, deckwire::Protocol::Lanc);
     wire.Open(1, deckwire::Protocol::IrRecord);
     wire.Ask(0, Op::Command, {2});
-    uint8_t code[5];
-    deckwire::Put32(code, deckwire::IrCode(0x12, 20));
-    code[4] = 1;
-    wire.Ask(1, Op::IrSend, {code, code + 5});
+    wire.Infrared(1, 20);
     const uint64_t first = plat::Clock::PeekMs() + deckwire::kBurstMs + 1500;  // 45 frames on
     plat::Clock::Advance(4000);
     wire.Position(0);
@@ -589,10 +593,7 @@ TEST(CableRecorder, OnTheRealClockTheDeckRecordsWithNobodyUsingTheCable) {
     wire.Open(0, deckwire::Protocol::Lanc);
     wire.Open(1, deckwire::Protocol::IrRecord);
     wire.Ask(0, Op::Command, {2});
-    uint8_t code[5];
-    deckwire::Put32(code, deckwire::IrCode(0x12, 20));
-    code[4] = 1;
-    wire.Ask(1, Op::IrSend, {code, code + 5});
+    wire.Infrared(1, 20);
     // The deck writes from 45 frames after the code: a second and a half, then a second of frames.
     std::shared_ptr<devices::Tape> blank = cable->FindTape("blank");
     ASSERT_TRUE(blank);
