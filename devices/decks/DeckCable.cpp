@@ -662,23 +662,17 @@ void DeckCable::StartRecorder() {
         // As hardware, it keeps its moments whatever else the machine runs.
         plat::RunCallingThreadAhead();
         // A clock put into virtual time or held is a test's: the recorder leaves it to the users.
-        auto real = [] { return !plat::Clock::IsVirtual() && !plat::Clock::IsRealTimeHeld(); };
-        while (real()) {
+        for (;;) {
             uint64_t wait = 0;
-            if (const std::shared_ptr<DeckCable> cable = self.lock())
-                wait = cable->UsToNextTake();
-            else
-                return;
             {
-                std::unique_lock<std::mutex> guard(recorder->lock);
-                if (recorder->wake.wait_for(guard, std::chrono::microseconds(wait), [&] { return !recorder->on; }))
+                const std::shared_ptr<DeckCable> cable = self.lock();
+                if (!cable || plat::Clock::IsVirtual() || plat::Clock::IsRealTimeHeld())
                     return;
-            }
-            if (!real())
-                return;
-            if (const std::shared_ptr<DeckCable> cable = self.lock())
                 cable->TakeDue();
-            else
+                wait = cable->UsToNextTake();
+            }
+            std::unique_lock<std::mutex> guard(recorder->lock);
+            if (recorder->wake.wait_for(guard, std::chrono::microseconds(wait), [&] { return !recorder->on; }))
                 return;
         }
     });

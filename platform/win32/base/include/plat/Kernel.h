@@ -55,8 +55,8 @@ uint32_t CurrentThreadId();
 
 // Schedules the calling thread, one the platform did not start (a simulated device's own), as a
 // time-critical thread is: in the lowest real-time class where the process may have it, else as an
-// ordinary thread with a short time slice. Answers whether it is in the real-time class.
-bool RunCallingThreadAhead();
+// ordinary thread with a short time slice.
+void RunCallingThreadAhead();
 
 // Waits for one (waitAll false) or all of the objects, with a time-out in milliseconds of the
 // platform clock (INFINITE for none). Answers WAIT_OBJECT_0 + i, WAIT_ABANDONED_0 + i, WAIT_TIMEOUT.

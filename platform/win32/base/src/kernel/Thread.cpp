@@ -221,10 +221,9 @@ BOOL WINAPI SetThreadPriority(HANDLE thread, int priority) {
     return TRUE;
 }
 
-bool plat::RunCallingThreadAhead() {
+void plat::RunCallingThreadAhead() {
     bool realTime = false, shortSlice = false;
     Schedule(static_cast<pid_t>(CurrentThreadId()), true, &realTime, &shortSlice);
-    return realTime;
 }
 
 int WINAPI GetThreadPriority(HANDLE thread) {
