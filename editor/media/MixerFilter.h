@@ -8,7 +8,8 @@
 // Lock order of the merging filters, outermost first:
 //   1. the mix lock (MixLock): held by an input around each decision it asks for, by an input's
 //      end of stream, by the first step of a seek and by the flushes a seek causes; the base Mix
-//      takes it itself;
+//      takes it itself. An input that leaves with its sample undecided (the graph stopped) takes
+//      it and then the filter lock, so that no decision still reads the sample it lets go;
 //   2. the filter lock (pStateLock): base-class state, pin activation, and the body of every
 //      mixer's own Mix (so the decision made at the end of a seek, without the mix lock, is
 //      still serialised with the others);
