@@ -350,17 +350,22 @@ int KestorHardware::FrameWait(int fields) {
             } else if (late) {
                 KestorTrace("FrameWait timeout\n");
                 return 0;
-            } else if (m_lastPulse && tick - m_lastPulse < 10000) {
-                // Asleep until shortly before the next edge the pulses seen so far foretell: the
-                // pulse's fall while it is up, its rise while it is down. A thread that sleeps gets
-                // the processor as soon as it wakes on a busy machine, where one that looked for a
-                // frame on end waited for the other processes' turns and saw the pulse late.
-                // Where the look and the foretelling disagree, it looks on.
-                const DWORD phaseUs = (tick - m_lastPulse) * 1000 % frameUs;
-                const bool up = phaseUs < frameUs / 2;
-                const int left = static_cast<int>(((up ? frameUs / 2 : frameUs) - phaseUs) / 1000) - 3;
-                if ((now != 0) == up && left > 0)
-                    Sleep(static_cast<DWORD>(left));
+            } else {
+                // The thread sleeps between its looks: on a busy machine one that looked on end
+                // used up its share of the processor and, when the pulse came, waited for the
+                // other processes' turns, where a thread that sleeps gets the processor as soon
+                // as it wakes. It looks once a millisecond, and sleeps until shortly before the
+                // next edge the pulses seen so far foretell: the pulse's fall while it is up, its
+                // rise while it is down. Where the look and the foretelling disagree, it looks on.
+                DWORD nap = 1;
+                if (m_lastPulse && tick - m_lastPulse < 10000) {
+                    const DWORD phaseUs = (tick - m_lastPulse) * 1000 % frameUs;
+                    const bool up = phaseUs < frameUs / 2;
+                    const int left = static_cast<int>(((up ? frameUs / 2 : frameUs) - phaseUs) / 1000) - 2;
+                    if ((now != 0) == up && left > 1)
+                        nap = static_cast<DWORD>(left);
+                }
+                Sleep(nap);
             }
             lastLook = tick;
         }

@@ -459,6 +459,25 @@ TEST(StatusToggles, FrameWaitSleepsToThePulseAndReturnsAtEachRise) {
     }
 }
 
+// On the real clock the wait sleeps between its looks where no pulse seen before foretells the next
+// one (the first wait, a pulse that moved): a thread that read the status on end used up its share
+// of a busy machine's processor doing so and, when the pulse rose, waited for the other processes'
+// turns. A wait lasts a frame here, 200 ms at most: a look a millisecond is at most some 200 reads.
+TEST(StatusToggles, OnTheRealClockFrameWaitSleepsBetweenItsLooks) {
+    kavlo::test::TempRoot root;
+    auto port = std::make_shared<FramePulse>();
+    plat::AttachPortIo(0x378, port);
+    KestorHardware engine{0, 0};
+    engine.m_fieldPulseMask = 0x10;
+    for (int wait = 0; wait < 3; ++wait) {
+        port->phaseUs += 9000;  // away from where the pulses before foretell it
+        port->reads = 0;
+        engine.FrameWait(1);
+        EXPECT_LE(port->reads, 250) << "wait " << wait;
+    }
+    plat::AttachPortIo(0x378, nullptr);
+}
+
 // A status line that changes on the reads, not the clock: low for two reads, high for two, and
 // so on. After one read the thread stalls past every deadline, as on a busy machine, and the line
 // changes meanwhile; the waits must take that change rather than time out.
