@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "plat/Clock.h"
 #include "plat/PortIo.h"
 
 #include "EcpPort.h"
@@ -357,15 +358,19 @@ int KestorHardware::FrameWait(int fields) {
                 // as it wakes. It looks once a millisecond, and sleeps until shortly before the
                 // next edge the pulses seen so far foretell: the pulse's fall while it is up, its
                 // rise while it is down. Where the look and the foretelling disagree, it looks on.
-                DWORD nap = 1;
+                // On a clock in virtual time or held (the tests') a look moves the clock on by
+                // itself and costs no real time: there the looks go on end, as they always did.
+                const bool realClock = !plat::Clock::IsVirtual() && !plat::Clock::IsRealTimeHeld();
+                DWORD nap = realClock ? 1 : 0;
                 if (m_lastPulse && tick - m_lastPulse < 10000) {
                     const DWORD phaseUs = (tick - m_lastPulse) * 1000 % frameUs;
                     const bool up = phaseUs < frameUs / 2;
-                    const int left = static_cast<int>(((up ? frameUs / 2 : frameUs) - phaseUs) / 1000) - 2;
-                    if ((now != 0) == up && left > 1)
+                    const int left = static_cast<int>(((up ? frameUs / 2 : frameUs) - phaseUs) / 1000) - (realClock ? 2 : 3);
+                    if ((now != 0) == up && left > static_cast<int>(nap))
                         nap = static_cast<DWORD>(left);
                 }
-                Sleep(nap);
+                if (nap)
+                    Sleep(nap);
             }
             lastLook = tick;
         }
