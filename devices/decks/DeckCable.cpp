@@ -655,7 +655,7 @@ void DeckCable::Capture(int channel, uint64_t frame, uint64_t us, int position) 
 }
 
 void DeckCable::StartRecorder() {
-    if (recorder_ || plat::Clock::IsVirtual() || plat::Clock::IsRealTimeHeld())
+    if (recorder_ || !plat::Clock::InRealTime())
         return;
     recorder_ = std::make_shared<Recorder>();
     recorderThread_ = std::thread([self = weak_from_this(), recorder = recorder_] {
@@ -666,7 +666,7 @@ void DeckCable::StartRecorder() {
             uint64_t wait = 0;
             {
                 const std::shared_ptr<DeckCable> cable = self.lock();
-                if (!cable || plat::Clock::IsVirtual() || plat::Clock::IsRealTimeHeld())
+                if (!cable || !plat::Clock::InRealTime())
                     return;
                 cable->TakeDue();
                 wait = cable->UsToNextTake();

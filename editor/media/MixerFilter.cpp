@@ -504,14 +504,15 @@ HRESULT MixerInputPin::Process() {
         REFERENCE_TIME rest = e, end = m_stop;
         m_pSample->SetTime(&rest, &end);
     }
-    if (m_nState == PinPending) {
-        // Left undecided (the graph stopped): another input's decision may be reading this
-        // sample's picture now. The pin leaves under the locks every decision holds, so none
-        // touches the sample once the caller lets it go.
-        CAutoLock mix(m_pMixer->MixLock());
-        CAutoLock state(m_pMixer->pStateLock());
+    if (m_nState != PinPending) {
         m_nState = PinNotReady;
+        return result;
     }
+    // Left undecided (the graph stopped): another input's decision may be reading this sample's
+    // picture now. The pin leaves under the locks every decision holds, so none touches the
+    // sample once the caller lets it go.
+    CAutoLock mix(m_pMixer->MixLock());
+    CAutoLock state(m_pMixer->pStateLock());
     m_nState = PinNotReady;
     return result;
 }

@@ -360,7 +360,7 @@ int KestorHardware::FrameWait(int fields) {
                 // rise while it is down. Where the look and the foretelling disagree, it looks on.
                 // On a clock in virtual time or held (the tests') a look moves the clock on by
                 // itself and costs no real time: there the looks go on end, as they always did.
-                const bool realClock = !plat::Clock::IsVirtual() && !plat::Clock::IsRealTimeHeld();
+                const bool realClock = plat::Clock::InRealTime();
                 DWORD nap = realClock ? 1 : 0;
                 if (m_lastPulse && tick - m_lastPulse < 10000) {
                     const DWORD phaseUs = (tick - m_lastPulse) * 1000 % frameUs;

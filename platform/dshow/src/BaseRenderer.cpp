@@ -230,7 +230,7 @@ HRESULT BaseRenderer::EndOfStream() {
     // by others is not moved here at all.
     const uint64_t heardBy = plat::Clock::PeekMs() + HeldMs() + 1;
     while (!Drained()) {
-        const bool skipping = plat::Clock::IsVirtual() || plat::Clock::IsRealTimeHeld();
+        const bool skipping = !plat::Clock::InRealTime();
         if (skipping && (ClockMovedByOthers() || plat::Clock::PeekMs() >= heardBy)) {
             m_changed.wait_for(lock, std::chrono::milliseconds(1));
         } else {

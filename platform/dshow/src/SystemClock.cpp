@@ -15,7 +15,7 @@ plat::com::ClassRegistration g_clockClass(CLSID_SystemClock, &SystemClock::Creat
 std::atomic<REFERENCE_TIME> g_last{0};
 std::mutex g_advanceLock;  // virtual sleeps of several renderers move the clock once, not once each
 
-bool Skipping() { return plat::Clock::IsVirtual() || plat::Clock::IsRealTimeHeld(); }
+bool Skipping() { return !plat::Clock::InRealTime(); }
 }  // namespace
 
 REFERENCE_TIME SystemClock::Now() {

@@ -18,7 +18,7 @@ void WaitForClock(std::unique_lock<std::mutex>& lock, std::condition_variable& c
         const uint64_t now = plat::Clock::PeekMs();
         if (now >= deadlineMs)
             return;
-        const bool skipping = plat::Clock::IsVirtual() || plat::Clock::IsRealTimeHeld();
+        const bool skipping = !plat::Clock::InRealTime();
         const uint64_t slice = skipping ? 1 : std::min<uint64_t>(deadlineMs - now, 20);
         cv.wait_for(lock, std::chrono::milliseconds(slice));
     }

@@ -30,6 +30,8 @@ public:
     // (by the time they waited). Releasing lets real time count again (the clock jumps forward).
     static void HoldRealTime(bool on);
     static bool IsRealTimeHeld();
+    // Real time flows into the clock: it is neither in virtual time nor held.
+    static bool InRealTime() { return !IsVirtual() && !IsRealTimeHeld(); }
     // For a test that leaves moving the held clock to the reads and sleeps of one piece of the code
     // under test for a while (a tape run's worker, whose commands are timed on the clock): off, a
     // timed wait that runs out does so after its time in real time and leaves the clock where it
