@@ -4,9 +4,16 @@
 
 #include <dlfcn.h>
 #include <gnu/libc-version.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "kavlo/TempRoot.h"
 #include "plat/MachineLayout.h"
@@ -111,6 +118,66 @@ TEST_F(Modules, NamesAreWindowsPathsInTheProgramFolder) {
     EXPECT_EQ(GetModuleFileNameA(nullptr, small, sizeof small), 8u);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
     EXPECT_STREQ(small, "C:\\PROG");
+}
+
+// Looking a module up walks the process's objects; the walk runs under the C library's loader lock,
+// so asking the loader about an object from inside it deadlocks against a dlopen on another thread.
+// The loads run in a child process, which a watchdog ends when its loads stop advancing: a hang is
+// a failure here, never the test program's own time limit.
+TEST_F(Modules, LoadingWhileAnotherThreadLoadsAndUnloadsKeepsGoing) {
+    constexpr int kLoads = 50;
+    auto* progress = static_cast<std::atomic<int>*>(
+        mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(progress, MAP_FAILED);
+    new (progress) std::atomic<int>(0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::atomic<bool> done{false};
+        std::thread other([&] {
+            while (!done.load()) {
+                if (void* probe = dlopen(KAVLO_LOAD_PROBE, RTLD_NOW | RTLD_LOCAL))
+                    dlclose(probe);
+                std::this_thread::yield();  // the loader's locks are not fair: let the loads in
+            }
+        });
+        int status = 0;
+        for (int i = 0; i < kLoads && status == 0; ++i) {
+            HMODULE h = LoadLibraryA("crtlib");  // unknown again after each free: looked up anew
+            if (!h || !FreeLibrary(h))
+                status = 3;
+            progress->store(i + 1);
+        }
+        done = true;
+        other.join();
+        _exit(status);
+    }
+    // The watchdog: a load that has not finished after a minute is not coming.
+    using Steady = std::chrono::steady_clock;
+    int seen = -1;
+    Steady::time_point since = Steady::now();
+    int status = 0;
+    for (;;) {
+        pid_t ended = waitpid(child, &status, WNOHANG);
+        if (ended == child)
+            break;
+        int now = progress->load();
+        if (now != seen) {
+            seen = now;
+            since = Steady::now();
+        } else if (Steady::now() - since > std::chrono::seconds(60)) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            munmap(progress, sizeof(std::atomic<int>));
+            FAIL() << "the loads stopped after " << seen << " of " << kLoads;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    int done = progress->load();
+    munmap(progress, sizeof(std::atomic<int>));
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a load or free failed";
+    EXPECT_EQ(done, kLoads);
 }
 
 }  // namespace

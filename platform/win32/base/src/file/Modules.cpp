@@ -64,27 +64,43 @@ struct Loaded {
     std::string path;
 };
 
-// Every shared object of the process with its base and file (the executable first).
+// Every shared object of the process with its base and file (the executable first). The walk only
+// notes where each object's first segment lies: the C library holds its loader lock while it runs
+// the callback, so asking the loader anything from there (dladdr) deadlocks against a dlopen on
+// another thread. The bases are looked up once the walk is over; an object unloaded in between is
+// left out.
 std::vector<Loaded> LoadedObjects() {
-    std::vector<Loaded> out;
+    struct Seen {
+        const void* segment;
+        std::string name;
+    };
+    std::vector<Seen> seen;
     dl_iterate_phdr(
         [](struct dl_phdr_info* info, size_t, void* data) {
-            auto* list = static_cast<std::vector<Loaded>*>(data);
+            auto* list = static_cast<std::vector<Seen>*>(data);
             for (int i = 0; i < info->dlpi_phnum; ++i) {
                 if (info->dlpi_phdr[i].p_type != PT_LOAD)
                     continue;
-                const void* at = reinterpret_cast<const void*>(info->dlpi_addr + info->dlpi_phdr[i].p_vaddr);
-                uintptr_t base = BaseOf(at);
-                std::string name = info->dlpi_name ? info->dlpi_name : "";
-                if (list->empty() && name.empty())
-                    name = RealPath("/proc/self/exe");
-                if (base && !name.empty())
-                    list->push_back({base, RealPath(name)});
+                list->push_back({reinterpret_cast<const void*>(info->dlpi_addr + info->dlpi_phdr[i].p_vaddr),
+                                 info->dlpi_name ? info->dlpi_name : ""});
                 break;
             }
             return 0;
         },
-        &out);
+        &seen);
+    std::vector<Loaded> out;
+    for (size_t i = 0; i < seen.size(); ++i) {
+        Dl_info info{};
+        if (!dladdr(seen[i].segment, &info) || !info.dli_fbase)
+            continue;
+        std::string name = seen[i].name;
+        if (i == 0 && name.empty())
+            name = RealPath("/proc/self/exe");
+        else if (!info.dli_fname || name != info.dli_fname)
+            continue;  // another object took its place meanwhile
+        if (!name.empty())
+            out.push_back({reinterpret_cast<uintptr_t>(info.dli_fbase), RealPath(name)});
+    }
     return out;
 }
 
