@@ -58,6 +58,16 @@ bool ReadTarga(const uint8_t* data, size_t size, Picture& out, int where) {
     }
     const uint8_t* map = data + pos;
     pos += mapBytes;
+    // The picture is made only when the data that follow can fill it: a plain picture needs all
+    // its pixels, a run-length one at least a packet for every 128 of them.
+    size_t pixelBytes = size_t((depth + 7) / 8);
+    uint64_t total = uint64_t(w) * h;
+    uint64_t left = size - pos;
+    uint64_t most = rle ? (left + pixelBytes) / (1 + pixelBytes) * 128 : left / pixelBytes;
+    if (total > most) {
+        PushError(kCorruptFile, where, "TGA: file is truncated");
+        return false;
+    }
     int outBits = (mapped || grey) ? 8 : depth == 32 ? 32 : 24;
     if (!MakePicture(out, w, h, outBits, outBits == 8 ? 256 : 0)) {
         PushError(kNoMemory, where, "TGA: picture too large");
@@ -70,9 +80,7 @@ bool ReadTarga(const uint8_t* data, size_t size, Picture& out, int where) {
         Unpack(map + i * mapEntry, mapDepth, bgra);
         out.Colours()[mapFirst + i] = RGBQUAD{bgra[0], bgra[1], bgra[2], 0};
     }
-    size_t pixelBytes = size_t((depth + 7) / 8);
     bool topFirst = descriptor & 0x20, rightFirst = descriptor & 0x10;
-    uint64_t total = uint64_t(w) * h;
     uint64_t done = 0;
     auto store = [&](const uint8_t* p) {
         int row = int(done / w), col = int(done % w);

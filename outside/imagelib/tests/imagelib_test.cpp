@@ -1,8 +1,12 @@
 // The image library through its ordinals, loaded as the editor loads it: round trips through every
 // format it writes, hand-made Targa and run-length bitmap files, and the error stack.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -194,6 +198,51 @@ TEST_F(ImageLib, TargaRunLengthColourMappedAndTopDown) {
     EXPECT_NE(read("C:\\short.tga", &h), 0);
     EXPECT_EQ(h, 0u);
     EXPECT_GE(count(), 1);
+}
+
+// A header may claim a picture far larger than the file's data can fill: the reader refuses such a
+// file before it makes the picture. Read in a child process whose address space leaves no room for
+// the claimed 168 MB, so that making it first would show as "picture too large".
+TEST_F(ImageLib, TargaWhoseDataCannotFillItsPictureIsRefusedBeforeItIsMade) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit leaves";
+#endif
+    // run-length true colour, 7480 x 7480 at 24 bits, then 138 bytes of packets: 156 bytes in all
+    std::vector<uint8_t> tga = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x38, 0x1D, 0x38, 0x1D, 24, 0x20};
+    for (int i = 0; i < 34; ++i)
+        tga.insert(tga.end(), {0xFF, 10, 20, 30});
+    tga.insert(tga.end(), {0xFF, 1});
+    ASSERT_EQ(tga.size(), 156u);
+    Put("C:\\claims.tga", tga);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        rlim_t room = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(64) << 20);
+        rlimit limit{room, room};
+        setrlimit(RLIMIT_AS, &limit);
+        DWORD h = 0;
+        if (read("C:\\claims.tga", &h) == 0)
+            _exit(2);
+        auto errors = Errors();
+        _exit(!errors.empty() && errors[0].find("TGA: file is truncated") != std::string::npos ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: read, 1: refused for another reason than its data";
+
+    // Run-length packets that can fill the picture are still read to the end.
+    std::vector<uint8_t> runs = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 24, 0x20};
+    runs.insert(runs.end(), {0xFF, 1, 2, 3, 0xFF, 4, 5, 6});  // two runs of 128: 256 x 1
+    Put("C:\\runs.tga", runs);
+    DWORD h = 0;
+    ASSERT_EQ(read("C:\\runs.tga", &h), 0) << ::testing::PrintToString(Errors());
+    Picture p = Open(h);
+    EXPECT_EQ(p.W(), 256);
+    EXPECT_EQ(p.Row(0)[3 * 200 + 2], 6);
+    release(h);
 }
 
 TEST_F(ImageLib, RunLengthBitmapIsExpanded) {
