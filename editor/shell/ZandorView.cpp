@@ -503,10 +503,11 @@ BOOL ZandorView::RouteCommand(UINT id, int code, void* extra, AFX_CMDHANDLERINFO
         return g_pCaptureWnd && g_pCaptureWnd->OnCmdMsg(id, code, extra, handlerInfo);
     if (CFormView::OnCmdMsg(id, code, extra, handlerInfo))
         return TRUE;
-    // The movie window and the album are asked while the player plays what they show.
+    // The movie window and the album are asked while the player plays what they show; the zooms
+    // have no other owner and go to the movie window whatever plays.
     Playee* playing = m_pPlayer->GetPlayee();
     Movie* movie = Movie::GetCurrent();
-    if (movie && movie->GetPlayee() && playing == movie->GetPlayee() &&
+    if (movie && movie->GetPlayee() && (playing == movie->GetPlayee() || MovieWnd::IsZoomCommand(id)) &&
         m_pMovieWnd->OnCmdMsg(id, code, extra, handlerInfo))
         return TRUE;
     Album* album = GetCurrentAlbum();

@@ -317,6 +317,15 @@ void MovieWnd::OnZoom(UINT id) {
     ChangeTimeScaleCommand(start, span).Execute(TRUE);
 }
 
+bool MovieWnd::IsZoomCommand(UINT id) {
+    if (id == idZoomWholeMovie)
+        return true;
+    for (const Zoom& zoom : kZooms)
+        if (zoom.id == id)
+            return true;
+    return false;
+}
+
 void MovieWnd::OnUpdateZoom(CCmdUI* ui) {
     ClipList* clips = Movie::GetCurrentClipList();
     ui->Enable(clips && clips->GetLength() != 0);

@@ -60,6 +60,9 @@ public:
     void ShowView();
     LRESULT OnPlayerPosition(WPARAM, LPARAM);
     BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) override;
+    // The zooms (the ruler's menu among others): they change the time line's range whatever the
+    // player plays, so the main view asks this window for them at all times.
+    static bool IsZoomCommand(UINT id);
 
     int m_nInsertTrack = 0;
     int m_nTitleBarRedraws = 0;

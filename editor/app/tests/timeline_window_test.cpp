@@ -73,3 +73,52 @@ TEST_F(TimelineWindowInEditorTest, ShowsTheRulerTracksAndScrubber) {
 }
 
 }  // namespace
+
+// The ruler's menu is the main window's: after a click in an album (the player then plays the album)
+// its zooms are there as after a click in the time line, and a chosen one changes the zoom.
+TEST_F(TimelineWindowInEditorTest, TheRulersZoomsWorkAfterAClickInAnAlbum) {
+    ClipList& clips = *Movie::GetCurrentClipList();
+    RefPtr<SourceTape> tape = model_kit::Tape("C:\\Video\\holiday.avi");
+    for (int i = 0; i < 4; i++)
+        clips.AddTail(model_kit::SceneClip(tape, 0, 0, 600, 100 + 900 * i));
+    ShowOnTimeline(1200);
+    Timeline* timeline = GetTimeline();
+    ASSERT_NE(timeline, nullptr);
+
+    TransitionAlbum* transitions = ShowTransitionAlbum();
+    ASSERT_NE(transitions, nullptr);
+    Click(transitions->GetSnapshot(0));
+    ASSERT_EQ(GetPlayer()->GetPlayee(), transitions->GetPlayee());
+
+    const int fps = Timecode::GetFramesPerSecond();
+    const struct {
+        UINT id;
+        double span;
+    } zooms[] = {{32814, 10.0 * fps}, {32813, double(clips.GetLength().GetValue())}};
+    CRect ruler;
+    timeline->GetRuler()->GetWindowRect(&ruler);
+    const CPoint at(ruler.left + 150, ruler.CenterPoint().y);
+    bool shot = false;
+    plat::user::SetModalIdleHook([&](plat::user::ModalKind kind, HWND) {
+        if (kind != plat::user::ModalKind::Menu || shot)
+            return;
+        shot = true;
+        const CRect whole = Whole();
+        EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("ruler_menu_after_album"), &whole));
+    });
+    for (const auto& zoom : zooms) {
+        plat::menus::ClearRecordedMenus();
+        plat::menus::PushMenuAnswer(zoom.id);
+        plat::user::InjectClick(at.x, at.y, 1);
+        plat::user::PumpUntilIdle();
+        const auto menus = plat::menus::RecordedMenus();
+        ASSERT_EQ(menus.size(), 1u) << zoom.id;
+        EXPECT_TRUE(menus[0].popup);
+        EXPECT_EQ(menus[0].command, zoom.id) << "the item was grey";
+        EXPECT_EQ(timeline->GetSpan(), zoom.span) << zoom.id;
+        // The album still plays: the menu was not made to work by a click in the time line.
+        EXPECT_EQ(GetPlayer()->GetPlayee(), transitions->GetPlayee());
+    }
+    plat::user::SetModalIdleHook(nullptr);
+    EXPECT_TRUE(shot);
+}
