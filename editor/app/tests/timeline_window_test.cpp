@@ -72,8 +72,6 @@ TEST_F(TimelineWindowInEditorTest, ShowsTheRulerTracksAndScrubber) {
     EXPECT_EQ(clips.GetAt(1)->GetDuration(), duration);
 }
 
-}  // namespace
-
 // The ruler's menu is the main window's: after a click in an album (the player then plays the album)
 // its zooms are there as after a click in the time line, and a chosen one changes the zoom.
 TEST_F(TimelineWindowInEditorTest, TheRulersZoomsWorkAfterAClickInAnAlbum) {
@@ -122,3 +120,5 @@ TEST_F(TimelineWindowInEditorTest, TheRulersZoomsWorkAfterAClickInAnAlbum) {
     plat::user::SetModalIdleHook(nullptr);
     EXPECT_TRUE(shot);
 }
+
+}  // namespace
