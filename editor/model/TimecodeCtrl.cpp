@@ -52,6 +52,7 @@ BEGIN_MESSAGE_MAP(TimeEdit, CWnd)
     ON_WM_GETDLGCODE()
     ON_WM_LBUTTONDOWN()
     ON_WM_KEYDOWN()
+    ON_WM_CHAR()
     ON_WM_KILLFOCUS()
     ON_MESSAGE(WM_TIME_EDIT_STEPPING, TimeEdit::OnStepping)
     ON_COMMAND(kNextField, TimeEdit::OnNextField)
@@ -109,6 +110,7 @@ void TimeEdit::Layout() {
 }
 
 void TimeEdit::SetTime(Timecode time) {
+    m_parentTime = time;
     if (time != m_time) {
         m_time = time;
         Repaint();
@@ -126,6 +128,7 @@ void TimeEdit::Repaint() {
 }
 
 void TimeEdit::NotifyChanged() {
+    m_parentTime = m_time;
     if (CWnd* parent = GetParent())
         parent->SendMessage(WM_TIME_CHANGED, GetDlgCtrlID(), m_time.GetValue());
 }
@@ -139,6 +142,12 @@ void TimeEdit::TakeFocus() {
 }
 
 void TimeEdit::SelectField(int field) {
+    // A field chosen ends what was being typed.
+    FinishTyping();
+    MoveToField(field);
+}
+
+void TimeEdit::MoveToField(int field) {
     m_selectedField = field;
     m_digitsTyped = 0;
     Clamp();
@@ -257,6 +266,7 @@ void TimeEdit::StepDown(int field) {
 }
 
 void TimeEdit::Step(BOOL up) {
+    FinishTyping();
     if (up)
         StepUp(m_selectedField);
     else
@@ -268,8 +278,20 @@ void TimeEdit::Step(BOOL up) {
 }
 
 void TimeEdit::TypeDigit(int digit) {
-    if (m_selectedField == fieldNone)
+    if (m_selectedField == fieldNone || m_bRefused)
         return;
+    BeginTyping();
+    if (m_typed.empty() || m_typed.back().closed) {
+        m_typed.push_back(Typed{digit, FALSE, 0});
+    } else {
+        Typed& last = m_typed.back();
+        last.value = 10 * last.value + digit;
+        last.closed = TRUE;
+    }
+    if (m_bSeparated) {
+        ShowTyped();
+        return;
+    }
     if (m_digitsTyped == 0) {
         SetFieldValue(m_selectedField, digit);
         m_digitsTyped = 1;
@@ -279,31 +301,182 @@ void TimeEdit::TypeDigit(int digit) {
     }
     SetFieldValue(m_selectedField, 10 * FieldValue(m_selectedField) + digit);
     if (!(m_format == formatFrames && m_selectedField == fieldFrames))
-        NextField();
+        MoveToField(FieldAfter(m_selectedField));
     m_digitsTyped = 0;
     Clamp();
     Repaint();
     NotifyChanged();
 }
 
-void TimeEdit::NextField() {
-    int field;
-    switch (m_selectedField) {
-    case fieldMinutes:
-        field = fieldSeconds;
-        break;
-    case fieldSeconds:
-        field = fieldFrames;
-        break;
-    case fieldFrames:
-        field = kSegmentFields[FirstSegment(m_format)];
-        break;
-    default:
-        field = fieldMinutes;
-        break;
+void TimeEdit::TypeSeparator(char separator) {
+    // Before a number a separator says nothing.
+    if (m_selectedField == fieldNone || m_bRefused || !m_bTyping || m_typed.empty())
+        return;
+    Typed& last = m_typed.back();
+    if (last.separator) {  // two in a row
+        RefuseTyped();
+        return;
     }
-    SelectField(field);
+    last.closed = TRUE;
+    last.separator = separator;
+    m_bSeparated = TRUE;
+    ShowTyped();
 }
+
+void TimeEdit::BeginTyping() {
+    if (m_bTyping)
+        return;
+    m_bTyping = TRUE;
+    m_bSeparated = FALSE;
+    m_bRefused = FALSE;
+    m_typedFrom = m_time;
+    m_typedField = m_selectedField;
+    m_typed.clear();
+}
+
+BOOL TimeEdit::ReadTyped(BOOL finally, Timecode& time, int& next) const {
+    // The fields the format shows, in the order of the form.
+    int fields[4];
+    int count = 0;
+    for (int f = kSegmentFields[FirstSegment(m_format)]; f <= fieldFrames; ++f)
+        fields[count++] = f;
+    const int n = static_cast<int>(m_typed.size());
+    // In the form a ':' follows the hours or the minutes and the '.' the seconds.
+    auto fits = [&](int at) {
+        if (at < 0 || at + n > count)
+            return false;
+        for (int i = 0; i < n; ++i) {
+            const char separator = m_typed[i].separator;
+            const int field = fields[at + i];
+            if ((separator == ':' && field != fieldHours && field != fieldMinutes) ||
+                (separator == '.' && field != fieldSeconds))
+                return false;
+        }
+        return true;
+    };
+    // From the field the typing began in when the text fits there, else from the first place in
+    // the form where it fits.
+    int at = -1;
+    for (int i = 0; i < count; ++i)
+        if (fields[i] == m_typedField)
+            at = i;
+    if (!fits(at)) {
+        at = -1;
+        for (int i = 0; i < count && at < 0; ++i)
+            if (fits(i))
+                at = i;
+    }
+    if (at < 0)
+        return FALSE;
+    // The fields before the text keep their time, those after it are 0.
+    time = m_typedFrom;
+    for (int i = at; i < count; ++i) {
+        const int field = fields[i];
+        int value = i < at + n ? m_typed[i - at].value : 0;
+        if (field == fieldFrames && m_framesFixed)
+            value = 0;
+        const int largest = field == fieldHours ? 99 : field == fieldFrames ? Fps() - 1 : 59;
+        if (value > largest) {
+            if (finally)
+                return FALSE;
+            value = largest;
+        }
+        switch (field) {
+        case fieldHours:
+            time.SetHours(value);
+            break;
+        case fieldMinutes:
+            time.SetMinutes(value);
+            break;
+        case fieldSeconds:
+            time.SetSeconds(value);
+            break;
+        default:
+            time.SetFrames(value);
+            break;
+        }
+    }
+    if (!m_typed.back().closed)
+        next = fields[at + n - 1];
+    else
+        next = at + n < count ? fields[at + n] : static_cast<int>(fieldNone);
+    return TRUE;
+}
+
+void TimeEdit::ShowTyped() {
+    Timecode time;
+    int next = fieldNone;
+    if (!ReadTyped(FALSE, time, next)) {
+        RefuseTyped();
+        return;
+    }
+    m_time = time;
+    Clamp();
+    if (next == fieldNone) {
+        // The form is full: the time is taken, and typing starts again at its first field.
+        if (FinishTyping())
+            MoveToField(kSegmentFields[FirstSegment(m_format)]);
+        return;
+    }
+    m_selectedField = next;
+    m_digitsTyped = m_typed.back().closed ? 0 : 1;
+    Repaint();
+}
+
+void TimeEdit::RefuseTyped() {
+    ::MessageBeep(MB_ICONEXCLAMATION);
+    m_bRefused = TRUE;
+    m_time = m_typedFrom;
+    m_selectedField = m_typedField;
+    m_digitsTyped = 0;
+    Repaint();
+    if (m_time != m_parentTime)
+        NotifyChanged();
+}
+
+BOOL TimeEdit::FinishTyping() {
+    if (!m_bTyping)
+        return TRUE;
+    BOOL taken = !m_bRefused;
+    if (m_bSeparated && taken) {
+        Timecode time;
+        int next = fieldNone;
+        if (ReadTyped(TRUE, time, next)) {
+            m_time = time;
+            Clamp();
+        } else {
+            ::MessageBeep(MB_ICONEXCLAMATION);
+            m_time = m_typedFrom;
+            m_selectedField = m_typedField;
+            taken = FALSE;
+        }
+    }
+    m_bTyping = FALSE;
+    m_bSeparated = FALSE;
+    m_bRefused = FALSE;
+    m_typed.clear();
+    m_digitsTyped = 0;
+    Repaint();
+    // A field's first digit too: the parent has the time the field shows.
+    if (m_time != m_parentTime)
+        NotifyChanged();
+    return taken;
+}
+
+int TimeEdit::FieldAfter(int field) const {
+    switch (field) {
+    case fieldMinutes:
+        return fieldSeconds;
+    case fieldSeconds:
+        return fieldFrames;
+    case fieldFrames:
+        return kSegmentFields[FirstSegment(m_format)];
+    default:
+        return fieldMinutes;
+    }
+}
+
+void TimeEdit::NextField() { SelectField(FieldAfter(m_selectedField)); }
 
 void TimeEdit::PreviousField() {
     int field;
@@ -359,6 +532,7 @@ void TimeEdit::OnKeyDown(UINT key, UINT, UINT) {
     } else if (key >= VK_NUMPAD0 && key <= VK_NUMPAD9) {
         TypeDigit(key - VK_NUMPAD0);
     } else if (key == VK_RETURN || key == VK_ESCAPE) {
+        FinishTyping();
         if (CWnd* parent = GetParent())
             parent->SendMessage(WM_TIME_EDIT_DONE, 0, 0);
     } else if (key == VK_HOME) {
@@ -374,6 +548,12 @@ void TimeEdit::OnKeyDown(UINT key, UINT, UINT) {
     } else if (key == VK_DOWN) {
         Step(FALSE);
     }
+}
+
+void TimeEdit::OnChar(UINT ch, UINT, UINT) {
+    // The separators of the form the field shows; other characters do nothing.
+    if (ch == ':' || ch == '.')
+        TypeSeparator(static_cast<char>(ch));
 }
 
 void TimeEdit::OnNextField() {
@@ -395,6 +575,7 @@ void TimeEdit::OnPreviousField() {
 }
 
 void TimeEdit::OnKillFocus(CWnd* next) {
+    FinishTyping();
     HWND to = next ? next->GetSafeHwnd() : NULL;
     int id = to ? ::GetDlgCtrlID(to) : 0;
     // A click on a step button leaves the selection in place.

@@ -1,8 +1,11 @@
 // The timecode controls: TimeEdit shows and edits one time with a maximum (fields chosen with the
-// mouse or the arrow keys, typed digit by digit, or stepped); TimecodeCtrl sets a TimeEdit and two
-// repeating step buttons on a segment of the parent's skin and passes their messages on.
+// mouse or the arrow keys, typed digit by digit or written out with its separators, or stepped);
+// TimecodeCtrl sets a TimeEdit and two repeating step buttons on a segment of the parent's skin
+// and passes their messages on.
 #pragma once
 #include <afxwin.h>
+
+#include <vector>
 
 #include "model/Dib.h"
 #include "model/DibSection.h"
@@ -44,6 +47,11 @@ public:
     void StepUp(int field);
     void StepDown(int field);
     void TypeDigit(int digit);
+    // A ':' or '.' typed: what is typed is then a time written as the field shows it.
+    void TypeSeparator(char separator);
+    // Ends what is being typed: it is taken (and the parent told), or refused with a beep and the
+    // time from before it; false when refused.
+    BOOL FinishTyping();
     void NextField();
     void PreviousField();
     // The step of the selected field, held to the maximum, shown and reported at once.
@@ -59,6 +67,23 @@ protected:
     void NotifyChanged();
     int FieldValue(int field) const;
     void SetFieldValue(int field, int value);
+    void MoveToField(int field);
+    int FieldAfter(int field) const;
+
+    // What is typed from the first key on until a field is chosen, Return or Escape, a step or the
+    // focus leaving: the numbers, each closed by its second digit or by the separator after it.
+    struct Typed {
+        int value;
+        BOOL closed;
+        char separator;  // 0 when none followed
+    };
+    void BeginTyping();
+    // The typed numbers written into the time, from the field where they fit the form; false when
+    // they fit nowhere or (finally) one is too large for its field. next is the field the next
+    // digit goes to, fieldNone when the text fills the form.
+    BOOL ReadTyped(BOOL finally, Timecode& time, int& next) const;
+    void ShowTyped();
+    void RefuseTyped();
 
     BOOL PreTranslateMessage(MSG* msg) override;
     afx_msg void OnPaint();
@@ -66,6 +91,7 @@ protected:
     afx_msg UINT OnGetDlgCode();
     afx_msg void OnLButtonDown(UINT flags, CPoint point);
     afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags);
+    afx_msg void OnChar(UINT ch, UINT repeat, UINT flags);
     afx_msg void OnKillFocus(CWnd* next);
     afx_msg LRESULT OnStepping(WPARAM, LPARAM);
     afx_msg void OnNextField();
@@ -87,6 +113,14 @@ protected:
     COLORREF m_selectedBack;
     COLORREF m_normalText;
     COLORREF m_normalBack;
+    // The time the parent last had from this edit or gave it.
+    Timecode m_parentTime;
+    BOOL m_bTyping = FALSE;
+    BOOL m_bSeparated = FALSE;  // a separator was typed
+    BOOL m_bRefused = FALSE;    // keys are let go until the typing ends
+    Timecode m_typedFrom;
+    int m_typedField = fieldNone;
+    std::vector<Typed> m_typed;
 };
 
 class TimecodeCtrl : public CWnd {

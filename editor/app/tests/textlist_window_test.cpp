@@ -12,7 +12,9 @@
 #include "views/TextSnapshot.h"
 #include "views/Textlist.h"
 #include "views/Timeline.h"
+#include "views/Toolbox.h"
 #include "views/TopBar.h"
+#include "views/TrimmerTool.h"
 
 using namespace app_kit;
 
@@ -132,6 +134,59 @@ TEST_F(TextlistInEditorTest, ShowsTheMovieAndUndoesItsEditsFromTheTopBarAndTheKe
     Key('1', VK_CONTROL);
     EXPECT_EQ(wnd->GetTimeline()->GetSpan(), double(Timecode::GetFramesPerSecond()));
 
+}
+
+// A title's duration typed into its tool as the field shows a time, after clearing the field as
+// in a text box (Backspace does nothing here): the title lasts the time typed, in one undo step.
+TEST_F(TextlistInEditorTest, ATitlesDurationTypedAsATimeIsThatTime) {
+    ClipList& clips = *Movie::GetCurrentClipList();
+    RefPtr<SourceTape> tape = model_kit::Tape("C:\\Video\\holiday.avi");
+    clips.AddTail(model_kit::SceneClip(tape, 0, 0, 600, 40));
+    clips.FixTimes(NULL, 1, 0, 0);
+    clips.AddTail(model_kit::GraphicClip(1, 20, 4 * Timecode::GetFramesPerSecond(), true));
+    clips.FixTimes(NULL, 1, 0, 0);
+    auto title = [&]() -> Clip* {
+        for (int i = 0; i < clips.GetCount(); i++)
+            if (clips.GetAt(i)->GetAssetType() == 3)
+                return clips.GetAt(i);
+        return nullptr;
+    };
+    ASSERT_NE(title(), nullptr);
+    MovieWnd* wnd = GetMovieWnd();
+    wnd->SetViewType(3);
+    PumpAsTheProgram();
+    Textlist* list = wnd->GetTextlist();
+    int row = 0;
+    while (row < 2 && list->GetRow(row)->GetClip() != title())
+        row++;
+    ASSERT_LT(row, 2);
+    CRect r;
+    list->GetRow(row)->GetWindowRect(&r);
+    plat::user::InjectDoubleClick(r.CenterPoint().x, r.CenterPoint().y);
+    PumpAsTheProgram();
+    Toolbox* box = GetToolbox(0);
+    ASSERT_NE(box, nullptr);
+    auto* tool = DYNAMIC_DOWNCAST(TrimmerTool, box->GetCurrentTool());
+    ASSERT_NE(tool, nullptr);
+    TimeEdit& duration = tool->GetDurationCtrl().GetEdit();
+    ASSERT_TRUE(duration.IsWindowVisible());
+
+    Undoer* undoer = app->m_pUndoer;
+    const int steps = undoer->GetUndoCount();
+    Click(&duration);
+    PumpAsTheProgram();
+    Key(VK_END);
+    for (int i = 0; i < 12; i++)
+        Key(VK_BACK);
+    plat::user::InjectText("0:00:02.00");
+    PumpAsTheProgram();
+    const CRect whole = Whole();
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("title_duration_typed"), &whole));
+    Key(VK_RETURN);
+    ASSERT_NE(title(), nullptr);
+    EXPECT_EQ(title()->GetDuration().FormatShort(), Timecode(0, 0, 2, 0).FormatShort());
+    EXPECT_EQ(duration.GetTime().FormatShort(), Timecode(0, 0, 2, 0).FormatShort());
+    EXPECT_EQ(undoer->GetUndoCount(), steps + 1);
 }
 
 }  // namespace

@@ -108,6 +108,65 @@ TEST_F(TimeEditTest, TwoDigitsFillAFieldAndMoveOn) {
     EXPECT_EQ(edit.GetTime().GetMinutes(), 0);
 }
 
+// A time typed as the field shows it, from the field clicked, and Return: the time that results
+// and the one the parent was told last. The separators say which field each number is; a text
+// that fits no place in the form, or a number too large for its field, is refused with a beep and
+// the time stays as it was.
+TEST_F(TimeEditTest, ATypedTimeGivesThatTimeOrIsRefused) {
+    const Timecode was(0, 3, 4, 5);
+    const struct {
+        int format, segment;  // the segment clicked before typing (0 hours ... 6 frames)
+        const char* typed;
+        Timecode expected;
+        bool refused;
+    } cases[] = {
+        // The whole field retyped, from its end or its start, one or two hour digits.
+        {1, 6, "0:00:02.00", Timecode(0, 0, 2, 0), false},
+        {1, 0, "0:00:02.00", Timecode(0, 0, 2, 0), false},
+        {1, 0, "00:00:02.00", Timecode(0, 0, 2, 0), false},
+        {1, 6, "1:02:03.04", Timecode(1, 2, 3, 4), false},
+        // Without its frames, they are 0.
+        {1, 6, "0:00:02", Timecode(0, 0, 2, 0), false},
+        // A part: the fields before it keep their time.
+        {1, 4, "02.10", Timecode(0, 3, 2, 10), false},
+        {1, 6, "1:30.00", Timecode(0, 1, 30, 0), false},
+        {1, 2, "5:00", Timecode(0, 5, 0, 0), false},
+        {1, 4, "2.5", Timecode(0, 3, 2, 5), false},
+        // Digits only fill the fields from the one clicked, two each.
+        {1, 0, "00000200", Timecode(0, 0, 2, 0), false},
+        {1, 4, "02", Timecode(0, 3, 2, 5), false},
+        // One digit and Return: the field shows it and the parent has it.
+        {1, 4, "7", Timecode(0, 3, 7, 5), false},
+        // Refused.
+        {1, 6, "0:75:00.00", was, true},
+        {1, 6, "0:00:02.30", was, true},
+        {1, 6, "1.2.3", was, true},
+        {1, 6, "1::2", was, true},
+        {1, 6, "1:2:3:4", was, true},
+        // Shorter forms; what they do not show keeps its time.
+        {3, 4, "5.10", Timecode(0, 3, 5, 10), false},
+        {3, 4, "1:05", was, true},
+        {2, 2, "12:34.05", Timecode(0, 12, 34, 5), false},
+    };
+    for (const auto& c : cases) {
+        edit.SetFormat(c.format);
+        edit.Layout();
+        edit.SetTime(was);
+        parent.messages.clear();
+        plat::user::ClearRecordedMessageBeeps();
+        // A click beside the edit first, so that the field's click never pairs into a double click.
+        Click(parent, CPoint(300, 200));
+        Click(edit, edit.GetSegmentRect(c.segment).CenterPoint());
+        plat::user::InjectText(c.typed);
+        plat::user::PumpUntilIdle();
+        Key(VK_RETURN);
+        EXPECT_EQ(edit.GetTime().FormatShort(), c.expected.FormatShort()) << c.typed << " format " << c.format;
+        const std::vector<LPARAM> told = Changes();
+        EXPECT_EQ(told.empty() ? was.GetValue() : told.back(), c.expected.GetValue()) << c.typed;
+        EXPECT_EQ(!plat::user::RecordedMessageBeeps().empty(), c.refused) << c.typed;
+    }
+}
+
 TEST_F(TimeEditTest, TheMaximumHoldsTheTime) {
     edit.SetMaximum(Timecode(0, 0, 10, 0));
     edit.SetTime(Timecode(0));
