@@ -14,6 +14,8 @@
 #include "shell/Settings.h"
 #include "shell/ZandorFrame.h"
 #include "shell/ZandorView.h"
+#include "views/MovieTitleBar.h"
+#include "views/MovieWnd.h"
 
 using namespace app_kit;
 namespace dialogs = plat::dialogs;
@@ -56,6 +58,34 @@ TEST_F(StartupTest, ANormalStartOpensTheFrameOnAnEmptyMovieAndExitPutsBackAutoPl
     EXPECT_EQ(Text(HKEY_LOCAL_MACHINE, kAutoCd, NULL), "cdplayer.exe /play");
     EXPECT_EQ(Text(HKEY_LOCAL_MACHINE, kAutoCd, "save"), "<none>");
     EXPECT_EQ(GetSettings(), nullptr);
+}
+
+// On the held clock, with the editor presented: the splash is gone by the time start-up hands the
+// main window over, with nothing left for the clock to run out (a timer on the held clock would
+// never end it), and the user's first click on the main window, through the display server, is
+// taken.
+TEST_F(StartupTest, TheSplashIsGoneWhenTheWindowIsReadyAndTheFirstClickIsTaken) {
+    if (!StartOnBench(true))
+        GTEST_SKIP() << "Xvfb is not installed";
+    EXPECT_EQ(app->m_pSplash, nullptr);
+    CWnd* frame = app->GetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->IsWindowVisible());
+    // No top-level window but the frame shows.
+    for (HWND w = ::GetWindow(::GetDesktopWindow(), GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT))
+        EXPECT_TRUE(w == frame->GetSafeHwnd() || !::IsWindowVisible(w)) << w;
+
+    MovieWnd* wnd = GetMovieWnd();
+    ASSERT_NE(wnd, nullptr);
+    ASSERT_EQ(wnd->GetViewType(), 1);
+    CRect button;
+    wnd->GetTitleBar()->GetDlgItem(MovieTitleBar::idTimeline)->GetWindowRect(&button);
+    const CPoint at = button.CenterPoint();
+    ASSERT_TRUE(plat::display::SendServerMouseMove(at.x, at.y));
+    ASSERT_TRUE(plat::display::SendServerMouseButton(0, true, at.x, at.y));
+    ASSERT_TRUE(plat::display::SendServerMouseButton(0, false, at.x, at.y));
+    EXPECT_TRUE(PumpUntil([&] { return wnd->GetViewType() == 2; })) << "the click was lost";
+    StopOnBench();
 }
 
 // The user chose Deutsch in Setup, Language, and starts the editor again: only the English texts
