@@ -161,10 +161,11 @@ void CHILD_FRAME::OnMDIActivate(BOOL activate, CWnd* activated, CWnd* deactivate
     if (IsRecordingSuspended())
         return;
     const CString text = BuildActivationCommand(next);
-    // One undo step that makes this frame's document active again.
+    // One undo step that makes this frame's document active again; none for the activation an
+    // undo makes, which would be a new step that ends the redo chain.
     UNDOER* undoer = get_undoer();
     TARSO_FRAME* main = GetMainFrame();
-    if (!text.IsEmpty() && undoer->IsEnabled() && (!main || main->GetCloseState() == 0) &&
+    if (!text.IsEmpty() && undoer->IsEnabled() && !undoer->IsUndoing() && (!main || main->GetCloseState() == 0) &&
         UNDOER::GetFrameClosing() == 0) {
         const int opened = undoer->BeginCheckpoint(0, 0);
         record_active_doc(GetFrameDoc());

@@ -364,9 +364,13 @@ intptr_t perform_argaction(int flags, char* textOut, int size, const void* first
             str_unmark_breaks(shown);
             undoer->SetCommandText(shown);
             undoer->SetCheckpointName(command_undo_text(command->GetName()));
-        } else if (running->m_kind == 1) {
+        } else if (running->m_kind == PGM_TYPED) {
             undoer->SetCommandText(running->m_text);
             undoer->SetCheckpointName("command");
+        } else if (running->m_kind == PGM_MACRO_EDITOR) {
+            // The macro editor's text is a program of no file: its redo runs that text again.
+            undoer->SetCommandText(running->m_text);
+            undoer->SetCheckpointName("macro");
         } else {
             undoer->SetCommandText("play");
             undoer->SetCheckpointName("macro");

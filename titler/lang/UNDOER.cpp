@@ -435,18 +435,30 @@ void UNDOER::Redo() {
         return;
     }
     StatusPrintf("Redid %s", static_cast<LPCSTR>(m_redoLabel));
+    const CString name = m_redoLabel;
     m_redoLabel = m_redoList.back();
     m_redoList.pop_back();
     CString text = m_redoList.back();
     m_redoList.pop_back();
     m_redoing = TRUE;
     clear_running_command();
+    // The text is redone as one step, as it was undone: a macro's commands would otherwise each
+    // be a step of their own, and the undo of the last one would offer the whole macro again.
+    const bool opened = BeginCheckpoint(0, 0) != 0;
+    if (opened) {
+        SetCommandText(text);
+        SetCheckpointName(name);
+    }
     try {
         eval_command_text(text);
     } catch (...) {
+        if (opened)
+            AbandonCheckpoint();
         m_redoing = FALSE;
         throw;
     }
+    if (opened)
+        FinishCheckpoint();
     m_redoing = FALSE;
 }
 

@@ -78,9 +78,9 @@ protected:
         k_plug_command("tabs_to_spacers", nullptr, nullptr);
         k_unwind_frames(3);
     }
-    // Plays a program of the kind a typed command line makes.
-    static void RunProgram(const char* text) {
-        compile_command_text(text, 1);
+    // Plays a program of the kind a typed command line makes, or of another kind.
+    static void RunProgram(const char* text, int kind = 1) {
+        compile_command_text(text, kind);
         for (int tick = 0; tick < 50 && kframe_current() != kframe_base(); tick++)
             k_play_tick();
         ASSERT_EQ(kframe_current(), kframe_base());
@@ -177,6 +177,49 @@ TEST_F(UndoTest, OneUndoTakesBackAWholeProgram) {
     cmd_redo();
     EXPECT_EQ(g_value, 4);
     EXPECT_TRUE(undoer->GetRedoList().empty());
+}
+
+// A program's step carries a text whose redo does what ran: a typed line's or the macro editor's
+// own text. A K file run by name keeps the text "play".
+TEST_F(UndoTest, AProgramsStepNamesWhatRedoRuns) {
+    const char program[] = "layers_to_bgd; layers_to_bgd";
+    const struct {
+        int kind;
+        const char* name;
+        const char* redo;
+    } kinds[] = {{1, "command", program}, {2, "macro", program}, {3, "macro", "play"}};
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.kind);
+        RunProgram(program, k.kind);
+        EXPECT_EQ(undoer->GetLastName(), k.name);
+        cmd_undo();
+        const std::vector<CString>& redo = undoer->GetRedoList();
+        ASSERT_EQ(redo.size(), 2u);
+        EXPECT_STREQ(redo[0], k.redo);
+        if (k.kind != 3) {
+            EXPECT_EQ(g_value, 0);
+            cmd_redo();
+            EXPECT_EQ(g_value, 2);
+            EXPECT_TRUE(Boxes().empty());
+        }
+        while (undoer->CanUndo())
+            cmd_undo();
+    }
+}
+
+// Redone, a program is one step again: one undo takes all of it back, and its redo runs it once.
+TEST_F(UndoTest, ARedoneProgramIsOneStepAgain) {
+    execute_command_text("layers_to_bgd");
+    RunProgram("layers_to_bgd; layers_to_bgd; layers_to_bgd", 2);
+    cmd_undo();
+    cmd_redo();
+    EXPECT_EQ(g_value, 4);
+    cmd_undo();
+    EXPECT_EQ(g_value, 1);
+    EXPECT_EQ(undoer->GetRedoList().size(), 2u);
+    cmd_redo();
+    EXPECT_EQ(g_value, 4);
+    EXPECT_EQ(undoer->GetLastName(), "macro");
 }
 
 TEST_F(UndoTest, EmptyStepWritesNothingButTheLabelMovesOn) {

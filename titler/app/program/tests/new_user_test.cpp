@@ -18,6 +18,7 @@
 #include "app/TARSO_FRAME.h"
 #include "imaging/FBUF.h"
 #include "kavlo/HeldClock.h"
+#include "kavlo/TempRoot.h"
 #include "lang/KEDIT_DOC.h"
 #include "lang/KStrings.h"
 #include "plat/Display.h"
@@ -156,6 +157,45 @@ protected:
             }
         }
         return out;
+    }
+    // The nodes of the title of a kind, the whole tree through.
+    template <class T>
+    int Count() {
+        int n = 0;
+        for (KNODE* node = doc->GetRoot(); node; node = node->Step('n', FALSE))
+            n += dynamic_cast<T*>(node) != nullptr;
+        return n;
+    }
+    // The macro editor shown from the View menu, holding the text as the user writes it there.
+    KEDIT_DOC* WriteMacro(const std::string& text) {
+        if (!get_macro_doc(0) || !get_macro_doc(0)->GetFrame()->IsWindowVisible()) {
+            Frame()->SendMessage(WM_COMMAND, 34150);
+            PumpAsTheProgram();
+        }
+        KEDIT_DOC* macro = get_macro_doc(0);
+        if (!macro || !macro->GetView())
+            return nullptr;
+        // In front first: the title may cover it.
+        if (auto* frame = dynamic_cast<CMDIChildWnd*>(macro->GetFrame()))
+            frame->MDIActivate();
+        PumpAsTheProgram();
+        CRect box;
+        macro->GetView()->GetWindowRect(&box);
+        Click(box.CenterPoint());
+        Press(VK_HOME, VK_CONTROL);
+        plat::user::InjectKey(VK_SHIFT, true);
+        Press(VK_END, VK_CONTROL);
+        plat::user::InjectKey(VK_SHIFT, false);
+        Press(VK_DELETE);
+        Type(text);
+        return macro;
+    }
+    // Idle time until the program the player runs has done its work.
+    void PlayUntil(const std::function<bool()>& done) {
+        for (int i = 0; i < 40 && !done(); i++) {
+            Idle();
+            PumpAsTheProgram();
+        }
     }
     CString PaneText(UINT id) {
         STATUS_BAR* bar = Frame()->GetStatusBar();
@@ -672,6 +712,66 @@ TEST_F(NewUser, InOverwriteModeTypedLettersReplaceTheOnesAfterTheCursor) {
     Press(VK_LEFT);
     Type("e");
     EXPECT_EQ(Text(), start.substr(0, start.size() - 1) + "A\vBelloew");
+}
+
+// Running the macro editor's text (Ctrl+M) is one undo step, and its redo runs that text again:
+// the step carries the text that ran, not the name of a macro file that does not exist.
+TEST_F(NewUser, TheMacroEditorsRunIsUndoneAndRedone) {
+    const int r0 = Count<RECTANGLE>();
+    set_macro_recorder(FALSE, nullptr);
+    ASSERT_TRUE(WriteMacro("rectangle\r"));
+    Press('M', VK_CONTROL);
+    PlayUntil([&] { return Count<RECTANGLE>() == r0 + 1; });
+    ASSERT_EQ(Count<RECTANGLE>(), r0 + 1) << "the macro did not run";
+    Press('Z', VK_CONTROL);
+    Idle();
+    EXPECT_EQ(Count<RECTANGLE>(), r0) << "Ctrl+Z left the rectangle";
+    Press('Y', VK_CONTROL);
+    Idle();
+    EXPECT_EQ(Count<RECTANGLE>(), r0 + 1) << "Ctrl+Y did not bring the rectangle back";
+    EXPECT_TRUE(Boxes().empty()) << Boxes()[0].text;
+    EXPECT_EQ(std::string(PaneText(0)), "Redid macro");
+    // The whole screen: the status bar says what was redone.
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("titler_macro_redone"), nullptr));
+}
+
+// Typing, a macro of three fields and a rectangle, with the window switches that writing the macro
+// takes (steps too): fifteen Ctrl+Z take everything back, switching windows as they go, and fifteen
+// Ctrl+Y bring everything back to the end. Redone, the macro is still one step.
+TEST_F(NewUser, FifteenUndosAndRedosOverAMacroGoToTheEndOfTheChain) {
+    const int r0 = Count<RECTANGLE>(), f0 = Count<FIELD>();
+    set_macro_recorder(FALSE, nullptr);
+    Type("Hi");
+    ASSERT_TRUE(WriteMacro("field\rfield\rfield\r"));
+    Press('M', VK_CONTROL);
+    PlayUntil([&] { return Count<FIELD>() == f0 + 3; });
+    ASSERT_EQ(Count<FIELD>(), f0 + 3) << "the macro did not run";
+    Frame()->SendMessage(WM_COMMAND, 34040);  // the Rectangle button
+    PumpAsTheProgram();
+    auto state = [&] {
+        return std::to_string(Count<FIELD>()) + " fields, " + std::to_string(Count<RECTANGLE>()) + " rectangles, " +
+               std::to_string(Count<LETTER>()) + " letters";
+    };
+    const std::string end = state();
+    for (int i = 0; i < 15; i++) {
+        Press('Z', VK_CONTROL);
+        Idle();
+    }
+    EXPECT_EQ(Count<FIELD>(), f0) << state();
+    EXPECT_EQ(Count<RECTANGLE>(), r0) << state();
+    for (int i = 0; i < 15; i++) {
+        Press('Y', VK_CONTROL);
+        Idle();
+    }
+    EXPECT_EQ(state(), end) << "the redo chain stopped short";
+    EXPECT_TRUE(Boxes().empty()) << Boxes()[0].text;
+    Press('Z', VK_CONTROL);
+    Idle();
+    EXPECT_EQ(Count<RECTANGLE>(), r0);
+    EXPECT_EQ(Count<FIELD>(), f0 + 3);
+    Press('Z', VK_CONTROL);
+    Idle();
+    EXPECT_EQ(Count<FIELD>(), f0) << "the redone macro came back in steps";
 }
 
 }  // namespace
