@@ -452,8 +452,9 @@ void UNDOER::Redo() {
     try {
         eval_command_text(text);
     } catch (...) {
+        // What ran before the failure stays undoable.
         if (opened)
-            AbandonCheckpoint();
+            FinishCheckpoint();
         m_redoing = FALSE;
         throw;
     }

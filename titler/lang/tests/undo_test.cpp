@@ -222,6 +222,22 @@ TEST_F(UndoTest, ARedoneProgramIsOneStepAgain) {
     EXPECT_EQ(undoer->GetLastName(), "macro");
 }
 
+// A redo that fails part way keeps what it did undoable.
+TEST_F(UndoTest, ARedoThatFailsPartWayIsUndoneWhole) {
+    compile_command_text("layers_to_bgd; layers_to_bgd; no_such_macro", 2);
+    for (int tick = 0; tick < 10 && kframe_current() != kframe_base(); tick++)
+        Catch([] { k_play_tick(); });
+    k_unwind_frames(3);
+    ASSERT_EQ(g_value, 2);
+    cmd_undo();
+    ASSERT_EQ(g_value, 0);
+    EXPECT_TRUE(Catch([] { cmd_redo(); }).tarso);
+    k_unwind_frames(3);
+    EXPECT_EQ(g_value, 2);
+    cmd_undo();
+    EXPECT_EQ(g_value, 0);
+}
+
 TEST_F(UndoTest, EmptyStepWritesNothingButTheLabelMovesOn) {
     execute_command_text("layers_to_bgd");
     DWORD length = undoer->GetCurrentLength();
