@@ -399,9 +399,41 @@ void LAYOUT_COMMANDS::OnProgramWindow() { ToggleView(-6, 3, "current"); }
 void LAYOUT_COMMANDS::OnUpdateProgramWindow(CCmdUI* cmd) { cmd->SetCheck(ShownNormally(-6, 3)); }
 void LAYOUT_COMMANDS::OnPresetsWindow() { ToggleView(6, 3, "current"); }
 void LAYOUT_COMMANDS::OnUpdatePresetsWindow(CCmdUI* cmd) { cmd->SetCheck(ShownNormally(6, 2)); }
-// The macro editor: view_show leaves its type alone, so the menu shows and hides it here.
+namespace {
+// Whether a window above the frame among the document windows hides any of it.
+BOOL IsCovered(CWnd* frame) {
+    CRect own;
+    frame->GetWindowRect(&own);
+    for (HWND above = ::GetWindow(frame->GetSafeHwnd(), GW_HWNDPREV); above; above = ::GetWindow(above, GW_HWNDPREV)) {
+        if (!::IsWindowVisible(above) || ::IsIconic(above))
+            continue;
+        CRect theirs, common;
+        ::GetWindowRect(above, &theirs);
+        if (common.IntersectRect(own, theirs))
+            return TRUE;
+    }
+    return FALSE;
+}
+
+// The macro editor is shown and no window hides any of it.
+BOOL MacroEditorInFront() {
+    LAYOUT_ITEM item(2, CRect(), 2, 1, 0, 1);
+    CHILD_FRAME_ITERATOR frames(&item, FALSE, FALSE, FALSE);
+    while (CHILD_FRAME* frame = frames.Next())
+        if (IsNormalVisible(frame) && !IsCovered(frame))
+            return TRUE;
+    return FALSE;
+}
+}  // namespace
+
+// The macro editor: view_show leaves its type alone, so the menu shows and hides it here. Shown
+// but covered, it comes to the front; only shown in front does the item hide it.
 void LAYOUT_COMMANDS::OnMacroWindow() {
     const BOOL shown = ShownNormally(2, 2);
+    if (shown && !MacroEditorInFront()) {
+        GetLayoutList()->ShowView(2, TRUE, TRUE, CHANNEL_ANY, 1, 0, 0);
+        return;
+    }
     if (!shown && !get_macro_doc(0))
         GetDocManager()->CreateDoc(2, 0, CHANNEL_CURRENT, TRUE);
     GetLayoutList()->ShowView(2, !shown, !shown, CHANNEL_ANY, 1, 0, 0);

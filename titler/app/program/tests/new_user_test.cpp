@@ -21,6 +21,7 @@
 #include "kavlo/TempRoot.h"
 #include "lang/KEDIT_DOC.h"
 #include "lang/KStrings.h"
+#include "plat/Clock.h"
 #include "plat/Display.h"
 #include "plat/Menus.h"
 #include "plat/DisplayTesting.h"
@@ -733,6 +734,52 @@ TEST_F(NewUser, TheMacroEditorsRunIsUndoneAndRedone) {
     EXPECT_EQ(std::string(PaneText(0)), "Redid macro");
     // The whole screen: the status bar says what was redone.
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("titler_macro_redone"), nullptr));
+}
+
+// View > Macro Editor once Ctrl+M has brought the title in front of the macro editor: the item is
+// ticked and brings the editor forward; chosen again with the editor in front, it hides it.
+TEST_F(NewUser, TheMacroEditorsMenuItemBringsItForwardBeforeItHidesIt) {
+    set_macro_recorder(FALSE, nullptr);
+    KEDIT_DOC* macro = WriteMacro("rectangle\r");
+    ASSERT_TRUE(macro);
+    CFrameWnd* editor = macro->GetFrame();
+    Press('M', VK_CONTROL);
+    Idle();
+    CRect covered, title;
+    editor->GetWindowRect(&covered);
+    doc->GetFrame()->GetWindowRect(&title);
+    ASSERT_TRUE(CRect().IntersectRect(covered, title)) << "the title does not cover the macro editor here";
+    ASSERT_NE(Frame()->MDIGetActive(), editor) << "the title did not come in front";
+    auto ticked = [&] {
+        HMENU menu = ::GetMenu(Frame()->GetSafeHwnd());
+        HMENU view = ::GetSubMenu(menu, 2);
+        Frame()->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(view), 2);
+        return (::GetMenuState(view, 34150, MF_BYCOMMAND) & MF_CHECKED) != 0;
+    };
+    EXPECT_TRUE(ticked());
+    // The user opens View and chooses Macro Editor.
+    CRect viewTitle;
+    ASSERT_TRUE(::GetMenuItemRect(Frame()->GetSafeHwnd(), ::GetMenu(Frame()->GetSafeHwnd()), 2, &viewTitle));
+    auto choose = [&] {
+        // A user's clicks on the menu are apart: two at once would be a double-click.
+        plat::Clock::Advance(GetDoubleClickTime() + 1);
+        plat::menus::PushMenuAnswer(34150);
+        plat::user::InjectClick(viewTitle.CenterPoint().x, viewTitle.CenterPoint().y);
+        PumpAsTheProgram();
+        Idle();
+        EXPECT_EQ(plat::menus::PendingMenuAnswers(), 0u) << "the menu did not open";
+    };
+    choose();
+    EXPECT_TRUE(editor->IsWindowVisible()) << "the item hid the covered editor";
+    EXPECT_EQ(Frame()->MDIGetActive(), editor) << "the editor did not come forward";
+    EXPECT_TRUE(ticked());
+    EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("titler_macro_editor_forward"), nullptr));
+    choose();
+    EXPECT_FALSE(editor->IsWindowVisible()) << "the item left the editor in front";
+    EXPECT_FALSE(ticked());
+    choose();
+    EXPECT_TRUE(editor->IsWindowVisible());
+    EXPECT_TRUE(ticked());
 }
 
 // Typing, a macro of three fields and a rectangle, with the window switches that writing the macro
