@@ -9,6 +9,7 @@
 #include "app/PRESETS_VIEW.h"
 #include "imaging/RGBA.h"
 #include "lang/KClass.h"
+#include "lang/KStrings.h"
 #include "render/CANVAS.h"
 #include "render/SHADER.h"
 #include "scene/DETAIL.h"
@@ -23,6 +24,9 @@ constexpr uint32_t kSheetFace = ktag("face");
 constexpr uint32_t kEdge = ktag("edg ");
 constexpr uint32_t kSheetShadow = ktag("shad");
 constexpr uint32_t kSheetFrame = ktag("frm ");
+
+// The language library's texts of a page that cannot edit.
+constexpr UINT kNoEdgeText = 2520, kNoShadowText = 2521, kEdgeNotPaintableText = 2522;
 
 LOOKEDIT_PROP_SHEET* g_sheet = nullptr;
 
@@ -65,8 +69,14 @@ BOOL LOOKEDIT_PAGE::OnInitDialog() {
                 control->EnableWindow(FALSE);
                 control->ShowWindow(SW_HIDE);
             }
-        if (CWnd* text = GetDlgItem(static_cast<int>(m_ids.cannotEdit)))
+        if (CWnd* text = GetDlgItem(static_cast<int>(m_ids.cannotEdit))) {
+            CString reason;
+            if (m_reason)
+                load_string(reason, m_reason);
+            if (!reason.IsEmpty())
+                text->SetWindowText(reason);
             text->ShowWindow(SW_SHOW);
+        }
         return TRUE;
     }
     const UINT buttons[5] = {m_ids.colour, m_ids.corners[0], m_ids.corners[1], m_ids.corners[2], m_ids.corners[3]};
@@ -304,12 +314,16 @@ LOOKEDIT_PROP_SHEET::LOOKEDIT_PROP_SHEET(UINT captionId, FONT* font, LOOK* look,
     AddPage(&m_facePage);
     AddPage(&m_edgePage);
     AddPage(&m_shadowPage);
+    // Why a page cannot edit: the look has none of its detail, the look is not simple (the page's
+    // own text), or the detail is painted otherwise than with a colour or a ramp.
     struct {
         LOOKEDIT_PAGE& page;
         int& index;
         bool needsSimple;
-    } pages[] = {{m_facePage, m_faceIndex, false}, {m_edgePage, m_edgeIndex, true},
-                 {m_shadowPage, m_shadowIndex, true}};
+        UINT noDetail, notPaintable;
+    } pages[] = {{m_facePage, m_faceIndex, false, 0, 0},
+                 {m_edgePage, m_edgeIndex, true, kNoEdgeText, kEdgeNotPaintableText},
+                 {m_shadowPage, m_shadowIndex, true, kNoShadowText, 0}};
     for (auto& p : pages) {
         DETAIL* detail = m_look->FindDetail(p.page.m_kind);
         p.page.SetFromDetail(detail);
@@ -317,6 +331,7 @@ LOOKEDIT_PROP_SHEET::LOOKEDIT_PROP_SHEET(UINT captionId, FONT* font, LOOK* look,
         if (p.page.m_enabled) {
             p.index = m_look->IndexOfDetail(detail);
         } else {
+            p.page.m_reason = !detail ? p.noDetail : !simple && p.needsSimple ? 0 : p.notPaintable;
             p.page.m_psp.dwFlags |= PSP_USEICONID;
             p.page.m_psp.hInstance = AfxGetResourceHandle();
             p.page.m_psp.pszIcon = MAKEINTRESOURCE(200);

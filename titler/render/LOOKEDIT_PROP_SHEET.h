@@ -57,6 +57,8 @@ public:
 
     uint32_t m_kind;
     BOOL m_enabled = FALSE;
+    // The text that says why the page cannot edit (a string id; 0: the page's own text).
+    UINT m_reason = 0;
     int m_state = 0;  // 0 new, 1 set from the look, 2 dialog initialised
     int m_mode = 0;   // 0 solid colour, 1 ramp
     KPTR<KCOLOR> m_colour;

@@ -21,6 +21,7 @@
 #include "render/LOOK.h"
 #include "render/LOOKEDIT_PROP_SHEET.h"
 #include "render/RAMP.h"
+#include "render/VIDEO_SHDR.h"
 #include "scene/EDGE.h"
 #include "scene/FACE.h"
 #include "scene/SHADOW.h"
@@ -129,6 +130,52 @@ TEST_F(LookEditorUi, APageThatCannotEditShowsItsText) {
     EXPECT_TRUE(plat::display::SaveScreenshot(kavlo::test::ScreenshotPath("titler_look_editor_edge_disabled"),
                                               &placed));
     sheet.DestroyWindow();
+}
+
+// The text of a page that cannot edit says why: the look has none of its detail, the look has
+// more than one edge or shadow (the page's own text), or the edge is painted with a shader the
+// page does not edit.
+TEST_F(LookEditorUi, APageThatCannotEditSaysWhy) {
+    KPTR<LOOK> faceOnly = new LOOK;
+    faceOnly->AddDetail(new FACE(new KCOLOR(KCOLOR_RGB, 90, 80, 10, 100), 0, 0, 10, 1));
+    KPTR<LOOK> videoEdge = new LOOK;
+    videoEdge->AddDetail(new FACE(new KCOLOR(KCOLOR_RGB, 90, 80, 10, 100), 0, 0, 10, 1));
+    videoEdge->AddDetail(new EDGE(new VIDEO_SHDR, 3, 1, 2, 4, 0, 30, 0, 1));
+    const std::string twoOrFrame =
+        "The edge of this look cannot be edited here: the look has more than one edge or shadow, or a frame.";
+    const std::string noEditableShadow = "This look has no drop shadow that can be edited here.";
+    const struct {
+        const char* name;
+        KPTR<LOOK> look;
+        std::string edge, shadow;
+    } cases[] = {
+        {"face only", faceOnly, "This look has no edge.", "This look has no drop shadow."},
+        {"two edges", LookOf(2), twoOrFrame, noEditableShadow},
+        {"an edge of video", videoEdge,
+         "The edge of this look cannot be edited here: it is painted with neither a color nor a ramp.",
+         "This look has no drop shadow."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LOOKEDIT_PROP_SHEET sheet(2517, nullptr, c.look, 1, &host);
+        ASSERT_TRUE(sheet.Create(&host, WS_POPUP | WS_CAPTION | WS_VISIBLE));
+        ASSERT_TRUE(sheet.SetActivePage(2));
+        ASSERT_TRUE(sheet.SetActivePage(1));
+        plat::user::PumpUntilIdle();
+        CString edge, shadow;
+        sheet.m_edgePage.GetDlgItemText(1118, edge);
+        sheet.m_shadowPage.GetDlgItemText(1099, shadow);
+        EXPECT_EQ(std::string(edge), c.edge);
+        EXPECT_EQ(std::string(shadow), c.shadow);
+        EXPECT_TRUE(Visible(&sheet.m_edgePage, 1118));
+        if (c.look == faceOnly) {
+            RECT placed{};
+            sheet.GetWindowRect(&placed);
+            EXPECT_TRUE(plat::display::SaveScreenshot(
+                kavlo::test::ScreenshotPath("titler_look_editor_no_edge"), &placed));
+        }
+        sheet.DestroyWindow();
+    }
 }
 
 // The sheet's look follows the pages after every exchange, also when the controls are loaded; a
