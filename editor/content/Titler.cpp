@@ -35,6 +35,9 @@ constexpr UINT kArchiveBuffer = 4096;
 constexpr int kMaxFileName = 255;
 // Rendered pictures larger than this in either direction are not believed.
 constexpr int kMaxRendered = 4096;
+// Why a file did not load as a title: it cannot be opened, it is no title file, it is damaged or
+// cut short, it was written in another version.
+constexpr UINT kCannotOpenText = 50890, kNotATitleText = 50891, kDamagedText = 50892, kOtherVersionText = 50893;
 
 // A library picture as a bitmap over its bytes; FALSE when its header is not that of a packed
 // 32-bit picture of the size.
@@ -260,18 +263,23 @@ void Titler::Serialize(CArchive& ar) {
 int Titler::LoadFromFile(LPCTSTR path) {
     std::lock_guard<std::recursive_mutex> guard(m_renderLock);
     m_currentPath.Empty();
+    m_loadError.Empty();
     CFile file;
     if (!path || !file.Open(path, CFile::modeRead | CFile::shareDenyWrite)) {
         LogMessage("Titler::LoadFromFile can't open file\n");
+        m_loadError = LoadResString(kCannotOpenText);
         return 0;
     }
     DWORD tag = 0;
     try {
-        if (file.Read(&tag, sizeof tag) != sizeof tag || tag != kTag)
+        if (file.Read(&tag, sizeof tag) != sizeof tag || tag != kTag) {
+            m_loadError = LoadResString(kNotATitleText);
             return 0;
+        }
         file.SeekToBegin();
     } catch (CException* e) {
         e->Delete();
+        m_loadError = LoadResString(kCannotOpenText);
         return 0;
     }
     // Read whole into fresh objects first: a damaged file changes nothing.
@@ -281,6 +289,9 @@ int Titler::LoadFromFile(LPCTSTR path) {
         ReadContents(ar, contents);
         ar.Close();
     } catch (CException* e) {
+        const auto* archive = dynamic_cast<CArchiveException*>(e);
+        m_loadError = LoadResString(archive && archive->m_cause == CArchiveException::badSchema ? kOtherVersionText
+                                                                                                  : kDamagedText);
         e->Delete();
         return 0;
     }
@@ -296,6 +307,9 @@ int Titler::LoadFromFile(LPCTSTR path) {
                                               : m_pLibrary->SetPrivateData(NULL, 0);
     if (!taken) {
         LogMessage("%s\n", m_pLibrary->GetErrorString());
+        m_loadError = m_pLibrary->GetErrorString();
+        if (m_loadError.IsEmpty())
+            m_loadError = LoadResString(kDamagedText);
         // The library holds another title than the file's: the next use loads it again, and the
         // file's picture does not stand for what the library would render.
         m_currentPath.Empty();
@@ -590,6 +604,9 @@ int Titler::OnSaveFile(const char* path) {
     }
     return saved;
 }
+
+// The reason goes to the designer, which names the file in its message.
+const char* Titler::OnGetOpenError() { return m_loadError; }
 
 const char* Titler::OnGetTitleName() {
     const CString made = MakeTitlePath(m_pLibrary->GetTextString());

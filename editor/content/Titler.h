@@ -95,6 +95,7 @@ public:
     int OnOpenFile(const char* path) override;
     int OnSaveFile(const char* path) override;
     const char* OnGetTitleName() override;
+    const char* OnGetOpenError() override;
 
     // ---- the box previews
     // The clip's picture, and on an overlay track its opacity, into the box; a clip whose file
@@ -154,6 +155,7 @@ private:
     VexaUl* m_pLibrary;
     CString m_currentPath;
     CString m_savedPath;
+    CString m_loadError;  // why the last load gave 0, for the user; empty after one that succeeded
     int m_bSaved;
     int m_bKeepName;
     CString m_titleText;

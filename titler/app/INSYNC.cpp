@@ -10,6 +10,7 @@
 #include "app/LAYOUT_LIST.h"
 #include "app/STYLE_DOC.h"
 #include "app/TARSO_DOC.h"
+#include "app/TARSO_EXCEPTION.h"
 #include "app/TARSO_FRAME.h"
 #include "imaging/FBUF.h"
 #include "lang/KStrings.h"
@@ -269,6 +270,9 @@ BOOL INSYNC::TakeRequest(int request) {
 BOOL INSYNC::BeginEdit() {
     m_editAllowed = FALSE;
     ForgetRenderedTitle();
+    // The file the user opened in the edit before this one, when it was not taken.
+    const CString opened = m_openedPath;
+    m_openedPath.Empty();
     if (!Connect())
         return FALSE;
     if (!TakeRequest(kRequestEdit)) {
@@ -312,6 +316,14 @@ BOOL INSYNC::BeginEdit() {
         ShowProgramWindows(TRUE);
         frame->SetForegroundWindow();
     }
+    // The host could not take the file the user opened: the title is still the user's, and the
+    // user is told why, as for any file that does not load.
+    const CString refusal = CopyText(kFailureMessage, kFailureMessageWidth);
+    if (!opened.IsEmpty() && !refusal.IsEmpty())
+        if (KGEN_DOC* doc = ProgramDoc()) {
+            TARSO_EXCEPTION reason(refusal, 0);
+            doc->ReportSaveLoadException(opened, &reason, FALSE, 61697);  // failed to open
+        }
     return TRUE;
 }
 
@@ -762,6 +774,7 @@ void INSYNC::FileOpen() {
     if (dialog.DoModal() != IDOK)
         return;
     CopyTextInto(kPath, kPathWidth, dialog.GetPathName());
+    m_openedPath = dialog.GetPathName();
     PostContinue(kStatusOpened);
 }
 

@@ -126,6 +126,8 @@ private:
     BOOL m_editAllowed = FALSE;
     BOOL m_ready = FALSE;
     BOOL m_hostSeen = FALSE;  // the host's block existed once
+    // The file the user chose to open, until the host's next edit request says whether it took it.
+    CString m_openedPath;
     // The title bytes of the last render request and the document as it was drawn from them.
     std::vector<uint8_t> m_renderedTitle;
     BOOL m_renderedTitleHeld = FALSE;

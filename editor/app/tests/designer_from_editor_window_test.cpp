@@ -10,6 +10,7 @@
 #include "designer_kit.h"
 #include "content/GraphicAsset.h"
 #include "content/Titler.h"
+#include "model/Dib.h"
 #include "shell/Settings.h"
 #include "model/Movie.h"
 #include "views/MovieWnd.h"
@@ -87,6 +88,58 @@ protected:
         ClickDesigner(designer, accept);
     }
 
+    // The caption of a window over the title: runs of 100 pixels and more of the active caption's
+    // colour below the designer's own caption (a picture behind the title has no such runs).
+    static CRect CaptionOverTitle(const plat::gdi::Surface& screen) {
+        const CRect frame = FrameBox(screen);
+        const COLORREF active = ::GetSysColor(COLOR_ACTIVECAPTION);
+        CRect caption;
+        for (int y = frame.top + 40; y < frame.bottom; y++)
+            for (int x = frame.left, run = 0; x < frame.right; x++) {
+                run = (screen.GetPixel(x, y) & 0xFFFFFF) == active ? run + 1 : 0;
+                if (run >= 100)
+                    caption.UnionRect(caption, CRect(x - run + 1, y, x + 1, y + 1));
+            }
+        return caption;
+    }
+
+    // File > Open (Ctrl+O) on the designer, the path typed into its dialog, Return: a message box
+    // over the title (its caption narrower than the dialog's), kept as the shot, closed with Return.
+    // False when a step did not come; `editing` is the designer's screen afterwards.
+    static bool OpenRefused(unsigned long designer, const char* path, std::shared_ptr<plat::gdi::Surface>& editing,
+                            const std::string& shot) {
+        KeyOnDesigner(designer, "Control_L", true);
+        PressOnDesigner("o");
+        KeyOnDesigner(designer, "Control_L", false);
+        std::shared_ptr<plat::gdi::Surface> dialog = SteadyDesignerScreen(editing.get());
+        const CRect open = dialog ? CaptionOverTitle(*dialog) : CRect();
+        if (open.IsRectEmpty()) {
+            ADD_FAILURE() << "no open dialog";
+            editing = dialog;
+            return false;
+        }
+        TypePathIntoDesigner(path);
+        PressOnDesigner("Return");
+        // Past the dialog and the moment the editor reads the file.
+        std::shared_ptr<plat::gdi::Surface> box;
+        auto isBox = [&] {
+            const CRect caption = box ? CaptionOverTitle(*box) : CRect();
+            return !caption.IsRectEmpty() && caption.Width() < open.Width();
+        };
+        for (int tries = 0; tries < 30 && !isBox(); tries++)
+            box = SteadyDesignerScreen(dialog.get());
+        editing = box;
+        if (!isBox()) {
+            ADD_FAILURE() << "no message box";
+            return false;
+        }
+        Keep(box, shot);
+        PressOnDesigner("Return");
+        editing = SteadyDesignerScreen(box.get());
+        EXPECT_TRUE(editing && CaptionOverTitle(*editing).IsRectEmpty()) << "the box stays";
+        return editing != nullptr;
+    }
+
     // A new title typed into the designer: a click left of the middle of the empty title, the
     // text, the tick. The designer's screen before the typing and before the tick.
     struct Typed {
@@ -145,6 +198,70 @@ TEST_F(DesignerFromEditorTest, ATitleOpenedAfterAnotherShowsOnlyItsOwnLetters) {
             }
         }
     EXPECT_EQ(astray, 0) << "letters that the title does not hold beside \"Hello\", up to x " << right;
+}
+
+// File > Open (Ctrl+O) in the designer of files the editor cannot load as titles: a title cut in
+// half and to 30 bytes, garbage, a BMP, a JPEG, an AVI and a movie. Each time a message box names the
+// file and says why, the edit goes on, and what the user typed is the title the tick returns.
+TEST_F(DesignerFromEditorTest, FilesTheEditorCannotOpenAreNamedInTheDesignerWithWhy) {
+    LongScene();
+    NewTitle(20, "Whole", "designer_open_1_whole");
+    ASSERT_TRUE(TitleAt(20));
+    std::vector<BYTE> title;
+    {
+        CFile file;
+        ASSERT_TRUE(file.Open(TitleAt(20)->GetFileName(), CFile::modeRead));
+        title.resize(static_cast<size_t>(file.GetLength()));
+        file.Read(title.data(), static_cast<UINT>(title.size()));
+    }
+    ASSERT_GT(title.size(), 60u);
+    auto write = [&](const char* name, const std::vector<BYTE>& bytes) {
+        CFile file;
+        ASSERT_TRUE(file.Open(CString("C:\\") + name, CFile::modeCreate | CFile::modeWrite));
+        file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+    };
+    write("Half.vtl", std::vector<BYTE>(title.begin(), title.begin() + title.size() / 2));
+    write("Thirty.vtl", std::vector<BYTE>(title.begin(), title.begin() + 30));
+    std::vector<BYTE> garbage(700);
+    for (size_t i = 0; i < garbage.size(); i++)
+        garbage[i] = static_cast<BYTE>(i * 7919 % 251);
+    write("Garbage.vtl", garbage);
+    ASSERT_TRUE(Dib(16, 16, 24).Save("C:\\Picture.bmp"));
+    write("Photo.jpg", {0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0, 0xFF, 0xD9});
+    {
+        CFile file;
+        ASSERT_TRUE(file.Open("C:\\Movie.zdr", CFile::modeCreate | CFile::modeWrite));
+        CArchive ar(&file, CArchive::store);
+        Movie::GetCurrent()->Serialize(ar);
+    }
+    const std::string damaged = "The title file is damaged or cut short.", notATitle = "It is not a title file.";
+    const struct {
+        const char* path;
+        std::string reason;
+    } files[] = {{"C:\\Half.vtl", damaged},       {"C:\\Thirty.vtl", damaged},    {"C:\\Garbage.vtl", notATitle},
+                 {"C:\\Picture.bmp", notATitle}, {"C:\\Photo.jpg", notATitle}, {"C:\\a.avi", notATitle},
+                 {"C:\\Movie.zdr", notATitle}};
+    ASSERT_TRUE(Compose(32835, 70, [&](unsigned long designer, std::shared_ptr<plat::gdi::Surface> shown) {
+        TypeIntoDesigner("Mine");
+        std::shared_ptr<plat::gdi::Surface> editing = SteadyDesignerScreen(shown.get());
+        int n = 0;
+        for (const auto& f : files) {
+            SCOPED_TRACE(f.path);
+            if (!editing || !OpenRefused(designer, f.path, editing, "designer_open_2_refused_" + std::to_string(++n)))
+                break;
+            EXPECT_EQ(LinkStatus(), vexalink::kStatusTaken) << "the edit did not go on";
+            EXPECT_EQ(LinkText(vexalink::kFailureMessage, vexalink::kFailureMessageWidth), f.reason);
+        }
+        // A dialog or box left open by a failure goes first.
+        if (!editing || !CaptionOverTitle(*editing).IsRectEmpty()) {
+            PressOnDesigner("Escape");
+            editing = SteadyDesignerScreen();
+        }
+        Keep(editing, "designer_open_3_goes_on");
+        Tick(designer, editing ? editing : shown);
+    }));
+    ASSERT_TRUE(TitleAt(70));
+    EXPECT_EQ(std::string(GetTitler()->GetTitleText()), "Mine");
 }
 
 // A designer that the editor starts for Edit Title shows its bars as they are from the first moment,

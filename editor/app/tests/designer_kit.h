@@ -40,6 +40,27 @@ inline int32_t LinkStatus() {
     return status;
 }
 
+// A text field of the link's block (the reason an open was refused, say); empty while there is no
+// link block.
+inline std::string LinkText(size_t at, size_t width) {
+    HANDLE mapping = ::OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, vexalink::kMappingName);
+    HANDLE mutex = ::OpenMutexA(SYNCHRONIZE, FALSE, vexalink::kMutexName);
+    std::string text;
+    if (mapping && mutex) {
+        if (auto* block = static_cast<const uint8_t*>(::MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0))) {
+            ::WaitForSingleObject(mutex, INFINITE);
+            text.assign(reinterpret_cast<const char*>(block) + at, vexalink::TextLength(block, at, width));
+            ::ReleaseMutex(mutex);
+            ::UnmapViewOfFile(block);
+        }
+    }
+    if (mutex)
+        ::CloseHandle(mutex);
+    if (mapping)
+        ::CloseHandle(mapping);
+    return text;
+}
+
 // The designer's window on the server once its frame covers the middle of its screen, two
 // captures in a row agree (it has drawn what it shows) and, when given, it differs from an
 // earlier picture. A picture to look at: a busy machine only makes it later.
@@ -92,6 +113,28 @@ inline void TypeIntoDesigner(const std::string& text) {
         KeyOnDesigner(window, key, true);
         KeyOnDesigner(window, key, false);
         if (upper)
+            KeyOnDesigner(window, "Shift_L", false);
+    }
+}
+
+// A path typed on the designer's window as the user types it: letters, digits, ':', '\\', '.',
+// '_' and blanks.
+inline void TypePathIntoDesigner(const std::string& path) {
+    const unsigned long window = plat::display::FindServerWindow("TitleVexa");
+    for (char c : path) {
+        const bool upper = c >= 'A' && c <= 'Z';
+        const bool shifted = upper || c == ':' || c == '_';
+        const std::string key = c == ':'    ? "semicolon"
+                                : c == '\\' ? "backslash"
+                                : c == '.'  ? "period"
+                                : c == '_'  ? "minus"
+                                : c == ' '  ? "space"
+                                            : std::string(1, static_cast<char>(upper ? c - 'A' + 'a' : c));
+        if (shifted)
+            KeyOnDesigner(window, "Shift_L", true);
+        KeyOnDesigner(window, key, true);
+        KeyOnDesigner(window, key, false);
+        if (shifted)
             KeyOnDesigner(window, "Shift_L", false);
     }
 }

@@ -118,6 +118,59 @@ TEST_F(TitleFileTest, AnotherTagOrSchemaOrAShortFileIsNoTitle) {
     EXPECT_TRUE(Traced("Titler::LoadFromFile can't open file"));
 }
 
+// A file the user opens from the designer that is no title the editor can load: the answer is 0
+// with the reason the designer shows, and the library keeps the title the user was working on.
+TEST_F(TitleFileTest, AFileOpenedFromTheDesignerThatDoesNotLoadSaysWhy) {
+    const std::string typed = StandInTitle("Typed");
+    ASSERT_TRUE(titler->GetLibrary()->SetPrivateData(typed.data(), static_cast<int>(typed.size())));
+    const std::vector<BYTE> good = TitleFileBytes("Good", StandInTitle("Good"), TitlerFlat(1, 2, 3, 4));
+    const std::string damaged = "The title file is damaged or cut short.";
+    const std::string notATitle = "It is not a title file.";
+    std::vector<BYTE> garbage(600);
+    for (size_t i = 0; i < garbage.size(); ++i)
+        garbage[i] = static_cast<BYTE>(i * 7919 % 251);
+    const std::vector<BYTE> bmp = {'B', 'M', 0x36, 0x03, 0, 0, 0, 0, 0, 0, 0x36, 0, 0, 0, 40, 0, 0, 0, 16, 0, 0, 0};
+    const std::vector<BYTE> jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1};
+    const std::vector<BYTE> avi = {'R', 'I', 'F', 'F', 0x24, 0x10, 0, 0, 'A', 'V', 'I', ' ', 'L', 'I', 'S', 'T'};
+    const struct {
+        const char* name;
+        std::vector<BYTE> bytes;  // none: no file
+        std::string reason;
+    } cases[] = {
+        {"half.vtl", std::vector<BYTE>(good.begin(), good.begin() + good.size() / 2), damaged},
+        {"thirty.vtl", std::vector<BYTE>(good.begin(), good.begin() + 30), damaged},
+        {"garbage.vtl", garbage, notATitle},
+        {"picture.bmp", bmp, notATitle},
+        {"photo.jpg", jpeg, notATitle},
+        {"video.avi", avi, notATitle},
+        {"movie.zdr", MovieBytes(), notATitle},
+        {"short.vtl", {'v', 't'}, notATitle},
+        {"newer.vtl", TitleFileBytes("x", StandInTitle("x"), NULL, Titler::kTag, 0x80000002),
+         "The title file was written by another version of the program."},
+        {"missing.vtl", {}, "The file cannot be opened."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CString path = CString("C:\\") + c.name;
+        if (!c.bytes.empty())
+            WriteBytes(path, c.bytes);
+        EXPECT_EQ(titler->OnOpenFile(path), 0);
+        EXPECT_EQ(std::string(titler->OnGetOpenError()), c.reason);
+        EXPECT_EQ(std::string(static_cast<const char*>(titler->GetLibrary()->GetPrivateData()),
+                              static_cast<size_t>(titler->GetLibrary()->GetPrivateDataSize())),
+                  typed);
+    }
+    // Data the library refuses: the library's own reason.
+    WriteBytes("C:\\foreign.vtl", TitleFileBytes("Foreign", "not a stand-in title", NULL));
+    EXPECT_EQ(titler->OnOpenFile("C:\\foreign.vtl"), 0);
+    EXPECT_STRNE(titler->OnGetOpenError(), "");
+    EXPECT_STREQ(titler->OnGetOpenError(), titler->GetLibrary()->GetErrorString());
+    // A title that loads says nothing.
+    WriteBytes("C:\\good.vtl", good);
+    EXPECT_EQ(titler->OnOpenFile("C:\\good.vtl"), 1);
+    EXPECT_STREQ(titler->OnGetOpenError(), "");
+}
+
 TEST_F(TitleFileTest, DataTheLibraryRefusesLoadsNothingAndForcesAReload) {
     WriteBytes("C:\\foreign.vtl", TitleFileBytes("Foreign", "not a stand-in title", TitlerFlat(9, 9, 9, 9)));
     EXPECT_EQ(titler->LoadFromFile("C:\\foreign.vtl"), 0);

@@ -25,6 +25,8 @@ public:
     virtual int OnSaveFile(const char* path) = 0;
     // A file name to suggest when the user saves the title.
     virtual const char* OnGetTitleName() = 0;
+    // Why the last OnOpenFile gave 0, for the user to read; "" when the caller does not say.
+    virtual const char* OnGetOpenError() { return ""; }
 };
 
 class VexaUlState;

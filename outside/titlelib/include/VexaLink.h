@@ -53,7 +53,9 @@ inline constexpr size_t kBackgroundOffset = 24; // host: a packed 24-bit bitmap 
 inline constexpr size_t kBackgroundSize = 28;   // host
 inline constexpr size_t kRequestTaken = 64;     // designer: 3, 4 or 10
 inline constexpr size_t kStatus = 72;           // both
-inline constexpr size_t kFailureMessage = 84;   // designer: why a request ended without result
+// Designer: why a request ended without result. Host, in the edit request that follows an open
+// (kStatusOpened) the host could not take: why the file did not open, for the designer to show.
+inline constexpr size_t kFailureMessage = 84;
 inline constexpr size_t kHostName = 340;        // host
 inline constexpr size_t kTitleName = 364;       // host: a file name or path, the document's name
 inline constexpr size_t kFilter = 624;          // host: file dialog filter, pairs of description and pattern

@@ -137,14 +137,21 @@ public:
                         ReadPath(block_, &path);
                     }
                 }
+                // A file the host could not open leaves the title as the designer sent it; the
+                // designer tells the user why, with the edit that goes on.
+                std::string refusal;
                 if (!path.empty() && state.callback) {
-                    if (status == kStatusOpened)
-                        state.callback->OnOpenFile(path.c_str());
-                    else
+                    if (status == kStatusOpened) {
+                        if (!state.callback->OnOpenFile(path.c_str())) {
+                            const char* why = state.callback->OnGetOpenError();
+                            refusal = why && *why ? why : "The file could not be opened as a title.";
+                        }
+                    } else {
                         state.callback->OnSaveFile(path.c_str());
+                    }
                 }
                 // The user goes on with the title the editor now holds.
-                if (!Request(state, kRequestEdit, state.tvWidth, state.tvHeight))
+                if (!Request(state, kRequestEdit, state.tvWidth, state.tvHeight, refusal))
                     return 0;
                 break;
             }
@@ -274,8 +281,9 @@ private:
         }
     }
 
-    // Fills in the request and posts it.
-    bool Request(VexaUlState& state, Request request, int width, int height) {
+    // Fills in the request and posts it; an edit may carry why the file the user opened was not
+    // taken.
+    bool Request(VexaUlState& state, Request request, int width, int height, const std::string& refusal = {}) {
         {
             BlockLock lock(mutex_);
             if (!lock.Held()) {
@@ -297,6 +305,8 @@ private:
                 PutInt32(block_, kBackgroundSize, static_cast<int32_t>(state.background.size()));
             }
             PutText(block_, kHostName, kHostNameWidth, state.applicationName.c_str());
+            if (!refusal.empty())
+                PutText(block_, kFailureMessage, kFailureMessageWidth, refusal.c_str());
             WriteDialogFields(state, state.fileName);
             PutInt32(block_, kHeight, height);
             PutInt32(block_, kWidth, width);

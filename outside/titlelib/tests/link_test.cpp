@@ -232,8 +232,9 @@ public:
         events.push_back(std::string("open ") + path);
         if (onOpen)
             onOpen();
-        return 1;
+        return openAnswer;
     }
+    const char* OnGetOpenError() override { return openError.c_str(); }
     int OnSaveFile(const char* path) override {
         events.push_back(std::string("save ") + path);
         if (onSave)
@@ -246,6 +247,8 @@ public:
     }
     std::vector<std::string> events;
     std::function<void()> onOpen, onSave;
+    int openAnswer = 1;
+    std::string openError;
 };
 
 class LinkTest : public ::testing::Test {
@@ -446,6 +449,48 @@ TEST_F(LinkTest, OpeningAndSavingInTheDesignerCallTheHostAndTheEditGoesOn) {
     EXPECT_EQ(designer.records[2], "SAVED");
     EXPECT_EQ(designer.records[3], "SAVED");
     EXPECT_EQ(Data(*ul).substr(kRecordHead), "FINAL");
+}
+
+// A file the user opened that the host does not take: the edit goes on with the title the designer
+// sent, and its request says why the file did not open (the host's reason, or the library's when
+// the host gives none). A request after a file that opened says nothing.
+TEST_F(LinkTest, AnOpenedFileTheHostRefusesComesBackWithItsReason) {
+    ScriptedDesigner designer([&](ScriptedDesigner& d, int request) {
+        DesignerBlock block;
+        d.Take(block, request);
+        const int n = d.served;
+        block.Locked([&](uint8_t* b) {
+            if (n < 3) {
+                PutRecord(b, "TYPED");
+                PutText(b, kPath, kPathWidth, "C:\\Titles\\Broken.vtl");
+                PutInt32(b, kStatus, kStatusOpened);
+            } else {
+                PutRecord(b, "FINAL");
+                PutInt32(b, kStatus, kStatusDone);
+            }
+        });
+    });
+    auto ul = MakeUl();
+    VexaUl* raw = ul.get();
+    const std::string other = Record("OTHER-FILE");
+    int opens = 0;
+    host.onOpen = [&] {
+        host.openAnswer = opens == 2 ? 1 : 0;
+        host.openError = opens == 0 ? "It is not a title file." : "";
+        if (opens == 2)
+            raw->SetPrivateData(other.data(), static_cast<int>(other.size()));
+        opens++;
+    };
+    ASSERT_EQ(ul->Compose(), 1);
+    ASSERT_EQ(designer.headers.size(), 4u);
+    auto note = [&](int i) { return std::string(reinterpret_cast<const char*>(designer.headers[i].data() + kFailureMessage)); };
+    EXPECT_EQ(note(0), "");
+    EXPECT_EQ(note(1), "It is not a title file.");
+    EXPECT_EQ(designer.records[1], "TYPED");
+    EXPECT_EQ(note(2), "The file could not be opened as a title.");
+    EXPECT_EQ(designer.records[2], "TYPED");
+    EXPECT_EQ(note(3), "");
+    EXPECT_EQ(designer.records[3], "OTHER-FILE");
 }
 
 TEST_F(LinkTest, TheFileDialogHandshakeFillsTheFieldsWithTheSuggestedName) {

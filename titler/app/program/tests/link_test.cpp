@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "VexaLink.h"
@@ -13,6 +14,7 @@
 #include "app/INSYNC.h"
 #include "imaging/FBUF.h"
 #include "lang/KPlayer.h"
+#include "plat/Dialogs.h"
 #include "lang/KVAL.h"
 #include "render/KGEN_DOC.h"
 #include "render/KGEN_VIEW.h"
@@ -458,6 +460,51 @@ TEST_F(Link, SaveAndOpenEndTheEditWithTheirPaths) {
     ASSERT_TRUE(Request(kRequestEdit));
     GetInsync()->ClearPendingName();
     EXPECT_EQ(GetInsync()->GetRequestCopy()[kTitleName], 0);
+}
+
+// File > Open while the editor's title is edited: the designer hands the chosen file to the host.
+// A file the host cannot take comes back as the title the user had, with the host's reason, and the
+// user reads it with the file's name. A reason in a request that follows no open shows nothing.
+TEST_F(Link, AFileTheHostDidNotOpenIsNamedWithTheHostsReason) {
+    Host host(1 << 20);
+    ASSERT_TRUE(Request(kRequestEdit));
+    Write("Typed");
+    // The host answers the designer's file-dialog handshake, as the title library does.
+    std::thread answer([&] {
+        HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, kMutexName);
+        for (bool asked = false; !asked && mutex;) {
+            WaitForSingleObject(mutex, INFINITE);
+            asked = host.Int(kStatus) == kStatusFileDialog;
+            if (asked)
+                host.Ready();
+            ReleaseMutex(mutex);
+            Sleep(10);
+        }
+        if (mutex)
+            CloseHandle(mutex);
+    });
+    plat::dialogs::PushFileAnswer("C:\\Titles\\Broken.vtl");
+    Frame()->SendMessage(WM_COMMAND, ID_FILE_OPEN);
+    answer.join();
+    Pump();
+    ASSERT_EQ(host.Int(kStatus), kStatusOpened);
+    EXPECT_EQ(host.Text(kPath, kPathWidth), "C:\\Titles\\Broken.vtl");
+    // The host could not open it: the title it was sent comes back with the reason.
+    const std::string sent = host.RecordData();
+    Boxes().clear();
+    auto again = [&](const char* reason) {
+        host.PutRecord(sent);
+        PutText(host.B(), kFailureMessage, kFailureMessageWidth, reason);
+        host.Ready();
+        EXPECT_TRUE(Request(kRequestEdit));
+    };
+    again("It is not a title file.");
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text, "File 'C:\\Titles\\Broken.vtl': It is not a title file.");
+    EXPECT_TRUE(GetInsync()->IsEditLinked());
+    EXPECT_EQ(std::string(Program()->GetCurrentFieldText()), "Typed");
+    again("It is not a title file.");
+    EXPECT_EQ(Boxes().size(), 1u) << "a reason after no open";
 }
 
 TEST_F(Link, TheEditQuestionIsAskedOnlyAfterARequestAndOnce) {
