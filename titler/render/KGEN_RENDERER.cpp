@@ -419,7 +419,7 @@ void KGEN_RENDERER::PaintShaderAsBackground(SHADER* shader, const RECT& rect) {
             m_fbuf->Fill(rgba_clear.Value(), &rect);
             return;
         }
-        PaintPicture(pixels, desc->m_offset, ramp->m_opacity, rect);
+        PaintPicture(pixels, ramp->GetOrigin(), ramp->m_opacity, rect);
     } else if (auto* texture = dynamic_cast<TEXTURE*>(shader)) {
         PIXARR* pixels = m_noTexture ? nullptr : TEXTURE::PeekGlyphPixels(texture, this);
         if (!pixels) {
@@ -442,7 +442,8 @@ void KGEN_RENDERER::PaintShaderOver(SHADER* shader, const RECT& rect) {
         PIXARR* pixels = SHADER::GetGlyphPixels(ramp, this);
         auto* desc = dynamic_cast<RAMP_GLYPH_DESC*>(ramp->GetDesc());
         if (pixels && desc) {
-            const POINT offset{rect.left - desc->m_offset.x, rect.top - desc->m_offset.y};
+            const POINT origin = ramp->GetOrigin();
+            const POINT offset{rect.left - origin.x, rect.top - origin.y};
             pixels->ComposeToFbuf(m_fbuf, 255, nullptr, &rect, &offset);
         }
     } else if (auto* texture = dynamic_cast<TEXTURE*>(shader)) {
@@ -791,8 +792,10 @@ BOOL KGEN_RENDERER::PrepareRampStrip(const STRIP& last, STRIP& scratch) {
     auto* desc = dynamic_cast<RAMP_GLYPH_DESC*>(last.ramp->GetDesc());
     if (!pixels || !desc)
         return FALSE;
-    scratch.x = desc->m_offset.x + pixels->origin_x;
-    scratch.y = desc->m_offset.y + pixels->origin_y;
+    // The ramp's own place: the descriptor may be an equal one of another ramp of the same shape.
+    const POINT origin = last.ramp->GetOrigin();
+    scratch.x = origin.x + pixels->origin_x;
+    scratch.y = origin.y + pixels->origin_y;
     // One step above 2.55, so that 100 per cent gives 255.
     scratch.opacity = static_cast<BYTE>(static_cast<int>(last.ramp->m_opacity * 2.5500000000000003));
     scratch.pixels = pixels;

@@ -170,6 +170,7 @@ void RAMP::TakeContents(KOBJ* source) {
     m_hilightColor = o->m_hilightColor;
     // The frame and the rendered descriptor belong to the old values: made again when asked.
     m_frame = o->m_frame;
+    m_origin = o->m_origin;
     m_desc = o->m_desc;
 }
 
@@ -207,6 +208,7 @@ GLYPH_DESC* RAMP::MapCorners(KGEN_RENDERER* renderer) {
     RECT bounds;
     quad_bounds(corners, bounds);
     const POINT origin{bounds.left, bounds.top};
+    m_origin = origin;
     for (int i = 0; i < 4; i++) {
         corners.Corner(i).x -= origin.x;
         corners.Corner(i).y -= origin.y;

@@ -55,6 +55,10 @@ public:
     // The packed colours of the four corners (clear for a missing one), in the ramp's order.
     uint32_t GetCornerPacked(int corner) const;
     const DQUAD& GetFrame() const { return m_frame; }
+    // Where the top-left corner of the ramp's pixels stands on the raster, from the last mapping.
+    // The descriptor is the glyph manager's and may be shared with an equal ramp of the same shape
+    // elsewhere (its offset pair is that ramp's place), so the place painted is always this one.
+    POINT GetOrigin() const { return m_origin; }
     // A title that takes the ramp as its background sets the frame to the canvas box.
     void SetFrame(const DQUAD& frame) { m_frame = frame; }
     GLYPH_DESC* GetDesc() const { return m_desc; }
@@ -80,6 +84,7 @@ protected:
 
 private:
     DQUAD m_frame;
+    POINT m_origin = {0, 0};
     KPTR<GLYPH_DESC> m_desc;
 };
 

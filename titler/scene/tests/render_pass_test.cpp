@@ -8,6 +8,7 @@
 #include <kavlo/TempRoot.h>
 #include <plat/Display.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -613,6 +614,45 @@ TEST_F(RenderPass, AKeptRendererDrawsLettersAgainWhenTheirFontOrLookChanges) {
         r->Render(FALSE);
         EXPECT_EQ(Differing(r->GetFbuf(), plain, 0, width), 0) << "plain again";
     }
+}
+
+// A ramp face spread over each letter alone: letters of the same shape on one row get ramps of the
+// same size, and the glyph manager hands them one shared descriptor, whose offset pair is the place
+// of whichever ramp made it. Each letter's gradient is painted at its own ramp's place, so every
+// letter of the word shows it (a shared place once left a letter of "yellow" undrawn).
+TEST_F(RenderPass, EveryLetterOfARampFacedWordIsPaintedAtItsOwnPlace) {
+    FIELD* field = Field(font, 0, 3.5);
+    field->SetBox(new FBOX(-3.5, 1, 3.5, -1));
+    field->AssignLook(MakeLook({"face (ramp top_left=(rgb 0 0 100) bottom_left=(rgb 0 0 100) group=letter)"}));
+    Put(field, u"yellooow");
+    doc->SetRedrawLevel(3);
+    KPTR<KGEN_RENDERER> r = Renderer();
+    r->Render(FALSE);
+    FBUF* frame = r->GetFbuf();
+    Save(frame, "titler_ramp_faced_word");
+    std::vector<LETTER*> letters = Letters(field);
+    letters.pop_back();  // the closing newline
+    ASSERT_EQ(letters.size(), 8u);
+    std::vector<GLYPH_DESC*> descs;
+    for (LETTER* letter : letters) {
+        SCOPED_TRACE(std::string(1, char(letter->GetCode())));
+        auto* ramp = dynamic_cast<RAMP*>(letter->GetLook()->GetDetail(0)->GetShader());
+        ASSERT_TRUE(ramp && ramp->GetDesc());
+        descs.push_back(ramp->GetDesc());
+        // The letter's own rectangle on the raster holds blue ink.
+        D2POINT a{letter->GetScreenRect().left, letter->GetScreenRect().top};
+        D2POINT b{letter->GetScreenRect().right, letter->GetScreenRect().bottom};
+        a.Transform(r->GetRasterMatrix());
+        b.Transform(r->GetRasterMatrix());
+        int blue = 0;
+        for (int y = int(std::min(a.y, b.y)); y < int(std::max(a.y, b.y)); y++)
+            for (int x = int(std::min(a.x, b.x)); x < int(std::max(a.x, b.x)); x++)
+                blue += Blue(Pixel(frame, x, y)) > 0x80 && Red(Pixel(frame, x, y)) < 0x40;
+        EXPECT_GT(blue, 20);
+    }
+    // Three letters "o" of one row take at most two sizes: some ramps share their descriptor.
+    std::sort(descs.begin(), descs.end());
+    EXPECT_NE(std::adjacent_find(descs.begin(), descs.end()), descs.end()) << "no descriptor is shared";
 }
 
 // The ink of a letter's face as its last render left it: the coverage of the first array of its
