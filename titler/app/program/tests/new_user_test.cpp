@@ -1,12 +1,14 @@
 // The designer used as a new user meets it, on a private X server with the keys and clicks going
 // through the display: nudges with Alt and the keys after them, the justification bar, the preset
-// buttons' menu, the toolbars' buttons and tips, the status bar's panes, and the canvas showing
-// only what the title holds after New, undo and size changes.
+// buttons' menu, the toolbars' buttons and tips, the status bar's panes, the canvas showing only
+// what the title holds after New, undo and size changes, and a ramp preset's letters on new titles.
 #include "title_screen_kit.h"
 
 #include <afxext.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "app/SETTINGS.h"
 #include "app/TARSO_FRAME.h"
 #include "imaging/FBUF.h"
+#include "imaging/RGBA.h"
 #include "kavlo/HeldClock.h"
 #include "kavlo/TempRoot.h"
 #include "lang/KEDIT_DOC.h"
@@ -29,6 +32,9 @@
 #include "render/CANVAS.h"
 #include "render/KGEN_DOC.h"
 #include "render/KGEN_VIEW.h"
+#include "render/LOOK.h"
+#include "render/RAMP.h"
+#include "scene/DETAIL.h"
 #include "scene/ELLIPSE.h"
 #include "scene/FIELD.h"
 #include "scene/JustifyWindows.h"
@@ -819,6 +825,110 @@ TEST_F(NewUser, FifteenUndosAndRedosOverAMacroGoToTheEndOfTheChain) {
     Press('Z', VK_CONTROL);
     Idle();
     EXPECT_EQ(Count<FIELD>(), f0) << "the redone macro came back in steps";
+}
+
+// A ramp preset on a new title: the user types a word, double-clicks it, applies preset 4 (an
+// orange ramp face spread over each word, a wide black edge and a shadow) from its button's menu,
+// starts a new title with Ctrl+N, clicks into it and types in bursts between renders. Stretches of
+// the same size (the face is monospaced) share the glyph manager's ramp picture, titles after
+// titles; each must still be painted at its own place, or its face is left out and the black edge
+// shows through the whole letter. Every letter keeps the preset's face and shows orange.
+TEST_F(NewUser, RampPresetLettersOfEveryNewTitleShowTheirFace) {
+    Frame()->SendMessage(WM_COMMAND, 34006);  // View > Style Presets
+    PumpAsTheProgram();
+    PRESETS_DOC* presets = GetPresetsDoc(0);
+    ASSERT_TRUE(presets && presets->GetFrame()->IsWindowVisible());
+    LOOK* preset = PRESETS_DOC::GetPresetLook(presets, 4);
+    ASSERT_TRUE(preset && dynamic_cast<RAMP*>(preset->GetDetail(0)->GetShader())) << "preset 4 has a ramp face";
+    CWnd* button = presets->GetFrame()->GetDescendantWindow(34060);  // preset 4
+    ASSERT_TRUE(button);
+    CRect client;
+    view->GetClientRect(&client);
+    view->ClientToScreen(&client);
+    auto at = [&](double x, double y) {
+        return CPoint(client.left + static_cast<int>(x * client.Width()), client.top + static_cast<int>(y * client.Height()));
+    };
+    // Where each new title is clicked: away from the edges, so that the text stays on the canvas.
+    const struct {
+        double x, y;
+    } clicks[] = {{0.12, 0.5}, {0.25, 0.1}, {0.15, 0.3}, {0.25, 0.1}, {0.12, 0.5}, {0.2, 0.7}};
+    for (size_t round = 0; round < std::size(clicks); round++) {
+        SCOPED_TRACE("title " + std::to_string(round + 1));
+        Click(at(0.3, 0.5));
+        Type("Sample");
+        Idle();
+        LETTER* m = nullptr;
+        for (KNODE* n = doc->GetRoot(); n && !m; n = n->Step('n', FALSE))
+            if (auto* l = dynamic_cast<LETTER*>(n); l && l->GetCode() == 'm')
+                m = l;
+        ASSERT_TRUE(m);
+        const WRECT& box = m->GetScreenRect();
+        D2POINT middle{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+        middle.Transform(view->GetViewMatrix());
+        CPoint word(static_cast<int>(middle.x), static_cast<int>(middle.y));
+        view->ClientToScreen(&word);
+        plat::Clock::Advance(GetDoubleClickTime() + 1);
+        plat::user::InjectMouseMove(word.x, word.y);
+        plat::user::InjectDoubleClick(word.x, word.y);
+        PumpAsTheProgram();
+        ASSERT_EQ(doc->GetSelectedText(nullptr, nullptr, 0), L"Sample");
+        // Apply, the first item of the button's menu.
+        bool shown = false;
+        plat::user::SetModalIdleHook([&](plat::user::ModalKind kind, HWND) {
+            if (kind != plat::user::ModalKind::Menu || shown) {
+                plat::user::InjectKeyPress(VK_ESCAPE);
+                return;
+            }
+            shown = true;
+            plat::user::InjectKeyPress(VK_DOWN);
+            plat::user::InjectKeyPress(VK_RETURN);
+        });
+        CRect r;
+        button->GetWindowRect(&r);
+        Click(r.CenterPoint(), 1);
+        plat::user::SetModalIdleHook(nullptr);
+        ASSERT_TRUE(shown) << "no menu";
+        Idle();
+        Press('N', VK_CONTROL);
+        Idle();
+        ASSERT_EQ(Text(), "");
+        plat::Clock::Advance(GetDoubleClickTime() + 1);
+        Click(at(clicks[round].x, clicks[round].y));
+        for (const char* burst : {"He", "llo", " World"}) {
+            Type(burst);
+            Idle();
+        }
+        int letters = 0;
+        FBUF* picture = view->GetRenderFbuf();
+        ASSERT_TRUE(picture);
+        for (KNODE* n = doc->GetRoot(); n; n = n->Step('n', FALSE)) {
+            auto* l = dynamic_cast<LETTER*>(n);
+            if (!l || l->GetCode() <= ' ')
+                continue;
+            letters++;
+            const char code = static_cast<char>(l->GetCode());
+            LOOK* look = l->GetLook();
+            ASSERT_TRUE(look && LOOK::GetDetailCount(look) > 0) << code;
+            SHADER* face = look->GetDetail(0)->GetShader();
+            EXPECT_TRUE(face && face->IsEqual(preset->GetDetail(0)->GetShader())) << code << ": not the preset's face";
+            // The letter's rectangle on the view holds orange: its face, not only its black edge.
+            D2POINT a{l->GetScreenRect().left, l->GetScreenRect().top};
+            D2POINT b{l->GetScreenRect().right, l->GetScreenRect().bottom};
+            a.Transform(view->GetViewMatrix());
+            b.Transform(view->GetViewMatrix());
+            int orange = 0;
+            for (int y = std::max(0, static_cast<int>(std::min(a.y, b.y))); y < std::min<int>(picture->Height(), std::max(a.y, b.y)); y++)
+                for (int x = std::max(0, static_cast<int>(std::min(a.x, b.x))); x < std::min<int>(picture->Width(), std::max(a.x, b.x)); x++) {
+                    const RGBA p = RGBA::FromValue(picture->GetPixel(x, y));
+                    orange += p.red > 0x90 && p.red > p.blue + 0x50;
+                }
+            EXPECT_GT(orange, 20) << code << ": its face is not drawn";
+        }
+        EXPECT_EQ(letters, 10);
+        Shot(("titler_ramp_preset_new_title_" + std::to_string(round + 1)).c_str());
+        Press('N', VK_CONTROL);
+        Idle();
+    }
 }
 
 }  // namespace
