@@ -101,6 +101,40 @@ BOOL IsFile(const CString& name) {
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// Whether the folder of the path is there.
+BOOL HasFolder(const CString& path) {
+    CString folder = FolderOf(path);
+    if (folder.GetLength() > 3)
+        folder = folder.Left(folder.GetLength() - 1);  // "C:\" keeps its backslash
+    if (folder.IsEmpty())
+        return FALSE;
+    const DWORD attributes = ::GetFileAttributesA(folder);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The browse dialog of the output file: the open form, whose name need not be there yet, as the
+// movie file is made under it. Its folder must be: a name that names none (a folder typed onto
+// the end of the name proposed) is answered as a missing file is, and the dialog comes back
+// where it was.
+class OutputFileDialog : public TFileDialog {
+public:
+    using TFileDialog::TFileDialog;
+    int DoModal() override {
+        for (;;) {
+            const int result = TFileDialog::DoModal();
+            if (result != IDOK)
+                return result;
+            const CString path = GetPathName();
+            if (HasFolder(path))
+                return IDOK;
+            CString text;
+            text.Format(LoadResString(50730), static_cast<LPCTSTR>(path));
+            ShowMessageBox(text, CString(), MB_OK);
+            ProposeAgain(path);
+        }
+    }
+};
+
 double FileLength(const CString& name) {
     WIN32_FILE_ATTRIBUTE_DATA data = {};
     if (!::GetFileAttributesExA(name, GetFileExInfoStandard, &data))
@@ -258,10 +292,7 @@ CString FileConformer::GetOutputPath() const {
 void FileConformer::OnBrowse() {
     // The dialog keeps the extension's pointer, not a copy: the string lives as long as it does.
     const CString extension = LoadResString(50204);
-    // The file is made in the folder chosen: one that is not there is the user's to change in the
-    // dialog.
-    TFileDialog dialog(TRUE, extension, GetOutputPath(), OFN_HIDEREADONLY | OFN_PATHMUSTEXIST, LoadResString(50301),
-                       this);
+    OutputFileDialog dialog(TRUE, extension, GetOutputPath(), OFN_HIDEREADONLY, LoadResString(50301), this);
     if (dialog.DoModal() == IDOK)
         SetOutputPath(dialog.GetPathName());
 }

@@ -301,6 +301,46 @@ TEST_F(FilePanel, NothingStartsWithoutAPictureSizeOrWhenReplacingIsDeclined) {
     EXPECT_EQ(text, "old");
 }
 
+// Browse offers the open form of the file dialog on the output file: a new name in a folder that
+// is there becomes the output file at once; a name in a folder that is not there is answered with
+// the missing-file box, the dialog asks again, and cancelling it keeps the output file.
+TEST_F(FilePanel, BrowseTakesANewNameInAFolderThatIsThere) {
+    plat::dialogs::SetUnansweredPolicy(plat::dialogs::Unanswered::Cancel);
+    const struct {
+        const char* chosen;
+        const char* output;  // the output file afterwards
+        const char* box;     // the box shown, empty for none
+        size_t asked;        // the times the file dialog showed
+    } cases[] = {
+        {"C:\\out\\holiday.avi", "C:\\out\\holiday.avi", "", 1},
+        {"C:\\nowhere\\holiday.avi", "C:\\out\\movie.avi",
+         "C:\\nowhere\\holiday.avi\nThe file was not found. Check the name and try again.", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        panel.SetOutputFile("movie");
+        plat::dialogs::ClearRecordedDialogs();
+        plat::dialogs::PushFileAnswer(c.chosen);
+        CString box;
+        plat::dialogs::ScriptedAnswer seen;
+        seen.kind = plat::dialogs::DialogKind::Dialog;
+        seen.action = [&](HWND window) {
+            if (auto* shown = dynamic_cast<TMessageBox*>(CWnd::FromHandlePermanent(window)))
+                box = shown->m_text;
+        };
+        plat::dialogs::PushAnswer(seen);
+        panel.OnBrowse();
+        EXPECT_EQ(std::string(panel.GetOutputPath()), c.output);
+        EXPECT_EQ(std::string(settings->GetOutputFile()), c.output);
+        EXPECT_EQ(std::string(box), c.box);
+        size_t asked = 0;
+        for (const auto& r : plat::dialogs::RecordedDialogs())
+            asked += r.kind == plat::dialogs::DialogKind::FileDialog;
+        EXPECT_EQ(asked, c.asked);
+        plat::dialogs::ClearAnswers();
+    }
+}
+
 TEST_F(FilePanel, TheEstimateFollowsTheFormatAndGatesTheMakeButton) {
     TwoStills();
     MovieFormat format = Format();
