@@ -12,6 +12,7 @@
 #include "model/Movie.h"
 #include "output/AudioPreRender.h"
 #include "shell/Fonts.h"
+#include "shell/MessageBoxes.h"
 #include "shell/MessageLog.h"
 #include "shell/ScreenLayout.h"
 #include "shell/Settings.h"
@@ -26,6 +27,7 @@
 
 namespace {
 const UINT kRenderingTitle = 50733;
+const UINT kEmptyMovie = 50887;
 CString g_titleBarText;
 
 BOOL FileExists(const CString& name) {
@@ -297,6 +299,15 @@ void Conformer::FocusStop() {
 void Conformer::FocusMake() {
     if (GetSafeHwnd() && IsWindowVisible() && !GetFocus() && m_make.GetSafeHwnd() && m_make.IsWindowEnabled())
         m_make.SetFocus();
+}
+
+BOOL Conformer::RefuseEmptyMovie() {
+    Movie* movie = Movie::GetCurrent();
+    if (movie && movie->GetLength() > 0)
+        return FALSE;
+    LogMessage("Conformer: the movie is empty, nothing is made\n");
+    ShowMessageBox(LoadResString(kEmptyMovie), CString(), MB_OK | MB_ICONEXCLAMATION);
+    return TRUE;
 }
 
 void Conformer::ShowMoviePosition(Timecode position) {

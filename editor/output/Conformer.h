@@ -90,6 +90,9 @@ public:
     // Moves the movie's current position there without an undo step and scrolls the movie view
     // to show it; the keyboard stays where it was.
     static void ShowMoviePosition(Timecode position);
+    // TRUE, after telling the user, when the current movie holds nothing to make: a run over an
+    // empty movie would record or write nothing.
+    static BOOL RefuseEmptyMovie();
     // Tool tips: the tool is the child control under the point, and its tip is the string of the
     // control's id while "Tool tips" is on; a control without a string has none.
     int OnToolHitTest(CPoint point, TOOLINFO* info) const override;

@@ -645,6 +645,8 @@ void FileConformer::OnMake() {
     }
     m_format.SaveToSettings();
     m_measuredSize = 0;
+    if (RefuseEmptyMovie())
+        return;
     if (m_format.m_nVideoWidth <= 0 || m_format.m_nVideoHeight <= 0) {
         ShowMessageBox(LoadResString(kZeroSize), CString(), MB_OK | MB_ICONEXCLAMATION);
         return;

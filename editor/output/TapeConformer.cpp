@@ -114,6 +114,8 @@ LRESULT TapeConformer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void TapeConformer::OnMake() {
+    if (m_nState == stateIdle && RefuseEmptyMovie())
+        return;
     AudioMixer mixer;
     mixer.SelectSettingsRecordLine();
     mixer.SwitchInput();

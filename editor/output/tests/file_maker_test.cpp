@@ -301,6 +301,24 @@ TEST_F(FilePanel, NothingStartsWithoutAPictureSizeOrWhenReplacingIsDeclined) {
     EXPECT_EQ(text, "old");
 }
 
+// An empty movie makes no file: the user is told, the panel stays idle and nothing is written.
+TEST_F(FilePanel, AnEmptyMovieMakesNoFileAndSaysWhy) {
+    UseFormat(Format());
+    CString box;
+    plat::dialogs::ScriptedAnswer seen;
+    seen.kind = plat::dialogs::DialogKind::Dialog;
+    seen.action = [&](HWND window) {
+        if (auto* shown = dynamic_cast<TMessageBox*>(CWnd::FromHandlePermanent(window)))
+            box = shown->m_text;
+    };
+    plat::dialogs::PushAnswer(seen);
+    panel.OnMake();
+    EXPECT_EQ(panel.GetState(), Conformer::stateIdle);
+    EXPECT_EQ(panel.GetFileMaker(), nullptr);
+    EXPECT_EQ(std::string(box), "The movie is empty. Put scenes or pictures into it, then make it.");
+    EXPECT_EQ(::GetFileAttributesA("C:\\out\\movie.avi"), INVALID_FILE_ATTRIBUTES);
+}
+
 // Browse offers the open form of the file dialog on the output file: a new name in a folder that
 // is there becomes the output file at once; a name in a folder that is not there is answered with
 // the missing-file box, the dialog asks again, and cancelling it keeps the output file.

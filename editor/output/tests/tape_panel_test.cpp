@@ -10,7 +10,9 @@
 #include "output/SmallCamcorder.h"
 #include "output/SmallVcr.h"
 #include "output/TapeConformer.h"
+#include "plat/Dialogs.h"
 #include "plat/User.h"
+#include "shell/MessageBoxes.h"
 #include "tape_kit.h"
 
 namespace {
@@ -157,6 +159,26 @@ TEST_F(TapePanel, MakeTurnsUpTheCamcorderSoundLineTheSettingsName) {
         ASSERT_TRUE(mixer.GetPlaybackLineVolume(c.other, &percent));
         EXPECT_EQ(percent, 0);
     }
+}
+
+// An empty movie is not made: the user is told, the panel stays idle and no run starts, so the
+// record deck is never put into record pause.
+TEST_F(TapePanel, AnEmptyMovieIsNotMadeAndTheUserIsTold) {
+    movie->GetClipList()->RemoveAll();
+    CString box;
+    plat::dialogs::ScriptedAnswer seen;
+    seen.kind = plat::dialogs::DialogKind::Dialog;
+    seen.action = [&](HWND window) {
+        if (auto* shown = dynamic_cast<TMessageBox*>(CWnd::FromHandlePermanent(window)))
+            box = shown->m_text;
+    };
+    plat::dialogs::PushAnswer(seen);
+    panel.OnMake();
+    EXPECT_EQ(panel.GetState(), Conformer::stateIdle);
+    EXPECT_EQ(std::string(box), "The movie is empty. Put scenes or pictures into it, then make it.");
+    EXPECT_TRUE(panel.GetTapeMaker() == nullptr || !panel.GetTapeMaker()->IsBusy());
+    EXPECT_FALSE(Traced("Make Tape Begins"));
+    EXPECT_EQ(plat::dialogs::PendingAnswers(), 0u);
 }
 
 // The panel makes the movie as laid out for making: "Auto-trim amount" frames come off both ends
