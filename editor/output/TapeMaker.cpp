@@ -6,6 +6,7 @@
 #include <Kestor.h>
 #include <KestorPlus.h>
 
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -108,6 +109,41 @@ SourceTape* TapeOf(Clip* clip) {
 }
 
 BOOL HasTimecode(SourceTape* tape) { return tape && (tape->GetFlags() & SourceTape::flagHasTimecode); }
+
+// The list a run makes: a copy of the list given whose scenes stand on tapes of the run's own.
+// The run loads each tape's counter data, corrects it by what the source deck shows and drops it
+// at its end; on tapes shared with the movie that would change the tape positions the movie's
+// scenes report (the text list shows them) while the run goes, and drop counter data the movie's
+// tapes held before it. A scene shared by clips stays shared, and each copy keeps the index of
+// the movie clip it stands for; `given` maps each copy to the clip of `made` it stands for.
+RefPtr<ClipList> ListOnTapesOfItsOwn(const ClipList& made, std::map<const Clip*, Clip*>& given) {
+    RefPtr<ClipList> own(new ClipList);
+    own->CopyFrom(made, FALSE, FALSE);
+    std::map<Scene*, RefPtr<Scene>> scenes;
+    std::map<SourceTape*, RefPtr<SourceTape>> tapes;
+    given.clear();
+    POSITION from = made.GetClips().GetHeadPosition();
+    for (POSITION pos = own->GetClips().GetHeadPosition(); pos && from;) {
+        Clip* copy = own->GetClips().GetNext(pos);
+        Clip* original = made.GetClips().GetNext(from);
+        given[copy] = original;
+        copy->SetSourceIndex(original->GetSourceIndex());
+        Scene* scene = copy->GetScene();
+        SourceTape* tape = scene ? scene->GetSourceTape() : NULL;
+        if (!tape)
+            continue;
+        RefPtr<Scene>& ownScene = scenes[scene];
+        if (!ownScene) {
+            RefPtr<SourceTape>& ownTape = tapes[tape];
+            if (!ownTape)
+                ownTape = SourceTape::SourceTapeCopy(*tape);
+            ownScene = scene->Clone();
+            ownScene->SetSourceTape(ownTape);
+        }
+        copy->SetAsset(ownScene);
+    }
+    return own;
+}
 
 HardwareManager* Hardware() { return GetHardwareManager(); }
 
@@ -241,7 +277,8 @@ BOOL TapeMaker::DoMakeTape(ClipList* movie, ClipList* made, Timecode start, Time
         m_pPanel->EnableSourcePanel(FALSE);
 
     m_movieList = movie;
-    m_madeList = made;
+    m_madeList = ListOnTapesOfItsOwn(*made, m_givenClips);
+    made = m_madeList;
     m_titlesOff.clear();
     m_cutsForTitles.clear();
     made->UnifySourceTapes(TRUE);
@@ -408,6 +445,7 @@ void TapeMaker::FinishMakeTape() {
         m_madeList->UnifySourceTapes(FALSE);
         m_madeList = NULL;
     }
+    m_givenClips.clear();
     {
         AudioMixer mixer;
         mixer.SetRecordingMode(1);
@@ -1138,11 +1176,16 @@ void TapeMaker::FbufTaken(Clip* by) {
     NoteTitleOff(held, m_runPhase ? GetLastPosition() : GetSegmentStart());
 }
 
+Clip* TapeMaker::GivenClip(Clip* clip) const {
+    auto found = m_givenClips.find(clip);
+    return found == m_givenClips.end() ? clip : found->second;
+}
+
 void TapeMaker::NoteTitleOff(Clip* title, Timecode from) {
     const int first = std::max(from.GetValue(), title->GetStart().GetValue());
     if (first >= title->GetEnd().GetValue() || IsTitleOff(title))
         return;
-    m_titlesOff.push_back({title, first, static_cast<int>(title->GetEnd().GetValue())});
+    m_titlesOff.push_back({GivenClip(title), first, static_cast<int>(title->GetEnd().GetValue())});
     CString text;
     text.Format("the box's one frame buffer: title not shown from %d", first);
     Step(text);
@@ -1150,7 +1193,7 @@ void TapeMaker::NoteTitleOff(Clip* title, Timecode from) {
 
 void TapeMaker::NoteTitleBack(Clip* title, Timecode from) {
     for (TitleOff& off : m_titlesOff)
-        if (off.title == title && off.to == title->GetEnd().GetValue()) {
+        if (off.title == GivenClip(title) && off.to == title->GetEnd().GetValue()) {
             off.to = std::max(off.from, std::min(off.to, from.GetValue()));
             CString text;
             text.Format("the box's one frame buffer: title shown again from %d", off.to);
@@ -1159,9 +1202,10 @@ void TapeMaker::NoteTitleBack(Clip* title, Timecode from) {
 }
 
 void TapeMaker::NoteCutForTitle(Clip* transition) {
-    if (std::find(m_cutsForTitles.begin(), m_cutsForTitles.end(), transition) != m_cutsForTitles.end())
+    const Clip* given = GivenClip(transition);
+    if (std::find(m_cutsForTitles.begin(), m_cutsForTitles.end(), given) != m_cutsForTitles.end())
         return;
-    m_cutsForTitles.push_back(transition);
+    m_cutsForTitles.push_back(given);
     CString text;
     text.Format("the box held by a title: transition at %d made as a cut", transition->GetStart().GetValue());
     Step(text);
@@ -1169,7 +1213,7 @@ void TapeMaker::NoteCutForTitle(Clip* transition) {
 
 BOOL TapeMaker::IsTitleOff(Clip* title) const {
     for (const TitleOff& off : m_titlesOff)
-        if (off.title == title && off.to == title->GetEnd().GetValue())
+        if (off.title == GivenClip(title) && off.to == title->GetEnd().GetValue())
             return TRUE;
     return FALSE;
 }

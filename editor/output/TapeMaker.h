@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -169,6 +170,7 @@ public:
     // The box has one frame buffer: where a transition's picture (a scene's last frame, a still)
     // takes it while a title is due, the title is not on the tape until it is loaded again. The
     // run keeps where that happened, in make positions from `from` up to `to` (not included).
+    // Both records name the clips of the list given to the run, not those of its own copy.
     struct TitleOff {
         const Clip* title;
         int from, to;
@@ -270,6 +272,10 @@ protected:
     int m_effectNumber = 0;
     std::vector<TitleOff> m_titlesOff;
     std::vector<const Clip*> m_cutsForTitles;
+    // While a run goes: the clip of the list given to it that each clip of its own copy stands
+    // for. The two records above name the given list's clips.
+    std::map<const Clip*, Clip*> m_givenClips;
+    Clip* GivenClip(Clip* clip) const;
     BOOL m_runPhase = FALSE;
     // A title that the frame buffer is taken from as a new picture goes into it.
     void FbufTaken(Clip* by);

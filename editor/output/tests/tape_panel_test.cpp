@@ -10,6 +10,7 @@
 #include "output/SmallCamcorder.h"
 #include "output/SmallVcr.h"
 #include "output/TapeConformer.h"
+#include "output/TapeSync.h"
 #include "plat/Dialogs.h"
 #include "plat/User.h"
 #include "shell/MessageBoxes.h"
@@ -179,6 +180,59 @@ TEST_F(TapePanel, AnEmptyMovieIsNotMadeAndTheUserIsTold) {
     EXPECT_TRUE(panel.GetTapeMaker() == nullptr || !panel.GetTapeMaker()->IsBusy());
     EXPECT_FALSE(Traced("Make Tape Begins"));
     EXPECT_EQ(plat::dialogs::PendingAnswers(), 0u);
+}
+
+// A run reads the tapes' counter data (its positions one frame past the plain count here) and
+// corrects its seeks with it, on the tapes of its own: the movie's scenes report the tape
+// positions the text list shows, the same before, during and after the run, whether their tape
+// held its counter data before (a tape just captured) or not (a movie opened from its file).
+TEST_F(TapePanel, TheMoviesTapePositionsStayAsTheyWereThroughARun) {
+    CalibrateDelays();
+    {
+        RefPtr<SourceTape> captured(Tape("a"));
+        TapeSync* sync = captured->CreateTapeSync();
+        const int samples = 1000;
+        sync->SetSampleCount(samples);
+        sync->BeginCounterData();
+        for (int i = 0; i < samples; i++)
+            sync->AddSample(5, 5, 0);
+        sync->EndCounterData();
+        sync->SetCounterData(1, 1 + samples * Timecode::GetFramesPerSample());
+        RefPtr<ClipList> scenes(new ClipList);
+        captured->SetSceneList(scenes);
+        ::CreateDirectoryA("C:\\capture", NULL);
+        ASSERT_TRUE(captured->WriteSceneFile());
+        captured->SetSceneList(NULL);
+    }
+    ClipList& clips = *movie->GetClipList();
+    SourceTape* tape = clips.GetAt(0)->GetScene()->GetSourceTape();
+    // Each scene's tape position, start and length, as the text list shows them.
+    auto shown = [&] {
+        std::string out;
+        for (int i = 0; i < clips.GetCount(); i++) {
+            Clip* clip = clips.GetAt(i);
+            out += std::string(clip->GetTapePosition().FormatShort()) + " " +
+                   std::string(clip->GetStart().FormatShort()) + " " + std::string(clip->GetDuration().FormatShort()) +
+                   "\n";
+        }
+        return out;
+    };
+    for (const bool loaded : {false, true}) {
+        SCOPED_TRACE(loaded ? "counter data loaded" : "no counter data loaded");
+        if (loaded)
+            ASSERT_TRUE(tape->GetTapeSync());
+        else
+            tape->DeleteTapeSync();
+        const std::string before = shown();
+        std::string during;
+        panel.onRecord = [&] { during = shown(); };
+        panel.OnMake();
+        ASSERT_TRUE(TickUntil(Conformer::stateIdle));
+        ASSERT_TRUE(panel.GetTapeMaker()->IsCompleted());
+        EXPECT_EQ(during, before);
+        EXPECT_EQ(shown(), before);
+        EXPECT_EQ(clips.GetAt(0)->GetScene()->GetSourceTape(), tape);
+    }
 }
 
 // The panel makes the movie as laid out for making: "Auto-trim amount" frames come off both ends
