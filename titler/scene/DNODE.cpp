@@ -996,9 +996,10 @@ int sysvar_root_get(KVAL* value, SYSVAR_DESC*) {
     kval_set_object(doc ? doc->GetRoot() : nullptr, value);
     return 1;
 }
-// Only a root that hangs nowhere can become the current title's root.
+// Only a root that hangs nowhere can become the current title's root; any other value, an object
+// or not, is refused.
 int sysvar_root_set(KVAL* value, SYSVAR_DESC*) {
-    auto* root = dynamic_cast<ROOT*>(k_object(value));
+    auto* root = static_cast<ROOT*>(kval_object_of_class(value, RUNTIME_CLASS(ROOT)));
     KGEN_DOC* doc = GetCurrentKgenDoc();
     if (!root || root->GetParent() || !doc)
         return 0;

@@ -205,10 +205,15 @@ void FIELD::PlaceLetter(LETTER* letter) {
         return;
     if (WordExceedsRow(letter)) {
         if (!letter->Is(LF_WRAP_BREAK)) {
+            // The break ends the line run of the letter before it as well: both draw modes are
+            // refreshed now, not at the next layout.
             letter->SetHiddenSpace(TRUE);
             letter->m_layoutBoxStamp = 0;
-            if (LETTER* prev = letter->Prev())
+            LETTER::IsVisible(letter);
+            if (LETTER* prev = letter->Prev()) {
                 prev->m_layoutBoxStamp = 0;
+                LETTER::IsVisible(prev);
+            }
         }
         EndRow(letter);
     } else if (letter->Is(LF_WRAP_BREAK)) {
@@ -537,7 +542,7 @@ void FIELD::JustifyBlock() {
             const double h = GetRowHeightAt(l);
             d = n * h - (m_textRect.right - m_textRect.left);
             if (n > 1 && h != 0)
-                d = (d / h - std::floor(d / h)) * h;
+                d = (d / h - std::trunc(d / h)) * h;
             moved -= m_horizontal == JUST_RIGHT || m_horizontal == JUST_FULL ? d : 0;
             l->m_x += moved;
         } else {

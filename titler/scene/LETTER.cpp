@@ -458,12 +458,32 @@ BOOL LETTER::IsVertical() const {
     return field && field->IsVertical();
 }
 
-// The layout box in the letter's own (em) space: a space wide for control letters and wrap
-// breaks, else the advance; from the cap height down to the descent (to the baseline in a
-// baseline-justified field).
+namespace {
+// The width both layout boxes take: a space for control letters and wrap breaks, else the advance.
+double LayoutWidth(const LETTER* letter, FONT* font, double advance) {
+    return letter->Is(LF_CONTROL | LF_WRAP_BREAK) ? (font ? font->GetTypefaceSpaceWidth() : 0) : advance;
+}
+}  // namespace
+
+// The layout box in the letter's own (em) space, where clicks hit the letter and its marker is
+// drawn: from the baseline up to the cap height.
 WRECT LETTER::GetLayoutBox() {
+    const double w = LayoutWidth(this, m_font, m_advance);
+    WRECT box;
+    box.left = std::min(0.0, w), box.right = std::max(0.0, w), box.top = GetCapHeight(), box.bottom = 0;
+    return box;
+}
+
+void LETTER::UpdateLayoutBox() {
     FIELD* field = GetField();
-    const double w = Is(LF_CONTROL | LF_WRAP_BREAK) ? (m_font ? m_font->GetTypefaceSpaceWidth() : 0) : m_advance;
+    const uint32_t newest = std::max({GetSerial(), m_layoutStamp, m_font ? m_font->GetSerial() : 0u,
+                                      field ? field->GetSerial() : 0u});
+    if (m_layoutBoxStamp != 0 && m_layoutBoxStamp >= newest)
+        return;
+    m_layoutBoxStamp = next_kobj_id();
+    // The extent the row layout measures: from the cap height down to the descent (to the
+    // baseline in a baseline-justified field); the vertical kinds stand the letter in its column.
+    const double w = LayoutWidth(this, m_font, m_advance);
     const double cap = m_font ? m_font->GetTypefaceCapHeight() : 0;
     double bottom = m_font ? m_font->GetTypefaceDescent() : 0;
     if (field && field->m_vertical == JUST_BASELINE)
@@ -476,17 +496,6 @@ WRECT LETTER::GetLayoutBox() {
     } else {
         box.left = std::min(0.0, w), box.right = std::max(0.0, w), box.top = cap, box.bottom = bottom;
     }
-    return box;
-}
-
-void LETTER::UpdateLayoutBox() {
-    FIELD* field = GetField();
-    const uint32_t newest = std::max({GetSerial(), m_layoutStamp, m_font ? m_font->GetSerial() : 0u,
-                                      field ? field->GetSerial() : 0u});
-    if (m_layoutBoxStamp != 0 && m_layoutBoxStamp >= newest)
-        return;
-    m_layoutBoxStamp = next_kobj_id();
-    WRECT box = GetLayoutBox();
     const D4MATRIX& m = m_glyphMatrix;
     if (m.HasRotation() || m.m01 != 0 || m.m10 != 0) {
         box.Transform(m);

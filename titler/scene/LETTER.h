@@ -203,8 +203,8 @@ public:
     // The layout box mapped by the glyph matrix, relative to the letter's position (what the row
     // layout measures); recomputed when older than the letter, its font or its field.
     void UpdateLayoutBox();
-    // The layout box in the letter's em space (y up): (0, cap height, width, bottom), width the
-    // space width for control letters and wrap breaks.
+    // The layout box in the letter's em space (y up) that hit tests and markers use: (0, cap
+    // height, width, 0), width the space width for control letters and wrap breaks.
     WRECT GetLayoutBox() override;
     WRECT GetEmBox() override;
     double GetRowStartEdge() const;

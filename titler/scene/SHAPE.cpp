@@ -12,6 +12,7 @@
 #include "render/GLYPH_MGR.h"
 #include "render/KGEN_DOC.h"
 #include "render/KGEN_RENDERER.h"
+#include "render/LOOK.h"
 #include "render/SHAPE_GLYPH_DESC.h"
 #include "scene/ELLIPSE.h"
 #include "scene/FIELD.h"
@@ -32,6 +33,11 @@ double SHAPE::GetEmWidth() const {
     const WRECT box = GetBoxRect();
     const double height = box.top - box.bottom;
     return height != 0 ? (box.right - box.left) / height : 0.0;
+}
+
+BOOL SHAPE::IsTexturedShape() const {
+    LOOK* look = GetLook();
+    return look && (look->GetFlags() & LOOK_HAS_TEXTURE) ? TRUE : FALSE;
 }
 
 const D4MATRIX& SHAPE::GetMatrix() {

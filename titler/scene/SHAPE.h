@@ -28,6 +28,8 @@ public:
     double GetDescent() const override { return 0.0; }
     double GetCapHeight() const override { return 1.0; }
     double GetEmWidth() const override;
+    // Whether the look paints a texture (its flag 0x10): such a shape is never rotated or skewed.
+    BOOL IsTexturedShape() const override;
     double GetUnderlineSize() const override { return 0.1; }
     double GetUnderlinePosition() const override { return -0.1; }
     // The box mapping (scale by the box's height, move to its bottom-left corner) times the

@@ -189,7 +189,8 @@ void KGEN_DOC::ToggleTabEnd() {
 }
 
 void KGEN_DOC::ToggleField() {
-    if (FIELD* field = GetCurrentField(TRUE))
+    // The field is made when there is none and takes the text cursor.
+    if (FIELD* field = GetCurrentField(4))
         ToggleRange(field->GetFirstLetter(TRUE), field->GetLastLetter(TRUE));
 }
 

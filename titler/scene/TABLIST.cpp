@@ -282,9 +282,9 @@ int sysvar_tablist_get(KVAL* value, SYSVAR_DESC*) {
     return 1;
 }
 
-// A tablist becomes the current one and the current field's.
+// A tablist becomes the current one and the current field's; any other value is refused.
 int sysvar_tablist_set(KVAL* value, SYSVAR_DESC*) {
-    auto* tablist = dynamic_cast<TABLIST*>(k_object(value));
+    auto* tablist = static_cast<TABLIST*>(kval_object_of_class(value, RUNTIME_CLASS(TABLIST)));
     if (!tablist)
         return 0;
     SetCurrentTablist(tablist);

@@ -300,6 +300,18 @@ TEST_F(DnodeUndo, RootCommandAndVariable) {
     node->AddLastChild(made);
     eval("@root = $r");
     EXPECT_EQ(doc->GetRoot(), first.Get());
+    // Anything but a root is refused alike, numbers and texts too: the assignment reports it.
+    for (const char* refused : {"@root = 5", "@root = \"x\"", "@root = tablist", "@root = $r"}) {
+        std::string error;
+        try {
+            eval_command_text(refused);
+        } catch (CException* e) {
+            e->Delete();
+            error = k_message_buffer();
+        }
+        EXPECT_NE(error.find("Invalid assignment to"), std::string::npos) << refused << ": " << error;
+        EXPECT_EQ(doc->GetRoot(), first.Get()) << refused;
+    }
     made->Detach();
     eval("@root = $r");
     EXPECT_EQ(doc->GetRoot(), made.Get());

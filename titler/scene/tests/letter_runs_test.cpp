@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/FBOX.h"
 #include "scene/CharacterClasses.h"
 #include "letter_field_kit.h"
 #include "scene/FRAME.h"
@@ -429,6 +430,26 @@ TEST_F(LineRuns, TheLayoutSetsDrawModes) {
     LETTER* b = Letters(field)[1];
     b->UpdateDetails();
     EXPECT_EQ(b->m_drawnMode, 3);
+}
+
+// A space that word wrap turns into a break ends the underline of the word before it in the same
+// layout pass, not one pass later.
+TEST_F(LineRuns, AWrapBreakEndsTheRunBeforeItInTheSamePass) {
+    KPTR<LOOK> underAll = LookOf(2, 0);
+    FIELD* field = Field(nullptr, 1);
+    Put(field, u"aaa bbb", nullptr, underAll);
+    field->UpdateLayout();
+    std::vector<LETTER*> l = Letters(field);
+    ASSERT_FALSE(l[3]->Is(LF_WRAP_BREAK));
+    // The box narrowed so that "bbb" no longer fits after the space.
+    field->SetBox(new FBOX(0, 100, 0.75 * l[6]->GetRowEndEdge(), 0));
+    field->Changed();
+    field->UpdateLayout();
+    ASSERT_TRUE(l[3]->Is(LF_WRAP_BREAK));
+    std::vector<int> laidOut;
+    for (LETTER* letter : l)
+        laidOut.push_back(letter->GetDrawMode());
+    EXPECT_EQ(laidOut, (std::vector<int>{1, 2, 3, 4, 1, 2, 3, 4}));
 }
 
 TEST_F(LineRuns, RunsOfOneDetail) {

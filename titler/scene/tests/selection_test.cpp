@@ -104,6 +104,30 @@ TEST_F(Selection, CursorCodesTogglePartsOfTheText) {
     EXPECT_EQ(Selected(field), "ab cd|");
 }
 
+// The field code puts the text cursor into the field it selects: the current object becomes a
+// letter of it, also when the field was current itself and when the title had no field at all.
+TEST_F(Selection, TheFieldCodePutsTheTextCursorIntoTheField) {
+    FIELD* field = Field("ab");
+    doc->SetCurrentObject(field);
+    Exec("select what=field");
+    auto* cursor = dynamic_cast<LETTER*>(doc->GetCurrentObject());
+    ASSERT_TRUE(cursor);
+    EXPECT_EQ(cursor->GetField(), field);
+    EXPECT_EQ(Selected(field).substr(0, 2), "ab");
+
+    // A title without a field gets one, with the cursor on its letter.
+    Exec("select what=clear");
+    field->Detach();
+    doc->SetCurrentObject(doc->GetRoot());
+    ASSERT_FALSE(doc->GetCurrentField(0));
+    Exec("select what=field");
+    FIELD* made = doc->GetCurrentField(0);
+    ASSERT_TRUE(made);
+    cursor = dynamic_cast<LETTER*>(doc->GetCurrentObject());
+    ASSERT_TRUE(cursor);
+    EXPECT_EQ(cursor->GetField(), made);
+}
+
 TEST_F(Selection, WholeTreeCodesAndMarkMore) {
     FIELD* field = Field("ab");
     DNODE* other = Node();

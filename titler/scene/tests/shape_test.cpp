@@ -20,6 +20,8 @@
 #include "render/KGEN_RENDERER.h"
 #include "render/RESOLUTION_LISTENER.h"
 #include "render/SHAPE_GLYPH_DESC.h"
+#include "render/TEXTURE.h"
+#include "scene/FACE.h"
 #include "scene/ELLIPSE.h"
 #include "scene/RECTANGLE.h"
 #include "scene/ROOT.h"
@@ -143,6 +145,34 @@ TEST_F(ShapeCommands, WithAndWithoutAttaching) {
     EXPECT_EQ(CountLayers(doc), 5);
     EXPECT_NE(Failure("rectangle (fbox 2 -2 -3 1) (look)").find("Too many layers"), std::string::npos);
     GetPreference()->m_manyLayers = 1;
+}
+
+// A shape whose look paints a texture stays upright: rotate and skew leave it as it is, while the
+// same shape in a plain colour turns and slants.
+TEST_F(ShapeCommands, ATexturedShapeNeitherRotatesNorSkews) {
+    KPTR<FBUF> picture = new FBUF(16, 16);
+    picture->Fill(0xFF2040C0u);
+    KPTR<LOOK> textured(new LOOK);
+    textured->AddDetail(new FACE(new TEXTURE(picture, nullptr, 100, 1, 1, 0, 0, 0, 1, 0, 0), 0, 0, 10, 1));
+    KPTR<LOOK> plain = MakeLook({"face (rgb 95 75 20)"});
+    for (const char* kind : {"rectangle", "ellipse"}) {
+        for (LOOK* look : {textured.Get(), plain.Get()}) {
+            const bool turns = look == plain.Get();
+            SCOPED_TRACE(std::string(kind) + (turns ? " in a colour" : " with a texture"));
+            Exec("select what=clear");
+            KPTR<KOBJ> made = Eval(std::string(kind) + " (fbox 2 -2 -3 1) (look) -add");
+            auto* shape = dynamic_cast<SHAPE*>(made.Get());
+            ASSERT_TRUE(shape);
+            shape->AssignLook(look);
+            EXPECT_EQ(shape->IsTexturedShape(), turns ? FALSE : TRUE);
+            shape->SetSelected(TRUE);
+            Exec("rotate rz=30");
+            Exec("skew skew=10");
+            const XFORM_DATA& v = shape->GetTform(TRUE)->values;
+            EXPECT_EQ(v.rz != 0, turns);
+            EXPECT_EQ(v.kxy != 0 || v.kyx != 0, turns);
+        }
+    }
 }
 
 // A settings object whose values its own command refuses is not stored: the save answers 0 and

@@ -5,6 +5,7 @@
 
 #include <plat/CodePage.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -128,6 +129,12 @@ TEST_F(TextField, TablistCommandKindsAndStoredBytes) {
     ASSERT_TRUE(field->GetTablist());
     EXPECT_EQ(field->GetTablist()->GetCount(), 1);
     EXPECT_EQ(GetCurrentTablist(), field->GetTablist());
+    // Anything but a tablist is refused and changes nothing.
+    for (const char* text : {"@tablist = 5", "@tablist = \"x\"", "@tablist = (look)"}) {
+        const std::string refused = RunFailure(text);
+        EXPECT_NE(refused.find("Invalid assignment to"), std::string::npos) << text << ": " << refused;
+        EXPECT_EQ(GetCurrentTablist(), field->GetTablist()) << text;
+    }
     EXPECT_EQ(Failure("tab_set type=right"), "");
     EXPECT_EQ(Failure("tab_clear all=1"), "");
 }
@@ -529,6 +536,17 @@ TEST_F(TextField, LettersAreHitInTheirLayoutBoxes) {
     // Just after the last letter, within a space's width.
     EXPECT_EQ(b->GetEpsilonDistance(at(b->m_x + 1.5 * cell, y), &distance), 1);
     EXPECT_EQ(b->GetEpsilonDistance(at(b->m_x + 2.5 * cell, y), &distance), 0);
+    // The box stands on the baseline: a click just below it misses, under a descender as well,
+    // while the rows still reach down to the descent.
+    Type("g");
+    field->UpdateLayout();
+    LETTER* g = Letters(field)[2];
+    const double below = g->m_y - 0.1 * cell;
+    EXPECT_EQ(a->HitDistance(at(a->m_x + 0.25 * cell, below), &distance), 0);
+    EXPECT_EQ(g->HitDistance(at(g->m_x + 0.25 * cell, below), &distance), 0);
+    EXPECT_EQ(g->HitDistance(at(g->m_x + 0.25 * cell, g->m_y + 0.1 * cell), &distance), 1);
+    EXPECT_EQ(g->GetLayoutBox().bottom, 0);
+    EXPECT_LT(g->GetAcrossEnd(), g->m_y);
 }
 
 // ---- row layout --------------------------------------------------------------------------------
@@ -656,6 +674,34 @@ TEST_F(TextField, AVerticalFieldOfOneColumnTakesNoFullOffset) {
     Type("ab");
     full->UpdateLayout();
     EXPECT_DOUBLE_EQ(Letters(full)[0]->m_x, x);
+}
+
+// A right-justified vertical block puts its first column's cell, one row height wide, against the
+// box's right edge. With a negative leading the columns stand closer than they are wide, the text
+// is wider than its rows, and the glyphs of the first column reach past the edge by the overlap.
+TEST_F(TextField, AVerticalRightBlockKeepsItsFirstCellAtTheRightEdge) {
+    for (int leading : {0, -30}) {
+        SCOPED_TRACE(leading);
+        KPTR<FONT> down(dynamic_cast<FONT*>(
+            Eval("font typeface=\"DejaVu Sans Mono\" size=2 orientation=top_to_bottom leading=" +
+                 std::to_string(leading)).Get()));
+        FIELD* field = Field(100, JUST_RIGHT, JUST_OFF, down);
+        Type("ab");
+        execute_command_text("newline");
+        Type("cd");
+        execute_command_text("newline");
+        Type("ef");
+        field->UpdateLayout();
+        ASSERT_EQ(field->GetRowCount(), 3);
+        std::vector<LETTER*> l = Letters(field);
+        double right = -1e9;
+        for (LETTER* letter : l)
+            if (!letter->Is(LF_RUN_END))
+                right = std::max(right, letter->GetTextRight());
+        const double columnWidth = 2, step = field->GetRowHeightAt(l[0]);
+        EXPECT_NEAR(step, 2 * (1 + leading / 100.0), 1e-9);
+        EXPECT_NEAR(right - (columnWidth - step), 100, 1e-9);
+    }
 }
 
 TEST_F(TextField, VerticalFieldsRunDownInColumnsFromTheRight) {
@@ -820,3 +866,4 @@ TEST_F(TextField, LetterEditsScaleKernAndSpareTabs) {
 }
 
 }  // namespace
+
