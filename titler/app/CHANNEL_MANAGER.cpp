@@ -23,6 +23,8 @@ CHANNEL_MANAGER* GetChannelManager() {
     return &manager;
 }
 
+// Without a current title the channel is A: channel 2 (any) has no slot, so every request for
+// its program title, the idle pass's first among them, would make yet another new title.
 int CHANNEL_MANAGER::CurrentChannel() {
     KGEN_DOC* current = FindCurrentKgenDoc();
     return current && current->m_channel == CHANNEL_B ? CHANNEL_B : CHANNEL_A;

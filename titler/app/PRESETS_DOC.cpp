@@ -449,7 +449,8 @@ int StyleVariableGet(KVAL* value, SYSVAR_DESC*) {
 }
 template <class T, void (STYLE_DOC::*Set)(T*)>
 int StyleVariableSet(KVAL* value, SYSVAR_DESC*) {
-    auto* object = dynamic_cast<T*>(value->Object());
+    // Any value but an object of the class is refused, a number or a text as well.
+    auto* object = dynamic_cast<T*>(kval_object_of_class(value, RUNTIME_CLASS(KOBJ)));
     STYLE_DOC* style = GetStyleDoc(0);
     if (!object || !style)
         return 0;
@@ -466,7 +467,7 @@ int PresetListGet(KVAL* value, SYSVAR_DESC* row) {
 }
 template <class T, void (*Set)(PRESETS_DOC*, int, T*)>
 int PresetListSet(KVAL* value, SYSVAR_DESC* row) {
-    Set(GetPresetsDoc(0), PresetSubscript(row), dynamic_cast<T*>(value->Object()));
+    Set(GetPresetsDoc(0), PresetSubscript(row), dynamic_cast<T*>(kval_object_of_class(value, RUNTIME_CLASS(KOBJ))));
     return 1;
 }
 

@@ -226,7 +226,7 @@ CString PRESETS_VIEW::ButtonTip(int i) const {
     CString tip;
     if (font) {
         CString size;
-        size.Format("%g", font->m_size);
+        format_double_text(size, font->m_size);
         tip = font->m_typeface + " " + size + " ";
         CString word;
         if (font->m_bold) {

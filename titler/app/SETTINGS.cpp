@@ -158,8 +158,8 @@ void SETTINGS::Refresh() {
     if (UNDOER* undoer = get_undoer())
         m_toolbars->m_undoEnabled = undoer->IsEnabled() ? 1 : 0;
     if (TARSO_FRAME* frame = GetMainFrame()) {
-        // The tips as the bars show them: the undo bar, the first one the option switches.
-        if (CToolBar* bar = frame->GetToolbar(0); bar && bar->GetSafeHwnd())
+        // The tips as the view toolbar shows them.
+        if (CToolBar* bar = frame->GetToolbar(2); bar && bar->GetSafeHwnd())
             m_toolbars->m_tooltips = (bar->GetBarStyle() & CBRS_TOOLTIPS) ? 1 : 0;
         CString section;
         load_string(section, 2444);

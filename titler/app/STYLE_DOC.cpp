@@ -192,14 +192,16 @@ DETAIL* STYLE_DOC::GetDetail(int index) {
     return look && index >= 0 && index < LOOK::GetDetailCount(look) ? look->GetDetail(index) : nullptr;
 }
 
-void STYLE_DOC::SetDetailShader(uint32_t kind, SHADER* shader) {
+int STYLE_DOC::SetDetailShader(uint32_t kind, SHADER* shader) {
     PrepareEdit();
+    if (!m_look)
+        return 0;
     if (DETAIL* detail = m_look->SetDetailShader(kind, shader)) {
         const int index = m_look->IndexOfDetail(detail);
         if (index >= 0)
             SetCurrentDetail(index);
     }
-    ApplyEdit(m_look, 0);
+    return ApplyEdit(m_look, 0);
 }
 
 // ---- the style -------------------------------------------------------------------------------
@@ -306,7 +308,7 @@ void STYLE_DOC::PrepareEdit() {
     KOBJ::MakeUnique(m_look.Slot());
 }
 
-void STYLE_DOC::ApplyEdit(KOBJ* object, int toSelection) {
+int STYLE_DOC::ApplyEdit(KOBJ* object, int toSelection) {
     UpdateAllViews(nullptr);
     const BOOL fontChanged = object && object == m_font.Get();
     BOOL lookChanged = FALSE;
@@ -320,7 +322,7 @@ void STYLE_DOC::ApplyEdit(KOBJ* object, int toSelection) {
     if (lookChanged)
         m_look->AnalyzeDetails(FALSE);
     if (!fontChanged && !lookChanged)
-        return;
+        return 0;
     const int detail = m_currentDetail;
     UpdateAndApply();
     int applied = 0;
@@ -335,6 +337,7 @@ void STYLE_DOC::ApplyEdit(KOBJ* object, int toSelection) {
     if (!applied)
         m_locked = 1;
     SetCurrentDetail(detail);
+    return 1;
 }
 
 // ---- the saved style and the selection -----------------------------------------------------------

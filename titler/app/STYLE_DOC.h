@@ -69,8 +69,9 @@ public:
     DETAIL* GetDetail(int index);
     DETAIL* GetCurrentDetail() { return GetDetail(m_currentDetail); }
     // The detail of the kind (a detail class tag) gets the shader (null takes the detail away);
-    // the style only, not the selection.
-    void SetDetailShader(uint32_t kind, SHADER* shader);
+    // the style only, not the selection. Answers what applying the style answers (0 without a
+    // look to change).
+    int SetDetailShader(uint32_t kind, SHADER* shader);
 
     // ---- edits (the style commands) ----
     // Records the document, remembers the style as it is and makes font and look copies of
@@ -78,8 +79,9 @@ public:
     void PrepareEdit();
     // After an edit of the object (the font, the look, a detail or a detail's shader): the style
     // goes to the current field and, with toSelection, to the current title's selection; when it
-    // reached no selection the style is locked.
-    void ApplyEdit(KOBJ* object, int toSelection);
+    // reached no selection the style is locked. Answers 1, or 0 when the object is neither the
+    // font nor part of the look (nothing is applied).
+    int ApplyEdit(KOBJ* object, int toSelection);
 
     // ---- the saved style and the selection ----
     // Remembers the current font and look as the saved style; the undo step gets the old one.

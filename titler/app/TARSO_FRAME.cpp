@@ -182,17 +182,18 @@ TARSO_FRAME::~TARSO_FRAME() {
 
 TARSO_FRAME* GetMainFrame() { return g_mainFrame; }
 
-// Bold and italic switch the selection (else the style) to the opposite of what it shows now;
-// underline takes the selection's underline detail away, or adds one made from the object named
-// "underline" to the style's look. Each is one recorded command.
+// Bold and italic turn off a selection (else the style) that is wholly bold or italic and turn
+// on any other, a mixed one too; underline takes the underline detail away when the whole
+// selection shows one, or adds one made from the object named "underline" to the style's look.
+// Each is one recorded command.
 void TARSO_FRAME::OnTextStyle(UINT id) {
     KGEN_DOC* doc = FindCurrentKgenDoc();
     switch (id) {
     case CMD_BOLD:
-        perform_bold(1, !KGEN_DOC::SelectionIsBold(doc));
+        perform_bold(1, KGEN_DOC::SelectionIsBold(doc) != 1);
         return;
     case CMD_ITALIC:
-        perform_italic(1, !KGEN_DOC::SelectionIsItalic(doc));
+        perform_italic(1, KGEN_DOC::SelectionIsItalic(doc) != 1);
         return;
     default:
         break;
@@ -201,7 +202,7 @@ void TARSO_FRAME::OnTextStyle(UINT id) {
     if (!style)
         return;
     const uint32_t underlineTag = ktag("ulin");
-    if (KGEN_DOC::SelectionHasDetail(doc, underlineTag)) {
+    if (KGEN_DOC::SelectionHasDetail(doc, underlineTag) == 1) {
         LOOK* look = style->GetLook();
         const DETAIL* detail = look ? look->FindDetail(underlineTag) : nullptr;
         if (detail)

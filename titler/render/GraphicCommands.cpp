@@ -46,9 +46,8 @@ int DetailShader(const void* routine, uint32_t kind, KOBJ* object, int hide) {
     KGEN_DOC* doc = GetCurrentKgenDoc();
     if (doc && doc->HasSelection())
         doc->ForEachInScope(31, [&](DNODE* node) { node->SetLookDetail(kind, shader); });
-    if (STYLE_DOC* style = GetStyleDoc())
-        style->SetDetailShader(kind, shader);
-    return 1;
+    STYLE_DOC* style = GetStyleDoc();
+    return style ? style->SetDetailShader(kind, shader) : 0;
 }
 
 // The font switches: the selected letters' own fonts, else the style's.

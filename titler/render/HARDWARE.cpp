@@ -350,7 +350,10 @@ void HARDWARE::Apply(KOBJ* replacement) {
     if (!next || this != Current())
         return;
     // The edited values take effect as a selection; this object stays the one @hardware holds
-    // and receives them right after.
+    // and receives them right after. Only refreshing the raster here would measure this object
+    // before it takes the edited values: it would find nothing changed, and an edited standard
+    // would leave the raster, the board and the layouts at the old one while @hardware names
+    // the new one.
     KPTR<HARDWARE> hold(this);
     next->Select();
     StoreCurrent(this);

@@ -454,16 +454,16 @@ const CHOICE_DESC kc_unknown_resolution[] = {{"scale_full_screen", 0, "Scale to 
 
 }  // namespace
 
-int valid_file_name(KVAL* value, KPARAM* parameter);
+int required_file_name(KVAL* value, KPARAM* parameter);
 
 // The rows of replace_background and replace_texture (referred to by the command table).
 extern const PARAM_DESC kp_replace_background[] = {
-    {"name", nullptr, 0x002, valid_file_name, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+    {"name", nullptr, 0x002, required_file_name, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
     {"type", nullptr, 0x803, nullptr, channel_doc_keywords, nullptr, LIT(-1), 0, nullptr, nullptr},
     {"nonnative_aspect", nullptr, 0x803, nullptr, kc_nonnative_aspect, nullptr, LIT(0), 0, nullptr, nullptr},
     {"unknown_resolution", nullptr, 0x903, nullptr, kc_unknown_resolution, nullptr, LIT(0), 0, nullptr, nullptr}};
 extern const PARAM_DESC kp_replace_texture[] = {
-    {"name", nullptr, 0x002, valid_file_name, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+    {"name", nullptr, 0x002, required_file_name, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
     {"type", nullptr, 0x903, nullptr, channel_doc_keywords, nullptr, LIT(-1), 0, nullptr, nullptr}};
 
 void register_title_doc_commands() { k_plug_commands(kTitleDocBindings); }

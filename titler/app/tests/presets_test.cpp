@@ -144,9 +144,12 @@ TEST_F(Presets, TheVariablesReachPresetsOneToEight) {
     set_sysvar_object("@object", look);
     Exec("@looklist[6] = @object");
     EXPECT_TRUE(PRESETS_DOC::GetPresetLook(presets, 6)->IsEqual(look));
-    // A value of another class empties the preset; it takes its default when asked again.
+    // A value of another class empties the preset; it takes its default when asked again. A
+    // number is such a value as well.
     Exec("@fontlist[5] = @object");
     EXPECT_FALSE(PRESETS_DOC::GetPresetFont(presets, 5)->IsEqual(big));
+    Exec("@looklist[6] = 5");
+    EXPECT_FALSE(PRESETS_DOC::GetPresetLook(presets, 6)->IsEqual(look));
     set_sysvar_object("@object", nullptr);
 }
 

@@ -193,8 +193,12 @@ TEST_F(StyleCommands, TheCurrentStyleAsVariables) {
     EXPECT_TRUE(style->GetFont()->IsEqual(big));
     EXPECT_EQ(Eval("@font").Get(), style->GetFont());
     EXPECT_EQ(Eval("@look").Get(), style->GetLook());
-    const std::string refused = RunFailure("@look = @object");
-    EXPECT_NE(refused.find("Invalid assignment"), std::string::npos) << refused;
+    // Anything but an object of the variable's class is refused, numbers and texts too.
+    for (const char* text : {"@look = @object", "@look = 5", "@font = \"x\"", "@font = (look)"}) {
+        const std::string refused = RunFailure(text);
+        EXPECT_NE(refused.find("Invalid assignment to"), std::string::npos) << text << ": " << refused;
+    }
+    EXPECT_TRUE(style->GetFont()->IsEqual(big));
     set_sysvar_object("@object", nullptr);
 }
 

@@ -106,6 +106,22 @@ TEST_F(GraphicCommands, DetailShadersNeedAShaderOrHideNotBoth) {
     EXPECT_FALSE(style->GetLook()->FindDetail(ktag("face")));
 }
 
+// A detail shader routine answers what the style's change answers: 1 for the style changed, with
+// a shader or with hide; 0 without a style document, when no style took it.
+TEST_F(GraphicCommands, DetailShadersAnswerWhatTheStyleAnswers) {
+    KPTR<KOBJ> green = Eval("@green");
+    EXPECT_EQ(cmd_face_shader(green, 0), 1);
+    EXPECT_EQ(cmd_edge_shader(nullptr, 1), 1);
+}
+
+class DetailShadersWithoutAStyle : public TypedField {};
+
+TEST_F(DetailShadersWithoutAStyle, AnswerNothingDone) {
+    ASSERT_FALSE(GetStyleDoc());
+    EXPECT_EQ(cmd_face_shader(Eval("@green"), 0), 0);
+    EXPECT_EQ(cmd_face_shader(nullptr, 1), 0);
+}
+
 // The editing commands' flags are switches: written as -name or -noname, and 0 or 1 only.
 TEST_F(GraphicCommands, EditingSwitchesAreWrittenAsSwitches) {
     const struct {

@@ -348,6 +348,15 @@ TEST_F(TitleDoc, ReplacingTheBackgroundAndATexture) {
     EXPECT_EQ(static_cast<TEXTURE*>(look->GetDetail(1)->GetShader())->m_name, CString("C:\\c.tga"));
     EXPECT_TRUE(doc->IsModified());
 
+    // Both refuse a picture name that is empty or blank: nothing changes.
+    doc->SetModified(FALSE);
+    for (const char* refused : {"replace_texture \"\"", "replace_texture \"  \"", "replace_background \"\""}) {
+        EXPECT_NE(RunFailure(refused).find("No file name supplied"), std::string::npos) << refused;
+        EXPECT_EQ(static_cast<TEXTURE*>(look->GetDetail(1)->GetShader())->m_name, CString("C:\\c.tga"));
+        EXPECT_FALSE(doc->IsModified()) << refused;
+        EXPECT_EQ(doc->GetBackgroundShader(), texture) << refused;
+    }
+
     // A picture on a network drive is kept by its network name.
     {
         const std::string machine = plat::MachineRoot() + "/machine.ini";

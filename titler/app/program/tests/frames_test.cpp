@@ -203,9 +203,11 @@ TEST_F(Frames, PresetButtonsShowTheirPresetsAndNameThemInTips) {
         EXPECT_EQ(view->m_buttons[i].m_font->m_typeface,
                   PRESETS_DOC::GetPresetFont(GetPresetsDoc(0), i + 1)->m_typeface) << i;
     }
-    // Preset 9 is bold Arial, 14 bold and italic; each tip fits 79 characters.
+    // Preset 9 is bold Arial of size 80, its size written as the menu item writes it; 14 is bold
+    // and italic; each tip fits 79 characters.
     const std::string nine(view->ButtonTip(8)), fourteen(view->ButtonTip(13));
-    EXPECT_EQ(nine.rfind("Arial ", 0), 0u) << nine;
+    ASSERT_EQ(PRESETS_DOC::GetPresetFont(GetPresetsDoc(0), 9)->m_size, 80);
+    EXPECT_EQ(nine.rfind("Arial 80. ", 0), 0u) << nine;
     EXPECT_NE(nine.find("Bold"), std::string::npos) << nine;
     EXPECT_NE(fourteen.find("Italic"), std::string::npos) << fourteen;
     for (int i = 0; i < 24; i++)

@@ -15,6 +15,8 @@
 #include "app/INSYNC.h"
 #include "app/MOUSE_CURSOR.h"
 #include "app/STYLE_DOC.h"
+#include "imaging/FBUF.h"
+#include "imaging/TFORM.h"
 #include "kavlo/HeldClock.h"
 #include "kavlo/TempRoot.h"
 #include "lang/KEDIT_DOC.h"
@@ -25,6 +27,9 @@
 #include "render/KGEN_DOC.h"
 #include "render/KGEN_FRAME.h"
 #include "render/KGEN_VIEW.h"
+#include "render/LOOK.h"
+#include "render/TEXTURE.h"
+#include "scene/FACE.h"
 #include "scene/FIELD.h"
 #include "scene/FONT.h"
 #include "scene/LAYER.h"
@@ -467,6 +472,42 @@ TEST_F(GraphicMouse, EachDisplayModeTurnsAHandleDragIntoItsCommand) {
         EXPECT_EQ(Recorded().rfind(c.command, 0), 0u) << c.mode << " " << c.grip;
         Settle();
     }
+    KGEN_DOC::SetDisplayMode(0);
+}
+
+// A rectangle painted with a texture stays upright under the rotate-and-skew handle: a drag of its
+// body or of its top-right grip makes no command and leaves it as it was.
+TEST_F(GraphicMouse, ATexturedRectangleIsNeitherTurnedNorSlantedByItsHandle) {
+    Rectangle();
+    Settle();
+    LAYER* shape = Layer(1);
+    ASSERT_TRUE(shape);
+    KPTR<FBUF> picture = new FBUF(160, 120);
+    picture->Fill(0xFF2040C0u);
+    KPTR<LOOK> textured(new LOOK);
+    textured->AddDetail(new FACE(new TEXTURE(picture, nullptr, 100, 1, 1, 0, 0, 0, 1, 0, 0), 0, 0, 10, 1));
+    shape->AssignLook(textured);
+    shape->Changed();
+    const POINT inside = Pixel(D2POINT{X(-0.2), Y(0)});
+    Send(WM_LBUTTONDOWN, inside, MK_LBUTTON);
+    Send(WM_LBUTTONUP, inside);
+    KGEN_DOC::SetDisplayMode(2);
+    doc->SetRedrawLevel(1);
+    view->Refresh();
+    Settle();
+    MA_HANDLE* handle = view->GetActiveHandle();
+    ASSERT_TRUE(handle);
+    const RECT& g = handle->m_grips[MA_HANDLE::kTopRight];
+    const POINT grip{(g.left + g.right) / 2, (g.top + g.bottom) / 2};
+    for (POINT at : {inside, grip}) {
+        Recorded();
+        Drag(at, {POINT{at.x + 15, at.y - 25}, POINT{at.x + 30, at.y - 40}});
+        EXPECT_EQ(Recorded(), "") << at.x << "," << at.y;
+        Settle();
+    }
+    const TFORM* tform = shape->GetTform(FALSE);
+    EXPECT_TRUE(!tform || (tform->values.rz == 0 && tform->values.kxy == 0 && tform->values.kyx == 0));
+    Shot("titler_textured_rectangle_upright");
     KGEN_DOC::SetDisplayMode(0);
 }
 

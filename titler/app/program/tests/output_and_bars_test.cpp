@@ -9,6 +9,7 @@
 #include "app/FControls.h"
 #include "app/FONT_TOOLBAR.h"
 #include "app/LAYOUT_LIST.h"
+#include "app/SETTINGS.h"
 #include "app/STYLE_DOC.h"
 #include "app/TARSO_DOC.h"
 #include "kavlo/HeldClock.h"
@@ -328,9 +329,9 @@ TEST_F(Bars, BoldAndItalicButtonsToggleTheStyleAsOneUndoStepEach) {
     EXPECT_EQ(!!StyleFont()->m_bold, !!bold);
 }
 
-// With letters selected, bold and italic switch the letters (to the opposite of what all of them
-// show), underline adds the style's underline detail and takes it away again, and the font
-// toolbar's check buttons show what the selection has.
+// With letters selected, bold and italic switch the letters (off when all of them show it, else
+// on), underline adds the style's underline detail and takes it away again (when all of them show
+// one), and the font toolbar's check buttons show what the selection has.
 TEST_F(Bars, TheStyleButtonsActOnTheSelectionAndTheToolbarShowsIt) {
     KGEN_DOC* doc = GetCurrentKgenDoc();
     ASSERT_TRUE(doc);
@@ -381,15 +382,59 @@ TEST_F(Bars, TheStyleButtonsActOnTheSelectionAndTheToolbarShowsIt) {
     }
     // Only the letters changed, not the style they were typed with.
     EXPECT_EQ(!!StyleFont()->m_bold, !!styleBold);
-    // One of two letters bold: the button shows unchecked and makes both bold.
-    Frame()->SendMessage(WM_COMMAND, CMD_BOLD);
-    i->Checkpoint();
-    i->PrivateFont()->SetBold(0);
-    i->LetterChanged();
-    EXPECT_EQ(KGEN_DOC::SelectionIsBold(doc), 2);
-    EXPECT_FALSE(checked(CMD_BOLD));
-    Frame()->SendMessage(WM_COMMAND, CMD_BOLD);
-    EXPECT_EQ(KGEN_DOC::SelectionIsBold(doc), 0);
+    // Only the second of the two letters with the style (the style document following the first
+    // again): each button shows unchecked and gives it to both.
+    for (const auto& b : buttons) {
+        SCOPED_TRACE(b.id);
+        Frame()->SendMessage(WM_COMMAND, b.id);
+        ASSERT_EQ(b.shows(), 1);
+        switch (b.id) {
+        case CMD_BOLD:
+        case CMD_ITALIC:
+            h->Checkpoint();
+            if (b.id == CMD_BOLD)
+                h->PrivateFont()->SetBold(0);
+            else
+                h->PrivateFont()->SetItalic(0);
+            h->LetterChanged();
+            break;
+        default:
+            h->SetLookDetail(underline, nullptr);
+            break;
+        }
+        GetStyleDoc()->TakeStyleFromSelection();
+        ASSERT_EQ(b.shows(), 2);
+        EXPECT_FALSE(checked(b.id));
+        Frame()->SendMessage(WM_COMMAND, b.id);
+        EXPECT_EQ(b.shows(), 1);
+        EXPECT_TRUE(checked(b.id));
+        Frame()->SendMessage(WM_COMMAND, b.id);
+        EXPECT_EQ(b.shows(), 0);
+    }
+}
+
+// The tool-tip setting is edited in place and read back, when the settings are read, from what
+// the view toolbar shows.
+TEST_F(Bars, TheSettingsReadTheTipsFromTheViewToolbar) {
+    SETTINGS* settings = GetTarsoSettings();
+    ASSERT_TRUE(settings);
+    ASSERT_EQ(Run("edit @toolbars -notooltips"), "");
+    EXPECT_FALSE(settings->GetTooltips());
+    // The edit switches no bar: reading the settings finds the tips still shown.
+    ASSERT_EQ(Run("@settings"), "");
+    EXPECT_TRUE(settings->GetTooltips());
+    // Only the view toolbar's tips count, not the undo bar's.
+    CToolBar* undo = Frame()->GetToolbar(0);
+    CToolBar* viewBar = Frame()->GetToolbar(2);
+    ASSERT_TRUE(undo && viewBar);
+    viewBar->SetBarStyle(viewBar->GetBarStyle() & ~CBRS_TOOLTIPS);
+    ASSERT_EQ(Run("@settings"), "");
+    EXPECT_FALSE(settings->GetTooltips());
+    viewBar->SetBarStyle(viewBar->GetBarStyle() | CBRS_TOOLTIPS);
+    undo->SetBarStyle(undo->GetBarStyle() & ~CBRS_TOOLTIPS);
+    ASSERT_EQ(Run("@settings"), "");
+    EXPECT_TRUE(settings->GetTooltips());
+    undo->SetBarStyle(undo->GetBarStyle() | CBRS_TOOLTIPS);
 }
 
 TEST_F(Bars, TypingInAFieldHoldsIdleWorkBackUntilTheKeyIsReleased) {
