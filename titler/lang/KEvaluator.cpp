@@ -167,6 +167,19 @@ void RequireValue(KVAL* v) {
 
 bool OneChar(const KVAL* v) { return v->type == KV_STRING && v->StringChars() && strlen(v->StringChars()) == 1; }
 
+// The real remainder: a - b x q with q the quotient a / b truncated to a 32-bit integer, so that
+// 5.1 % 1.7 is 0 where the exact remainder of the two binary fractions is 1.6999999999999997.
+// A quotient beyond the 32-bit range (or not a number) has no such integer: converting it is
+// undefined, and the processor's answer, the smallest integer, would give a "remainder" far
+// larger than the divisor. There the exact remainder is taken, which has the dividend's sign
+// as the formula's has.
+double RealRemainder(double a, double b) {
+    const double q = a / b;
+    if (!(q > -2147483649.0 && q < 2147483648.0))
+        return std::fmod(a, b);
+    return a - b * static_cast<int32_t>(q);
+}
+
 void Arithmetic(int op, KVAL* a, KVAL* b) {
     Plain(a);
     Plain(b);
@@ -234,7 +247,7 @@ void Arithmetic(int op, KVAL* a, KVAL* b) {
         default:
             if (y == 0.0)
                 k_value_error(b, "Divide by zero");
-            r = std::fmod(x, y);
+            r = RealRemainder(x, y);
             break;
         }
         kval_set_double(r, a);

@@ -130,6 +130,29 @@ TEST(Expressions, Arithmetic) {
     EXPECT_EQ(kframe_current(), kframe_base());
 }
 
+// The real remainder is a - b x q with q the quotient truncated to a 32-bit integer, folded at
+// compile time or computed at run time alike; a quotient beyond 32 bits takes the exact remainder.
+TEST(Expressions, RealRemainderTruncatesTheQuotient) {
+    struct Case { const char* text; double value; } cases[] = {
+        {"5.1 % 1.7", 0.0},
+        {"$a = 5.1; $b = 1.7; $a % $b", 0.0},
+        {"-5.1 % 1.7", 0.0},
+        {"7.5 % 2", 1.5},
+        {"-7.5 % 2", -1.5},
+        {"$a = -7.5; $a % 2", -1.5},
+        {"7 % 2.5", 2.0},
+        {"1e+20 % 3", 1.0},
+        {"-1e+20 % 3", -1.0},
+        {"$a = 1e+20; $a % 3", 1.0},
+    };
+    for (const Case& c : cases) {
+        KVAL v = LanguageEval(c.text);
+        ASSERT_EQ(v.type, KV_DOUBLE) << c.text;
+        EXPECT_EQ(v.payload.d, c.value) << c.text;
+    }
+    LanguageEval("forget $a $b");
+}
+
 TEST(Expressions, Errors) {
     for (const char* text : {"1/0", "1/0.0"}) {
         Thrown t = Catch([&] { LanguageEval(text); });
