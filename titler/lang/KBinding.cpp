@@ -329,6 +329,7 @@ ACTION* bind_keywords(KCOMMAND* command, ACTION* action, int flags) {
     std::vector<int> slotArg(192, -1);
     std::vector<Arg> args;
     std::vector<int> listExtra;  // raw values that go to the list (keyword-list binding)
+    std::vector<int> switches;   // raw values of the keywords and options, in order
     int argNo = 0;
     bool listOpen = false;
     bool passing = false;
@@ -376,6 +377,7 @@ ACTION* bind_keywords(KCOMMAND* command, ACTION* action, int flags) {
                 k_error_at(v.position, keyword ? "repeated keyword" : "repeated option");
             slot[index] = keyword ? r + 1 : r;
             optionValue[index] = keyword ? 0xFF : value;
+            switches.push_back(r);
             slotArg[index] = argNo++;
             listOpen = keyword && index == listIndex;
             if (keyword)
@@ -442,13 +444,27 @@ ACTION* bind_keywords(KCOMMAND* command, ACTION* action, int flags) {
             continue;
         }
         if (static_cast<int>(k) == listIndex) {
-            for (size_t a = nextPositional; a < args.size(); a++) {
+            // The list takes the waiting values up to the next keyword or option; values after
+            // it are left waiting, for the order rule to refuse.
+            size_t end = args.size();
+            int first = waitingPositional();
+            if (first >= 0 && !keywordList) {
+                const int from = args[static_cast<size_t>(first)].raw;
+                for (int r : switches)
+                    if (r > from) {
+                        end = static_cast<size_t>(first);
+                        while (end < args.size() && args[end].raw < r)
+                            end++;
+                        break;
+                    }
+            }
+            for (size_t a = nextPositional; a < end; a++) {
                 KVAL v;
                 compile_value(&raw[args[a].raw], &v, p, command);
                 bound.push_back(v);
                 args[a].used = true;
             }
-            nextPositional = args.size();
+            nextPositional = end;
             for (int r : listExtra) {
                 KVAL v;
                 kval_copy(&raw[r], &v);

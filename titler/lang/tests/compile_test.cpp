@@ -207,12 +207,18 @@ TEST(Binding, OptionsAndKeywords) {
 }
 
 // A keyword out of its place while positional values wait: the error names the parameter and
-// stands at the later of the two values.
+// stands at the later of the two values. A list parameter takes positional values only up to the
+// next keyword or option, so values after one are still waiting.
 TEST(Binding, AlreadySuppliedNamesTheParameter) {
+    CompileEval("define_command bagk -global; declare_param $items 7 -list; declare_param $flag 0; "
+                "return @listcount; end");
     struct Case { const char* text; const char* message; int position; } cases[] = {
         {"box 1 top=2", "[box:top]  parameter already supplied", 11},
         {"box 1 left=5 20 3", "[box:left]  parameter already supplied", 17},
         {"box left=5 1 20 3 right=7", "[box:left]  parameter already supplied", 17},
+        {"bagk 1 2 flag=1 3", "[bagk:flag]  parameter already supplied", 17},
+        {"bagk 1 2 -flag 3", "[bagk:flag]  parameter already supplied", 16},
+        {"tablist 10 20 decimal_tab=\",\" 30", "[tablist:decimal_tab]  parameter already supplied", 31},
     };
     for (const Case& c : cases) {
         Thrown t = Catch([&] { Compiled compiled(c.text); });
@@ -220,6 +226,12 @@ TEST(Binding, AlreadySuppliedNamesTheParameter) {
         EXPECT_EQ(k_error_position(), c.position) << c.text;
         k_unwind_frames(3);
     }
+    // Before the keyword, or with nothing after it, the list takes every positional value.
+    struct Count { const char* text; int count; } counts[] = {
+        {"bagk 1 2 flag=1", 2}, {"bagk flag=1 1 2 3", 3}, {"bagk -flag 1 2", 2}, {"bagk 1 2 3", 3},
+    };
+    for (const Count& c : counts)
+        EXPECT_EQ(CompileEval(c.text).payload.i, c.count) << c.text;
     EXPECT_EQ(kframe_current(), kframe_base());
 }
 
