@@ -404,7 +404,9 @@ int sysvar_set_choice(KVAL* value, SYSVAR_DESC* row) {
 
 int sysvar_subscript(KVAL* value, SYSVAR_DESC* row) {
     g_sysvarFailText.Empty();
-    if ((row->flags & SYSVAR_INDEXED) && row->currentIndex != 0xFFFF &&
+    // A bare name (current index 0xFFFF, all indexes) is outside the range too: one preset at a
+    // time is assigned.
+    if ((row->flags & SYSVAR_INDEXED) &&
         (row->currentIndex < row->lowestIndex || row->currentIndex > row->highestIndex))
         return kval_fail("Subscript for @variable out of range");
     if (!row->setter)

@@ -141,6 +141,24 @@ TEST_F(Presets, TheVariablesReachPresetsOneToEight) {
     set_sysvar_object("@object", big);
     Exec("@fontlist[5] = @object");
     EXPECT_TRUE(PRESETS_DOC::GetPresetFont(presets, 5)->IsEqual(big));
+    // Assigned, the list takes one preset at a time: the bare name and an index past 8 are out
+    // of range, and no preset changes.
+    std::vector<KPTR<FONT>> fonts;
+    std::vector<KPTR<LOOK>> looks;
+    for (int n = 1; n <= 8; n++) {
+        fonts.emplace_back(PRESETS_DOC::GetPresetFont(presets, n));
+        looks.emplace_back(PRESETS_DOC::GetPresetLook(presets, n));
+    }
+    for (const char* assignment : {"@fontlist = @object", "@fontlist[9] = @object", "@looklist = @white"}) {
+        const std::string refused = Failure(assignment);
+        EXPECT_NE(refused.find("Subscript for @variable out of range"), std::string::npos) << assignment << ": " << refused;
+    }
+    for (int n = 1; n <= 8; n++) {
+        EXPECT_EQ(PRESETS_DOC::GetPresetFont(presets, n), fonts[n - 1].Get()) << n;
+        EXPECT_EQ(PRESETS_DOC::GetPresetLook(presets, n), looks[n - 1].Get()) << n;
+    }
+    Exec("@fontlist[2] = @object");
+    EXPECT_TRUE(PRESETS_DOC::GetPresetFont(presets, 2)->IsEqual(big));
     set_sysvar_object("@object", look);
     Exec("@looklist[6] = @object");
     EXPECT_TRUE(PRESETS_DOC::GetPresetLook(presets, 6)->IsEqual(look));
