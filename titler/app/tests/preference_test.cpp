@@ -8,7 +8,10 @@
 #include "app/STYLE_DOC.h"
 #include "imaging/PIXARR.h"
 #include "app_kit.h"
+#include "lang/CMD_DESC.h"
+#include "lang/KCOMMAND.h"
 #include "lang/KPTR.h"
+#include "lang/KRegistry.h"
 #include "lang/KVAL.h"
 #include "render/CANVAS.h"
 #include "render/GLYPH_MGR.h"
@@ -227,6 +230,18 @@ TEST_F(Preferences, DebugOptionsDefaultsAndTheCacheLimit) {
     EXPECT_NE(refused.text.find("Invalid assignment"), std::string::npos) << refused.text;
     Thrown choice = Catch([] { Evaluate("debug_options wire=rarely"); });
     EXPECT_NE(choice.text.find("rarely"), std::string::npos) << choice.text;
+}
+
+// The command runs straight through a played program, as the other object makers do: a command
+// written in K that makes debug options is no step at which the player waits.
+TEST_F(Preferences, DebugOptionsRunStraightThrough) {
+    Evaluate("define_command quick_debug -global; return (debug_options idle_slice=20); end");
+    KCOMMAND* made = find_command("quick_debug");
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(made->GetDesc()->flags & CMD_RUNS_THROUGH);
+    KPTR<DEBUG_OPTIONS> o = PreferenceMade<DEBUG_OPTIONS>("quick_debug");
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->idle_slice, 20);
 }
 
 TEST_F(Preferences, DebugOptionsRedrawAndRebuildOnlyForWhatChanged) {
