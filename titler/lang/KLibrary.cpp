@@ -98,12 +98,12 @@ int is_command_or_param(const KVAL* value) {
 KVAL* find_param_value(const char* commandName, const char* parameterName) {
     KCOMMAND* command = find_command(commandName ? commandName : "");
     if (!command)
-        k_error("Not a command name");
+        k_param_error(k_routine(find_param_value), 0, "Not a command name");
     KPARAM* p = find_param_abbrev(command, parameterName ? parameterName : "");
     if (p == K_AMBIGUOUS_PARAM)
-        k_error("Ambiguous parameter name");
+        k_param_error(k_routine(find_param_value), 1, "Ambiguous parameter name");
     if (!p)
-        k_error("Not a parameter name");
+        k_param_error(k_routine(find_param_value), 1, "Not a parameter name");
     kval_set_object(p, &Result());
     Result().flags |= KVF_PARAM_REF;
     return &Result();
@@ -178,7 +178,7 @@ KVAL* string_to_number(const char* text) {
         p++;
     KVAL token;
     if (!*p || !(isdigit(static_cast<unsigned char>(*p)) || *p == '.' || *p == '-' || *p == '+'))
-        k_error("String is not a valid number");
+        k_param_error(k_routine(string_to_number), 0, "String is not a valid number");
     bool negative = *p == '-';
     if (*p == '-' || *p == '+')
         p++;
@@ -188,7 +188,7 @@ KVAL* string_to_number(const char* text) {
     else if (token.type == KV_DOUBLE)
         kval_set_double(negative ? -token.payload.d : token.payload.d, &Result());
     else
-        k_error("String is not a valid number");
+        k_param_error(k_routine(string_to_number), 0, "String is not a valid number");
     return &Result();
 }
 
@@ -201,7 +201,7 @@ const char* value_text(KVAL* value) {
 int fourcc_to_int(const char* text) {
     size_t n = text ? strlen(text) : 0;
     if (n > 4)
-        k_error("String longer than 4 bytes");
+        k_param_error(k_routine(fourcc_to_int), 0, "String longer than 4 bytes");
     uint32_t value = 0;
     for (size_t i = 0; i < n; i++)
         value = (value << 8) | static_cast<unsigned char>(text[i]);
@@ -211,7 +211,7 @@ int fourcc_to_int(const char* text) {
 const char* int_to_fourcc(int value) {
     static char buffer[5];
     if (value == 0)
-        k_error("Binary 0 not supported");
+        k_param_error(k_routine(int_to_fourcc), 0, "Binary 0 not supported");
     uint32_t v = static_cast<uint32_t>(value);
     int shift = 24;
     while (shift > 0 && ((v >> shift) & 0xFF) == 0)
@@ -248,7 +248,7 @@ KVAL* call_command(const KVAL* commandValue, int count, int noEcho, int quiet) {
     if (commandValue && commandValue->type == KV_OBJ) {
         command = dynamic_cast<KCOMMAND*>(commandValue->payload.object);
         if (!command)
-            k_error("Command required");
+            k_param_error(k_routine(call_command), 0, "Command required");
         name = command->GetName();
     } else {
         name = kval_chars(commandValue);
@@ -405,17 +405,17 @@ VAR* find_array(const char* name) {
 int sort_arrays(int count, const char* result, const char* key1, const char* key2,
                 const char* key3, int dir1, int dir2, int dir3) {
     if (count <= 0)
-        k_error("Nothing to sort");
+        k_param_error(k_routine(sort_arrays), 0, "Nothing to sort");
     VAR* out = find_array(result);
     if (!out)
-        k_error("Result array not found");
+        k_param_error(k_routine(sort_arrays), 1, "Result array not found");
     VAR* keys[3] = {find_array(key1), nullptr, nullptr};
     if (!keys[0])
-        k_error("Primary key array not found");
+        k_param_error(k_routine(sort_arrays), 2, "Primary key array not found");
     if (key2 && *key2 && !(keys[1] = find_array(key2)))
-        k_error("Secondary key array not found");
+        k_param_error(k_routine(sort_arrays), 3, "Secondary key array not found");
     if (key3 && *key3 && !(keys[2] = find_array(key3)))
-        k_error("Tertiary key array not found");
+        k_param_error(k_routine(sort_arrays), 4, "Tertiary key array not found");
     EmptyArray(out);
     struct Record {
         int index;
@@ -451,7 +451,7 @@ int sort_arrays(int count, const char* result, const char* key1, const char* key
 int split_to_array(const char* text, const char* result, const char* separators) {
     VAR* out = find_array(result);
     if (!out)
-        k_error("Result array not found");
+        k_param_error(k_routine(split_to_array), 1, "Result array not found");
     EmptyArray(out);
     std::string seps = separators && *separators ? separators : kDefaultSeparators;
     std::vector<std::string> tokens = Tokens(text ? text : "", seps);
@@ -500,7 +500,7 @@ std::vector<std::string> LineFields(const std::string& line, const std::string& 
 int read_table_file(const char* result, const char* file, const char* startMark, int skip,
                     const char* endMark, int columns, const char* separators, const char* folder) {
     if (skip < 0)
-        k_error("Parameter has invalid value");
+        k_param_error(k_routine(read_table_file), 3, "Parameter has invalid value");
     std::string seps = separators && *separators ? separators : kDefaultSeparators;
     std::vector<int> starts;
     if (columns > 0) {
@@ -509,16 +509,16 @@ int read_table_file(const char* result, const char* file, const char* startMark,
         for (int i = 0; i < columns; i++) {
             int c = list_next_int();
             if (c == 0)
-                k_error("columns start with 1, not 0");
+                k_param_error(k_routine(read_table_file), 5, "columns start with 1, not 0");
             if (std::abs(c) <= previous)
-                k_error("non-ascending column value");
+                k_param_error(k_routine(read_table_file), 5, "non-ascending column value");
             previous = std::abs(c);
             starts.push_back(c);
         }
     }
     VAR* out = find_array(result);
     if (!out)
-        k_error("Array not found");
+        k_param_error(k_routine(read_table_file), 0, "Array not found");
     EmptyArray(out);
     CString path = file ? file : "";
     CString directory = folder && *folder ? CString(folder) : k_macro_folder();
@@ -551,7 +551,7 @@ int read_table_file(const char* result, const char* file, const char* startMark,
         if (line == "\n" || (!line.empty() && line[0] == '\r'))
             continue;
         if (line.size() >= 999)
-            k_error("Line too long in K program");
+            k_param_error(k_routine(read_table_file), 1, "Line too long in K program");
         if (!line.empty() && line.back() == '\n')
             line.pop_back();
         if (!line.empty() && line.back() == '\r')
@@ -588,21 +588,21 @@ int read_table_file(const char* result, const char* file, const char* startMark,
 int join_arrays(const char* result, const char* first, const char* second, int key1, int key2,
                 int count, int firstOnly) {
     if (count % 2)
-        k_error("Must be in pairs");
+        k_param_error(k_routine(join_arrays), 5, "Must be in pairs");
     std::vector<std::pair<int, int>> pairs;
     list_restart();
     for (int i = 0; i < count / 2; i++) {
         int array = list_next_int();
         int element = list_next_int();
         if (array != 1 && array != 2)
-            k_error("Array number must be 1 or 2");
+            k_param_error(k_routine(join_arrays), 5, "Array number must be 1 or 2");
         pairs.emplace_back(array, element);
     }
     VAR* out = find_array(result);
     VAR* a = find_array(first);
     VAR* b = find_array(second);
     if (!out || !a || !b)
-        k_error("Array not found");
+        k_param_error(k_routine(join_arrays), !out ? 0 : !a ? 1 : 2, "Array not found");
     EmptyArray(out);
     if (count == 0 || !a->GetFirstChild() || !b->GetFirstChild())
         return 0;

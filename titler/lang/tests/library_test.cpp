@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "app/TarsoRegistry.h"
@@ -372,6 +373,63 @@ TEST(Library, TableFileAndJoin) {
     EXPECT_STREQ(LibraryEval("$joined[3][1]").StringChars(), "two");
     Thrown odd = Catch([] { join_arrays("$joined", "$a", "$b", 1, 1, 3, 0); });
     EXPECT_TRUE(LibraryHas(odd.text, "Must be in pairs"));
+}
+
+std::function<void()> g_libraryCall;
+int CallsTheLibrary(KVAL*, int) {
+    g_libraryCall();
+    return 0;
+}
+
+// Called from the body of a running command, a routine's error names that command's parameter at
+// the routine's argument position and points at the parameter's value; outside a command the
+// message stands alone.
+TEST(Library, ErrorsNameTheArgumentPosition) {
+    LibraryEval("$rows[1] = 0; $keys[1] = 1");
+    KPTR<KBOX> box(new KBOX);
+    struct Case {
+        std::function<void()> call;
+        int argument;
+        const char* message;
+    } cases[] = {
+        {[] { find_param_value("nocommand", "x"); }, 0, "Not a command name"},
+        {[] { find_param_value("rectangle", "s"); }, 1, "Ambiguous parameter name"},
+        {[] { find_param_value("rectangle", "q"); }, 1, "Not a parameter name"},
+        {[] { string_to_number("x1"); }, 0, "String is not a valid number"},
+        {[] { fourcc_to_int("abcde"); }, 0, "String longer than 4 bytes"},
+        {[] { int_to_fourcc(0); }, 0, "Binary 0 not supported"},
+        {[box] { KVAL v = Obj(box); call_command(&v, 0, 0, 0); }, 0, "Command required"},
+        {[] { sort_arrays(0, "$rows", "$keys", "", "", 1, 0, 0); }, 0, "Nothing to sort"},
+        {[] { sort_arrays(1, "$none", "$keys", "", "", 1, 0, 0); }, 1, "Result array not found"},
+        {[] { sort_arrays(1, "$rows", "$none", "", "", 1, 0, 0); }, 2, "Primary key array not found"},
+        {[] { sort_arrays(1, "$rows", "$keys", "$none", "", 1, 1, 0); }, 3, "Secondary key array not found"},
+        {[] { sort_arrays(1, "$rows", "$keys", "", "$none", 1, 0, 1); }, 4, "Tertiary key array not found"},
+        {[] { split_to_array("a b", "$none", ""); }, 1, "Result array not found"},
+        {[] { read_table_file("$none", "t.txt", "", 0, "", 0, "", ""); }, 0, "Array not found"},
+        {[] { read_table_file("$rows", "t.txt", "", -1, "", 0, "", ""); }, 3, "Parameter has invalid value"},
+        {[] { join_arrays("$rows", "$rows", "$rows", 1, 1, 3, 0); }, 5, "Must be in pairs"},
+        {[] { join_arrays("$none", "$rows", "$rows", 1, 1, 0, 0); }, 0, "Array not found"},
+        {[] { join_arrays("$rows", "$none", "$rows", 1, 1, 0, 0); }, 1, "Array not found"},
+        {[] { join_arrays("$rows", "$rows", "$none", 1, 1, 0, 0); }, 2, "Array not found"},
+    };
+    // A command of enough parameters, each given by its place.
+    const std::string text = "debug_options 1 0 50 1000 0 0";
+    const int positions[] = {15, 17, 19, 22, 27, 29};
+    KCOMMAND* command = find_command("debug_options");
+    ASSERT_TRUE(command);
+    PluggedCommand plug("debug_options", CallsTheLibrary, k_routine(CallsTheLibrary));
+    for (const Case& c : cases) {
+        g_libraryCall = c.call;
+        Thrown t = Catch([&] { LibraryEval(text.c_str()); });
+        const std::string expected = "[debug_options:" + std::string(static_cast<LPCSTR>(command->GetParam(c.argument)->GetName())) +
+                                     "]  " + c.message;
+        EXPECT_EQ(t.text, expected);
+        EXPECT_EQ(k_last_error().position, positions[c.argument]) << c.message;
+        EXPECT_EQ(kframe_current(), kframe_base()) << c.message;
+        Thrown alone = Catch(c.call);
+        EXPECT_EQ(alone.text, c.message);
+    }
+    g_libraryCall = nullptr;
 }
 
 TEST(Library, NodeInfo) {
