@@ -14,7 +14,8 @@ namespace {
 const unsigned kDeleteRowEnd = 10;
 const unsigned kDeleteSpacer = 11;
 
-void DetachDeletedLetter(LETTER* letter) { letter->DetachFromDoc(0); }
+// Detached as any node leaves a title: saved for undo with save mode 1.
+void DetachDeletedLetter(LETTER* letter) { letter->Detach(); }
 
 // The spacer at the cursor gives up one line of its width.
 void ShrinkSpacerByALine(FIELD* field, LETTER* letter) {
@@ -115,7 +116,7 @@ void text_delete(KGEN_DOC* doc, int what) {
             // The rest of a row ends at its row end, which stays.
             if (what == TEXT_DELETE_ROWEND && letter && letter->Is(LF_RUN_END))
                 return;
-            node->DetachFromDoc(0);
+            node->Detach();
         });
     }
     if (wasLetter && doc->GetCurrentField(FALSE))

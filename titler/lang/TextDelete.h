@@ -11,6 +11,7 @@ enum {
     TEXT_DELETE_ROWEND = 10,
     TEXT_DELETE_LETTER = 21,
     TEXT_DELETE_PREVIOUS = 30,
+    TEXT_DELETE_SELECTED = 31,
 };
 
 // The command's body: text_delete on the current title, when there is one.

@@ -14,6 +14,7 @@
 #include "lang/KStrings.h"
 #include "lang/KUtil.h"
 #include "lang/KVAL.h"
+#include "lang/TextDelete.h"
 #include "render/KGEN_DOC.h"
 #include "scene/FIELD.h"
 #include "scene/LETTER.h"
@@ -256,20 +257,12 @@ LETTER* KGEN_DOC::ReplaceSelection(const std::wstring& text, LETTER** last) {
     const double tx = first->GetStartX(FALSE);
     const double ty = first->GetStartY(FALSE);
     // The new letters take the place of the old: before the letter after the selection, or at
-    // the field's end.
-    std::vector<KPTR<LETTER>> doomed;
-    for (LETTER* l = first; l; l = l->Next()) {
-        if (l->IsSelected())
-            doomed.emplace_back(l);
-        if (l == end)
-            break;
-    }
+    // the field's end. The selection goes as text_delete takes it.
     LETTER* at = end->Next();
     while (at && at->IsSelected())
         at = at->Next();
     KPTR<LETTER> holdAt(at);
-    for (KPTR<LETTER>& l : doomed)
-        l->DetachFromDoc(0);
+    text_delete(this, TEXT_DELETE_SELECTED);
     if (at && at->GetParent() != field)
         at = nullptr;
     LETTER* firstNew = nullptr;

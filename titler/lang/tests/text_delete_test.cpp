@@ -4,9 +4,31 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "lang/ARCHIVE.h"
 #include "lang/TextDelete.h"
+#include "lang/UNDOER.h"
+#include "render/LOOK.h"
+#include "render/TEXTURE.h"
+#include "scene/DETAIL.h"
 #include "scene/tests/letter_field_kit.h"
+
+// A letter that notes the second option word of each archive it is stored into.
+class OPTION_SPY_LETTER : public LETTER {
+    DECLARE_SERIAL(OPTION_SPY_LETTER)
+public:
+    OPTION_SPY_LETTER() = default;
+    OPTION_SPY_LETTER(unsigned code, FONT* font, LOOK* look) : LETTER(code, font, look, 0, 0, 1) {}
+    void Serialize(CArchive& ar) override {
+        if (ar.IsStoring())
+            options.push_back(ARCHIVE::MemFileOptionB(ar));
+        LETTER::Serialize(ar);
+    }
+    static std::vector<int> options;
+};
+IMPLEMENT_SERIAL(OPTION_SPY_LETTER, LETTER, 1)
+std::vector<int> OPTION_SPY_LETTER::options;
 
 namespace {
 
@@ -147,6 +169,57 @@ TEST_F(TextDelete, ASpacerAtTheCursorShrinksALineAtATime) {
     EXPECT_EQ(Codes(field), "ab>|");
     Exec("undo");
     EXPECT_DOUBLE_EQ(TextDeleteAt(field, 2)->m_tx, wide);
+}
+
+// The picture of a letter's face texture; empty for none.
+std::string FaceTexture(LETTER* letter) {
+    LOOK* look = letter ? letter->GetLook() : nullptr;
+    for (int i = 0; look && i < LOOK::GetDetailCount(look); i++)
+        if (auto* texture = dynamic_cast<TEXTURE*>(look->GetDetail(i)->GetShader()))
+            return static_cast<LPCSTR>(texture->m_name);
+    return {};
+}
+
+// Deleted letters leave the title as any detached node does: the undo record stores them with the
+// save mode 1 as its option, whichever way they go (a letter, a scope, a replacement), and undo
+// and redo bring back the text and a textured letter's texture.
+TEST_F(TextDelete, DeletedLettersAreSavedAsDetachedNodes) {
+    KPTR<LOOK> textured(static_cast<LOOK*>(Eval("look (face (texture \"C:\\grain.tga\"))").Get()));
+    ASSERT_TRUE(textured);
+    struct Case {
+        const char* command;
+        int cursor;
+        bool selectSpy;
+        const char* after;
+    } cases[] = {
+        {"text_delete letter", 1, false, "ab|"},
+        {"text_delete previous", 2, false, "ab|"},
+        {"text_delete selected", 2, true, "ab|"},
+        {"text_replace replace=\"yz\"", 2, true, "ayzb|"},
+        {"text_find find=\"x\" replace=\"yz\"", 2, true, "ayzb|"},
+    };
+    for (const Case& c : cases) {
+        FIELD* field = FieldAt("ab", 1);
+        KPTR<LETTER> spy(new OPTION_SPY_LETTER('x', font, textured));
+        FIELD::InsertLetter(spy, TextDeleteAt(field, 1), TRUE);
+        ASSERT_EQ(Codes(field), "axb|");
+        TextDeleteAt(field, c.cursor)->SetCursor(FALSE);
+        if (c.selectSpy) {
+            spy->SetSelected(TRUE);
+            doc->RecountSelected();
+        }
+        OPTION_SPY_LETTER::options.clear();
+        Exec(c.command);
+        EXPECT_EQ(Codes(field), c.after) << c.command;
+        EXPECT_EQ(OPTION_SPY_LETTER::options, std::vector<int>{1}) << c.command;
+        cmd_undo();
+        EXPECT_EQ(Codes(field), "axb|") << c.command << " undone";
+        EXPECT_EQ(FaceTexture(TextDeleteAt(field, 1)), "C:\\grain.tga") << c.command << " undone";
+        cmd_redo();
+        EXPECT_EQ(Codes(field), c.after) << c.command << " redone";
+        if (c.selectSpy && c.after[1] == 'y')  // the new letters take the look of the old
+            EXPECT_EQ(FaceTexture(TextDeleteAt(field, 1)), "C:\\grain.tga") << c.command << " redone";
+    }
 }
 
 }  // namespace
