@@ -203,7 +203,11 @@ int TakeSlot() {
             return i;
         }
     }
-    // The values still held stay as they are: their holders give them back as they unwind.
+    // Out of values, the pool is not cleared and marked free: all 30 are held by holders that are
+    // still alive and give their values back as the error unwinds them. Clearing them would
+    // empty values in use under a caller that catches the error (a nested run of text), hand
+    // the same slots out again to two holders at once, and let each holder's release count a
+    // value down a second time, the count falling below zero.
     clear_reference_list();
     k_runtime_error("out of temporary kvals!!");
 }

@@ -200,6 +200,8 @@ TEST(KTemporaryStorage, TrackedAllocations) {
     EXPECT_EQ(temp_tracked_count(), 0);
 }
 
+// Running out does not clear the pool: the values are all still held, and clearing them would
+// hand a held slot to the next taker and count each value back twice.
 TEST(KTemporaryStorage, ValuePoolExhaustionKeepsHeldValues) {
     kval_pool_reset();
     std::vector<std::unique_ptr<KVAL_TEMP>> held;
@@ -212,6 +214,8 @@ TEST(KTemporaryStorage, ValuePoolExhaustionKeepsHeldValues) {
     EXPECT_EQ(t.text, "out of temporary kvals!!");
     EXPECT_EQ(kval_pool_count(), 30);
     EXPECT_EQ(held[17]->Get()->payload.i, 17);
+    Thrown stillNone = Catch([] { KVAL_TEMP none_free; });
+    EXPECT_EQ(stillNone.text, "out of temporary kvals!!");
     held.clear();
     EXPECT_EQ(kval_pool_count(), 0);
     // The next command starts with the whole pool.
