@@ -273,11 +273,14 @@ KVAL* call_command(const KVAL* commandValue, int count, int noEcho, int quiet) {
     }
     KFRAME* previous = kframe_current();
     KFRAME* frame = kframe_push();
+    // The call is the frame's next step, which the player runs; the built action holds it.
     frame->m_builtAction = action;
-    frame->m_currentAction = action;
+    frame->m_nextAction = action;
     kval_take(&previous->m_result, &frame->m_result);
     if (command) {
         if (k_recorder_on() && quiet) {
+            // Run here, at once: the player must not run the same call again.
+            frame->m_nextAction = nullptr;
             perform_argaction(PA_REBIND | 0x80008, nullptr, 0, action, nullptr, 0);
         } else if (!quiet) {
             frame->m_flags |= KF_INHERITED;

@@ -19,6 +19,7 @@
 #include "lang/KBOX.h"
 #include "lang/KCOMMAND.h"
 #include "lang/KCompiler.h"
+#include "lang/KEDIT_DOC.h"
 #include "lang/KError.h"
 #include "lang/KFRAME.h"
 #include "lang/KLibrary.h"
@@ -430,6 +431,35 @@ TEST(Library, ErrorsNameTheArgumentPosition) {
         EXPECT_EQ(alone.text, c.message);
     }
     g_libraryCall = nullptr;
+}
+
+int g_fullScreenCalls = 0;
+int CountsItsCalls() { return ++g_fullScreenCalls; }
+
+// A call made from C is the next step of a frame of its own, which the player runs once; while
+// the recorder is on, a quiet call runs at once instead, and not again.
+TEST(Library, CallCommandRunsTheCallOnce) {
+    k_unwind_frames(3);
+    k_plug_command("full_screen", CountsItsCalls);
+    struct Case {
+        bool recording;
+        int quiet;
+        int atOnce;
+    } cases[] = {{false, 0, 0}, {false, 1, 0}, {true, 0, 0}, {true, 1, 1}};
+    for (const Case& c : cases) {
+        g_fullScreenCalls = 0;
+        set_macro_recorder(c.recording, [](const char*) {});
+        KVAL name;
+        kval_set_string("full_screen", &name);
+        call_command(&name, 0, 0, c.quiet);
+        EXPECT_EQ(g_fullScreenCalls, c.atOnce) << c.recording << c.quiet;
+        for (int tick = 0; tick < 5 && kframe_current() != kframe_base(); tick++)
+            k_play_tick();
+        EXPECT_EQ(kframe_current(), kframe_base());
+        EXPECT_EQ(g_fullScreenCalls, 1) << c.recording << c.quiet;
+    }
+    set_macro_recorder(FALSE, nullptr);
+    k_plug_command("full_screen", nullptr, nullptr);
 }
 
 TEST(Library, NodeInfo) {
