@@ -602,12 +602,13 @@ int join_arrays(const char* result, const char* first, const char* second, int k
         pairs.emplace_back(array, element);
     }
     VAR* out = find_array(result);
+    if (!out)
+        k_param_error(k_routine(join_arrays), 0, "Array not found");
+    EmptyArray(out);
+    // An array that does not exist has no rows either.
     VAR* a = find_array(first);
     VAR* b = find_array(second);
-    if (!out || !a || !b)
-        k_param_error(k_routine(join_arrays), !out ? 0 : !a ? 1 : 2, "Array not found");
-    EmptyArray(out);
-    if (count == 0 || !a->GetFirstChild() || !b->GetFirstChild())
+    if (count == 0 || !a || !b || !a->GetFirstChild() || !b->GetFirstChild())
         return 0;
     int rows = 0;
     for (KNODE* ra = a->GetFirstChild(); ra; ra = ra->GetNext()) {

@@ -374,6 +374,23 @@ TEST(Library, TableFileAndJoin) {
     EXPECT_STREQ(LibraryEval("$joined[3][1]").StringChars(), "two");
     Thrown odd = Catch([] { join_arrays("$joined", "$a", "$b", 1, 1, 3, 0); });
     EXPECT_TRUE(LibraryHas(odd.text, "Must be in pairs"));
+    // With first_only a row of the first array takes its first match alone. An array that does
+    // not exist has no rows: nothing is joined and the result is emptied.
+    struct Join { const char* second; int firstOnly; int answer; const char* row1; const char* row2; } joins[] = {
+        {"$b", 1, 1, "un", "deux"},
+        {"$missing", 0, 0, nullptr, nullptr},
+    };
+    for (const Join& j : joins) {
+        kframe_push();
+        kframe_set_list_values(pairs.data(), 4);
+        EXPECT_EQ(join_arrays("$joined", "$a", j.second, 1, 1, 4, j.firstOnly), j.answer) << j.second;
+        kframe_pop();
+        KVAL second = LibraryEval("$joined[1][2]"), third = LibraryEval("$joined[3][1]");
+        EXPECT_STREQ(second.type == KV_STRING ? second.StringChars() : nullptr, j.row1) << j.second;
+        KVAL other = LibraryEval("$joined[2][2]");
+        EXPECT_STREQ(other.type == KV_STRING ? other.StringChars() : nullptr, j.row2) << j.second;
+        EXPECT_EQ(third.type, KV_UNDEF) << j.second;
+    }
 }
 
 std::function<void()> g_libraryCall;
@@ -410,8 +427,6 @@ TEST(Library, ErrorsNameTheArgumentPosition) {
         {[] { read_table_file("$rows", "t.txt", "", -1, "", 0, "", ""); }, 3, "Parameter has invalid value"},
         {[] { join_arrays("$rows", "$rows", "$rows", 1, 1, 3, 0); }, 5, "Must be in pairs"},
         {[] { join_arrays("$none", "$rows", "$rows", 1, 1, 0, 0); }, 0, "Array not found"},
-        {[] { join_arrays("$rows", "$none", "$rows", 1, 1, 0, 0); }, 1, "Array not found"},
-        {[] { join_arrays("$rows", "$rows", "$none", 1, 1, 0, 0); }, 2, "Array not found"},
     };
     // A command of enough parameters, each given by its place.
     const std::string text = "debug_options 1 0 50 1000 0 0";
