@@ -100,7 +100,7 @@ void k_evaluate_value(KVAL* value) {
         SYSVAR_DESC* row = sysvar_from_ref(static_cast<uint32_t>(value->payload.word));
         if (!row)
             k_value_error(value, "@variable not found");
-        if ((row->flags & SYSVAR_INDEXED) && row->currentIndex != 0xFFFF &&
+        if ((row->flags & SYSVAR_INDEXED) &&
             (row->currentIndex < row->lowestIndex || row->currentIndex > row->highestIndex))
             k_value_error(value, "bad subscript for @variable");
         KVAL read;

@@ -276,6 +276,9 @@ void learn_variables(int count, int vars, const char* string, int declare) {
             SYSVAR_DESC* row = find_sysvar_entry(name);
             if (!row)
                 k_param_error(LearnRoutine(), 0, "Undefined system variable %s", static_cast<LPCSTR>(name));
+            // An indexed variable named without a subscript is written at every index.
+            if ((row->flags & SYSVAR_INDEXED) && name.Find('[') < 0)
+                row->currentIndex = 0xFFFF;
             learn_sysvar(row);
         }
     }

@@ -281,9 +281,9 @@ SYSVAR_DESC* find_named_value(const char* name, int subscript) {
     if (!row)
         return nullptr;
     g_cached = row;
+    // A bare indexed name carries the subscript 0, below every index: it is neither read nor
+    // assigned. All indexes (0xFFFF) are taken only where that is asked for (learn, release).
     row->currentIndex = (row->flags & SYSVAR_INDEXED) ? static_cast<uint16_t>(subscript) : 0;
-    if ((row->flags & SYSVAR_INDEXED) && bracket < 0 && subscript == 0)
-        row->currentIndex = 0xFFFF;
     return row;
 }
 
@@ -404,8 +404,6 @@ int sysvar_set_choice(KVAL* value, SYSVAR_DESC* row) {
 
 int sysvar_subscript(KVAL* value, SYSVAR_DESC* row) {
     g_sysvarFailText.Empty();
-    // A bare name (current index 0xFFFF, all indexes) is outside the range too: one preset at a
-    // time is assigned.
     if ((row->flags & SYSVAR_INDEXED) &&
         (row->currentIndex < row->lowestIndex || row->currentIndex > row->highestIndex))
         return kval_fail("Subscript for @variable out of range");

@@ -11,6 +11,7 @@
 #include "app/PRESETS_DOC.h"
 #include "app/STYLE_DOC.h"
 #include "app_kit.h"
+#include "lang/KEDIT_DOC.h"
 #include "lang/KStrings.h"
 #include "lang/KSysvars.h"
 #include "lang/MEMFILE.h"
@@ -159,6 +160,23 @@ TEST_F(Presets, TheVariablesReachPresetsOneToEight) {
     }
     Exec("@fontlist[2] = @object");
     EXPECT_TRUE(PRESETS_DOC::GetPresetFont(presets, 2)->IsEqual(big));
+    // Read without a subscript the list has no value; learn writes it at every index.
+    for (const char* reading : {"@fontlist", "$bare = @looklist"}) {
+        const std::string refused = Failure(reading);
+        EXPECT_NE(refused.find("bad subscript for @variable"), std::string::npos) << reading << ": " << refused;
+    }
+    static std::vector<std::string> learned;
+    learned.clear();
+    set_macro_recorder(FALSE, [](const char* text) { learned.push_back(text); });
+    Exec("learn \"@fontlist\" \"@looklist[3]\"");
+    set_macro_recorder(FALSE, nullptr);
+    std::vector<std::string> names;
+    for (const std::string& line : learned)
+        if (line[0] == '@')
+            names.push_back(line.substr(0, line.find_first_of(" =")));
+    EXPECT_EQ(names, (std::vector<std::string>{"@fontlist[1]", "@fontlist[2]", "@fontlist[3]", "@fontlist[4]",
+                                                "@fontlist[5]", "@fontlist[6]", "@fontlist[7]", "@fontlist[8]",
+                                                "@looklist[3]"}));
     set_sysvar_object("@object", look);
     Exec("@looklist[6] = @object");
     EXPECT_TRUE(PRESETS_DOC::GetPresetLook(presets, 6)->IsEqual(look));
