@@ -257,7 +257,10 @@ LETTER* KGEN_DOC::ReplaceSelection(const std::wstring& text, LETTER** last) {
     const double tx = first->GetStartX(FALSE);
     const double ty = first->GetStartY(FALSE);
     // The new letters take the place of the old: before the letter after the selection, or at
-    // the field's end. The selection goes as text_delete takes it.
+    // the field's end. They do not go before the document's current object, else the field's
+    // first letter: a find leaves the field current, not a letter, so the replacement would land
+    // at the start of the field instead of where the selection was. The selection goes as
+    // text_delete takes it.
     LETTER* at = end->Next();
     while (at && at->IsSelected())
         at = at->Next();
