@@ -421,6 +421,7 @@ KVAL* kobj_action_value(KOBJ* object, KVAL* value) {
 void k_member_action(ACTION* action) {
     KVAL* v = action->GetValues();
     KOBJ* object = v[0].type == KV_OBJ ? v[0].payload.object : nullptr;
+    // Index 0 (no subscript) gives a list parameter's count, as extract does.
     int index = v[2].type == KV_INT ? v[2].payload.i : 0;
-    cmd_extract(object, &v[1], index ? index : 1);
+    cmd_extract(object, &v[1], index);
 }

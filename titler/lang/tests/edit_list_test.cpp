@@ -88,6 +88,9 @@ TEST_F(EditList, ExtractCountsAndIndexes) {
     Eval("$c = curve 1 2 3");
     EXPECT_EQ(Eval("extract $c list 0").payload.i, 3);
     EXPECT_EQ(Eval("extract $c list 2").payload.i, 2);
+    // The member operator reads the same way: without a subscript a list gives its count.
+    EXPECT_EQ(Eval("$c:list").payload.i, 3);
+    EXPECT_EQ(Eval("$c:list[2]").payload.i, 2);
     Thrown t = Catch([&] { eval_command_text("extract $c list 5"); });
     EXPECT_NE(t.text.find("Can't find 'list[5]' in object"), std::string::npos) << t.text;
     Thrown p = Catch([&] { eval_command_text("extract $c nothing"); });
