@@ -215,7 +215,8 @@ void sysvar_install() {
 void k_short_date(KVAL* value) { DateText(value, DATE_SHORTDATE); }
 
 uint32_t ticker_now() {
-    // 64-bit product: the count no longer wraps after a day of running.
+    // A 64-bit product: in 32 bits the product of milliseconds and fields wraps after about 20
+    // hours at 60 fields a second, and the counter would fall back to near 0.
     uint64_t ticks = GetTickCount();
     return static_cast<uint32_t>(ticks * static_cast<uint64_t>(g_fieldsPerSec) / 1000u);
 }

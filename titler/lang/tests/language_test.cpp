@@ -27,6 +27,9 @@
 #include "lang/VAR.h"
 #include "lang_kit.h"
 
+#include <kavlo/HeldClock.h>
+#include <plat/Clock.h>
+
 namespace {
 
 struct LexCase {
@@ -535,6 +538,24 @@ TEST(Blocks, FusedLoopsLeaveWhatSteppedOnesLeave) {
     EXPECT_NE(symbol->GetSerial(), before);
     EXPECT_EQ(LanguageEval(programs[0]).payload.i, 6000);
     EXPECT_EQ(kframe_current(), kframe_base());
+}
+
+// The field counter goes on counting where a 32-bit product of milliseconds and fields would wrap
+// (after about 20 hours at 60 fields a second) and fall back to 0; the tenths of a second too.
+TEST(Sysvars, TickerAndClockCountOnPastTheWrapOfTheProduct) {
+    kavlo::test::HeldClock held;
+    const uint64_t fields = static_cast<uint64_t>(LanguageEval("@fieldspersec").payload.i);
+    const uint64_t late = 4294967296ull / fields + 60000;
+    if (plat::Clock::PeekMs() < late)
+        plat::Clock::Advance(late - plat::Clock::PeekMs());
+    const uint64_t before = GetTickCount();
+    const int64_t ticker = static_cast<uint32_t>(LanguageEval("@ticker").payload.i);
+    const int64_t tenths = LanguageEval("@clock").payload.i;
+    const uint64_t after = GetTickCount();
+    EXPECT_GE(ticker, static_cast<int64_t>(before * fields / 1000));
+    EXPECT_LE(ticker, static_cast<int64_t>(after * fields / 1000));
+    EXPECT_GE(tenths, static_cast<int64_t>(before / 100));
+    EXPECT_LE(tenths, static_cast<int64_t>(after / 100));
 }
 
 TEST(Sysvars, OwnedAndNotYet) {
