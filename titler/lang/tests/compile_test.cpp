@@ -197,12 +197,22 @@ TEST(Binding, OptionsAndKeywords) {
         {"rectangle -show -noshow", "repeated option"},
         {"rectangle sh=1 sh=0", "repeated keyword"},
         {"rectangle -show=1", "unexpected character in boolean"},
+        {"rectangle sh=", "keyword without value"},
     };
     for (const Case& c : cases) {
         Thrown t = Catch([&] { Compiled compiled(c.text); });
         EXPECT_TRUE(CompileHas(t.text, c.message)) << c.text << ": " << t.text;
         k_unwind_frames(3);
     }
+    // Keywords reach parameters 0 to 191 only.
+    std::string many = "define_command many_params -global";
+    for (int i = 0; i < 193; i++)
+        many += "; declare_param $p" + std::to_string(i) + " 0";
+    CompileEval((many + "; return $p191 + $p192; end").c_str());
+    EXPECT_EQ(CompileEval("many_params p191=4").payload.i, 4);
+    Thrown beyond = Catch([] { CompileEval("many_params p192=4"); });
+    EXPECT_TRUE(CompileHas(beyond.text, "too many keyword parameters!!")) << beyond.text;
+    k_unwind_frames(3);
     EXPECT_EQ(kframe_current(), kframe_base());
 }
 
