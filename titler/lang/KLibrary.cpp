@@ -30,6 +30,12 @@ namespace {
 
 KVAL& Result() { return kframe_current()->m_result; }
 
+// A number the routine produces goes into the frame's result as well.
+int SetResultInt(int value) {
+    kval_set_int(value, &Result());
+    return value;
+}
+
 const char* SetResultText(const char* text) {
     kval_set_string(text ? text : "", &Result());
     const char* chars = Result().StringChars();
@@ -90,9 +96,9 @@ int isqrt_round(int n) {
 
 int is_command_or_param(const KVAL* value) {
     if (!value || value->type != KV_OBJ || !value->payload.object)
-        return 0;
+        return SetResultInt(0);
     KOBJ* o = value->payload.object;
-    return dynamic_cast<KPARAM*>(o) || dynamic_cast<KCOMMAND*>(o) ? 1 : 0;
+    return SetResultInt(dynamic_cast<KPARAM*>(o) || dynamic_cast<KCOMMAND*>(o) ? 1 : 0);
 }
 
 KVAL* find_param_value(const char* commandName, const char* parameterName) {
@@ -109,7 +115,7 @@ KVAL* find_param_value(const char* commandName, const char* parameterName) {
     return &Result();
 }
 
-int is_choice_param(const KVAL* value) { return IsChoice(ParamOf(value)) ? 1 : 0; }
+int is_choice_param(const KVAL* value) { return SetResultInt(IsChoice(ParamOf(value)) ? 1 : 0); }
 
 const char* choice_text(const KVAL* parameter, int n, int help) {
     KPARAM* p = ParamOf(parameter);
@@ -125,29 +131,29 @@ int choice_position(const KVAL* parameter, const char* name, int countFlag) {
     KPARAM* p = ParamOf(parameter);
     const CHOICE_DESC* rows = IsChoice(p) ? param_choices(p) : nullptr;
     if (!rows)
-        return countFlag ? 0 : -1;
+        return SetResultInt(countFlag ? 0 : -1);
     if (countFlag)
-        return kwtab_count(rows);
+        return SetResultInt(kwtab_count(rows));
     const CHOICE_DESC* found = kwtab_find(rows, name ? name : "");
     if (!found || found == K_AMBIGUOUS_CHOICE)
-        return -1;
-    return static_cast<int>(found - rows) + 1;
+        return SetResultInt(-1);
+    return SetResultInt(static_cast<int>(found - rows) + 1);
 }
 
 int choice_flag(const KVAL* parameter, int n) {
     KPARAM* p = ParamOf(parameter);
     const CHOICE_DESC* rows = IsChoice(p) ? param_choices(p) : nullptr;
     if (!rows || n < 1 || n > kwtab_count(rows))
-        return 0;
-    return (rows[n - 1].flags & CHOICE_NOTED) ? 1 : 0;
+        return SetResultInt(0);
+    return SetResultInt((rows[n - 1].flags & CHOICE_NOTED) ? 1 : 0);
 }
 
-int string_length(const char* text) { return text ? static_cast<int>(strlen(text)) : 0; }
+int string_length(const char* text) { return SetResultInt(text ? static_cast<int>(strlen(text)) : 0); }
 
 int string_find(const char* text, const char* part, int last) {
     std::string t = text ? text : "", p = part ? part : "";
     size_t at = last ? t.rfind(p) : t.find(p);
-    return at == std::string::npos ? 0 : static_cast<int>(at) + 1;
+    return SetResultInt(at == std::string::npos ? 0 : static_cast<int>(at) + 1);
 }
 
 const char* substring(const char* text, int start, int length) {
@@ -170,7 +176,7 @@ const char* string_lower(const char* text) {
     return SetResultText(t);
 }
 
-int value_int(const KVAL* value) { return kval_int(value); }
+int value_int(const KVAL* value) { return SetResultInt(kval_int(value)); }
 
 KVAL* string_to_number(const char* text) {
     const char* p = text ? text : "";
@@ -205,7 +211,7 @@ int fourcc_to_int(const char* text) {
     uint32_t value = 0;
     for (size_t i = 0; i < n; i++)
         value = (value << 8) | static_cast<unsigned char>(text[i]);
-    return static_cast<int>(value);
+    return SetResultInt(static_cast<int>(value));
 }
 
 const char* int_to_fourcc(int value) {
@@ -238,9 +244,9 @@ const char* class_name(const KOBJ* object, int lower) {
     return SetResultText(name);
 }
 
-int is_nonempty(const char* text) { return text && *text ? 1 : 0; }
+int is_nonempty(const char* text) { return SetResultInt(text && *text ? 1 : 0); }
 
-int values_equal(const KVAL* a, const KVAL* b) { return kval_equal(a, b); }
+int values_equal(const KVAL* a, const KVAL* b) { return SetResultInt(kval_equal(a, b) ? 1 : 0); }
 
 KVAL* call_command(const KVAL* commandValue, int count, int noEcho, int quiet) {
     KCOMMAND* command = nullptr;
@@ -609,7 +615,7 @@ int join_arrays(const char* result, const char* first, const char* second, int k
     VAR* a = find_array(first);
     VAR* b = find_array(second);
     if (count == 0 || !a || !b || !a->GetFirstChild() || !b->GetFirstChild())
-        return 0;
+        return SetResultInt(0);
     int rows = 0;
     for (KNODE* ra = a->GetFirstChild(); ra; ra = ra->GetNext()) {
         VAR* keyA = Element(static_cast<VAR*>(ra), key1);
@@ -631,5 +637,5 @@ int join_arrays(const char* result, const char* first, const char* second, int k
                 break;
         }
     }
-    return 1;
+    return SetResultInt(1);
 }

@@ -262,6 +262,34 @@ TEST(Library, NumbersAndTexts) {
     }
 }
 
+// A routine that produces a number leaves it in the running frame's result as well.
+TEST(Library, NumbersGoToTheFrameResult) {
+    KVAL part = *find_param_value("filename_util", "part");
+    KVAL seven = LibraryInt(7), other = LibraryInt(8);
+    struct Case {
+        std::function<int()> call;
+        int value;
+    } cases[] = {
+        {[] { return string_length("abcd"); }, 4},
+        {[] { return string_find("abcabc", "ca", 0); }, 3},
+        {[&] { return choice_position(&part, "ext", 0); }, 5},
+        {[&] { return choice_flag(&part, 99); }, 0},
+        {[&] { return is_choice_param(&part); }, 1},
+        {[&] { return is_command_or_param(&part); }, 1},
+        {[&] { return value_int(&seven); }, 7},
+        {[] { return fourcc_to_int("ab"); }, 0x6162},
+        {[] { return is_nonempty("x"); }, 1},
+        {[&] { return values_equal(&seven, &other); }, 0},
+    };
+    for (const Case& c : cases) {
+        kval_set_string("stale", &kframe_current()->m_result);
+        EXPECT_EQ(c.call(), c.value);
+        EXPECT_EQ(kframe_current()->m_result.type, KV_INT) << c.value;
+        EXPECT_EQ(kframe_current()->m_result.payload.i, c.value);
+    }
+    kval_clear(&kframe_current()->m_result);
+}
+
 TEST(Library, ParametersAndChoices) {
     KVAL* p = find_param_value("rectangle", "sh");
     KVAL show = *p;
