@@ -425,6 +425,8 @@ int sort_arrays(int count, const char* result, const char* key1, const char* key
         k_param_error(k_routine(sort_arrays), 3, "Secondary key array not found");
     if (key3 && *key3 && !(keys[2] = find_array(key3)))
         k_param_error(k_routine(sort_arrays), 4, "Tertiary key array not found");
+    // Emptied once every key array is found, not before: a call refused for a missing key array
+    // would otherwise have thrown away the result array's values for nothing.
     EmptyArray(out);
     struct Record {
         int index;

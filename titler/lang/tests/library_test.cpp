@@ -360,6 +360,7 @@ TEST(Library, Arrays) {
     EXPECT_TRUE(LibraryHas(nothing.text, "Nothing to sort"));
     Thrown noKey = Catch([] { sort_arrays(2, "$order", "$nokeys", "", "", 1, 0, 0); });
     EXPECT_TRUE(LibraryHas(noKey.text, "Primary key array not found"));
+    EXPECT_EQ(LibraryEval("$order[1]").payload.i, 1) << "a refused sort keeps the result array";
 
     LibraryEval("$parts[1] = 0");
     EXPECT_EQ(split_to_array("a bb\tccc", "$parts", ""), 3);
