@@ -124,12 +124,6 @@ void Library::Show(int show) {
 
 void Library::OnPaint() { CPaintDC dc(this); }
 
-BOOL Library::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) {
-    if (CWnd::OnCmdMsg(id, code, extra, handlerInfo))
-        return TRUE;
-    return m_pCurrentAlbum && m_pCurrentAlbum->OnCmdMsg(id, code, extra, handlerInfo);
-}
-
 void Library::OnLButtonDown(UINT flags, CPoint point) {
     if (Player* player = GetPlayer())
         player->ExecuteStop();

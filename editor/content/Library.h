@@ -48,9 +48,6 @@ public:
     CPoint GetDragStart() const { return m_dragStart; }
     LibraryDropTarget* GetDropTarget() const { return m_dropTarget.get(); }
 
-    // The library's own commands, then the current album's (its keys, pages, copy and paste).
-    BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) override;
-
     BOOL m_bShown = FALSE;
 
 protected:

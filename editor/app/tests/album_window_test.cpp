@@ -7,6 +7,7 @@
 
 #include "window_kit.h"
 #include "audio/WaveformData.h"
+#include "capture/TapeAlbum.h"
 #include "content/SoundEffectAlbum.h"
 #include "kavlo/TempRoot.h"
 #include "kavlo/WaveFixture.h"
@@ -196,6 +197,15 @@ TEST_F(AlbumWindowTest, ClicksDragsRightClicksAndRubberBandsInTheAlbums) {
     ASSERT_TRUE(copied->PasteFromClipboard(GetLibraryClipboardFormat()));
     ASSERT_EQ(copied->GetCount(), 1);
     EXPECT_EQ(copied->GetAt(0)->GetTrack(), -1);
+    // With the player on another source (the scene album's, a page not shown) the album takes
+    // none of them: Ctrl+A and Home leave its selection alone.
+    Player* player = GetPlayer();
+    ASSERT_EQ(player->GetPlayee(), album->GetPlayee());
+    player->SetPlayee(library->GetTapeAlbum()->GetPlayee());
+    plat::user::PumpUntilIdle();
+    Key('A', VK_CONTROL);
+    Key(VK_HOME);
+    EXPECT_EQ(selected(album), std::vector<int>{3});
 
     // In the transition album a Shift click selects only the clicked transition, and a rubber
     // band selects nothing.
