@@ -291,17 +291,19 @@ void ZandorApp::RealizePalette(int background) {
 
 namespace {
 bool g_bDiskSpaceHeld = false;
-// Only an editor that cleared the AutoPlay command puts it back: a start that handed over to the
-// running editor leaves that editor's state alone.
-bool g_bAutoCdCleared = false;
+// Every exit puts the AutoPlay command back, whichever gate ended the start, except that of a
+// start that handed over to the running editor: that editor cleared the command and still runs.
+bool g_bHandedOver = false;
 }  // namespace
 
 BOOL ZandorApp::InitInstance() {
     m_bStartingUp = 1;
     if (!CheckColorDepth())
         return FALSE;
-    if (!ActivateRunningInstance())
+    if (!ActivateRunningInstance()) {
+        g_bHandedOver = true;
         return FALSE;
+    }
     if (!AfxOleInit()) {
         PlainMessage(50201, MB_ICONHAND);
         return FALSE;
@@ -362,7 +364,6 @@ BOOL ZandorApp::InitInstance() {
 
     m_pMainWnd->DragAcceptFiles();
     DisableAutoCd();
-    g_bAutoCdCleared = true;
     if (m_pSplash && m_pSplash->GetSafeHwnd()) {
         m_pSplash->BringWindowToTop();
         m_pSplash->UpdateWindow();
@@ -394,9 +395,9 @@ int ZandorApp::ExitInstance() {
         ::UnregisterClassA(GetWindowClassName(), AfxGetInstanceHandle());
     m_bWindowClassRegistered = 0;
     HideSplash();
-    if (g_bAutoCdCleared)
+    if (!g_bHandedOver)
         EnableAutoCd();
-    g_bAutoCdCleared = false;
+    g_bHandedOver = false;
     // The mixer's lines are found by the names the settings hold: it closes while they are there.
     if (m_pAudioMixer)
         m_pAudioMixer->Close();

@@ -1,5 +1,6 @@
 // Start-up headless: each gate ends as it must, a normal start opens the frame on an empty movie,
-// and the exit processing puts back what start-up changed.
+// and the exit processing puts back what start-up changed; the AutoPlay command also after a start
+// that a gate ended.
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -26,6 +27,16 @@ const char* const kAutoCd = "SOFTWARE\\Classes\\AudioCD\\shell\\play\\command";
 
 class StartupTest : public AppTest {
 protected:
+    // What a run that never reached its exit leaves: the play command parked in "save".
+    void LeaveAutoPlayAsACrashedRunDoes() {
+        PutText(HKEY_LOCAL_MACHINE, kAutoCd, NULL, "");
+        PutText(HKEY_LOCAL_MACHINE, kAutoCd, "save", "cdplayer.exe /play");
+    }
+    // Whatever ended the start, its exit gives the play command back.
+    void ExpectAutoPlayRestored() {
+        EXPECT_EQ(Text(HKEY_LOCAL_MACHINE, kAutoCd, NULL), "cdplayer.exe /play");
+        EXPECT_EQ(Text(HKEY_LOCAL_MACHINE, kAutoCd, "save"), "<none>");
+    }
     std::string Log() const {
         std::ifstream file(root.Linux("drive_c/PROGRAM FILES/KAVLO 400/Message.log"));
         std::stringstream text;
@@ -106,12 +117,15 @@ TEST_F(StartupTest, ALanguageWhoseTextsAreNotInstalledStartsInEnglish) {
 }
 
 TEST_F(StartupTest, AFourBitDisplayEndsStartUpBeforeAnythingIsMade) {
+    LeaveAutoPlayAsACrashedRunDoes();
     plat::display::Configure(1024, 768, 4);
     EXPECT_FALSE(Start());
     auto boxes = Records(dialogs::DialogKind::MessageBox);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(app->m_pSettings, nullptr);
     EXPECT_EQ(app->m_pMainWnd, nullptr);
+    Stop();
+    ExpectAutoPlayRestored();
 }
 
 // Each case starts once in its own process: a start-up runs once per program.
@@ -120,14 +134,21 @@ struct InstallCase {
     const char* status;
     int answer;  // the answer to the status question; 0 none asked
     bool starts;
+    bool crashed;  // AutoPlay as a run that never exited left it, else as it is normally
 };
 
-void PrintTo(const InstallCase& c, std::ostream* os) { *os << c.update << " " << c.status; }
+void PrintTo(const InstallCase& c, std::ostream* os) {
+    *os << c.update << " " << c.status << (c.crashed ? " after a crash" : "");
+}
 
 class InstallGateTest : public StartupTest, public ::testing::WithParamInterface<InstallCase> {};
 
 TEST_P(InstallGateTest, EndsAsTheStateSays) {
     const InstallCase& c = GetParam();
+    if (c.crashed)
+        LeaveAutoPlayAsACrashedRunDoes();
+    else
+        PutText(HKEY_LOCAL_MACHINE, kAutoCd, NULL, "cdplayer.exe /play");
     PutText(HKEY_LOCAL_MACHINE, KeyPath("Install"), "Update Version", c.update);
     PutText(HKEY_LOCAL_MACHINE, KeyPath("Install"), "Status", c.status);
     if (c.answer)
@@ -136,14 +157,19 @@ TEST_P(InstallGateTest, EndsAsTheStateSays) {
     EXPECT_EQ(Records(dialogs::DialogKind::MessageBox).size(), c.starts && !c.answer ? 0u : 1u);
     EXPECT_EQ(app->m_pMainWnd != nullptr, c.starts);
     EXPECT_EQ(dialogs::PendingAnswers(), 0u);
+    // An empty command found at the start is left alone until the exit.
+    EXPECT_EQ(Text(HKEY_LOCAL_MACHINE, kAutoCd, NULL), c.crashed || c.starts ? "" : "cdplayer.exe /play");
+    Stop();
+    ExpectAutoPlayRestored();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, InstallGateTest,
-                         ::testing::Values(InstallCase{"99", "Completed", 0, false},
-                                           InstallCase{"100", "Completed", 0, true},
+                         ::testing::Values(InstallCase{"99", "Completed", 0, false, true},
+                                           InstallCase{"100", "Completed", 0, true, false},
                                            // The comparison is exact.
-                                           InstallCase{"100", "completed", IDOK, true},
-                                           InstallCase{"100", "Copying", IDCANCEL, false}));
+                                           InstallCase{"100", "completed", IDOK, true, true},
+                                           InstallCase{"100", "Copying", IDCANCEL, false, true},
+                                           InstallCase{"100", "Copying", IDCANCEL, false, false}));
 
 struct ScreenCase {
     int width, height, bits;
@@ -158,6 +184,7 @@ class ScreenGateTest : public StartupTest, public ::testing::WithParamInterface<
 
 TEST_P(ScreenGateTest, WarnsAndGoesOnOnlyWithOk) {
     const ScreenCase& c = GetParam();
+    LeaveAutoPlayAsACrashedRunDoes();
     plat::display::Configure(c.width, c.height, c.bits);
     if (c.answer)
         dialogs::PushButton(dialogs::DialogKind::Dialog, c.answer);
@@ -169,6 +196,8 @@ TEST_P(ScreenGateTest, WarnsAndGoesOnOnlyWithOk) {
     } else {
         EXPECT_TRUE(shown.empty());
     }
+    Stop();
+    ExpectAutoPlayRestored();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScreenGateTest,
