@@ -59,7 +59,6 @@ public:
     // The make-movie window's make command: only a panel that is idle makes.
     void UpdateMake(CCmdUI* ui) { ui->Enable(m_nState == stateIdle); }
     void UpdatePause(CCmdUI* ui) { UpdateMakingCommand(ui); }
-    void UpdateCancel(CCmdUI* ui) { UpdateBusyCommand(ui); }
     int GetState() const { return m_nState; }
     // Stores the state; the make button shows pushed while making, pause while paused.
     virtual void SetState(int state);

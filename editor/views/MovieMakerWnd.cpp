@@ -171,9 +171,10 @@ void MovieMakerWnd::OnUpdatePause(CCmdUI* ui) {
         m_pActiveConformer->UpdatePause(ui);
 }
 
+// Cancel is offered as pause is: while the panel makes.
 void MovieMakerWnd::OnUpdateCancel(CCmdUI* ui) {
     if (m_pActiveConformer)
-        m_pActiveConformer->UpdateCancel(ui);
+        m_pActiveConformer->UpdatePause(ui);
 }
 
 CString MovieMakerWnd::ListCompressors(REFCLSID category, const char* format) {

@@ -181,14 +181,8 @@ void MovieTitleBar::OnPaint() {
 }
 
 void MovieTitleBar::OnViewButton(UINT id) {
-    int type = static_cast<int>(id) - idStoryboard + 1;
-    MovieWnd* wnd = GetMovieWnd();
-    // The view already shown is not chosen again: no undo step for nothing.
-    if (!wnd || wnd->GetViewType() == type) {
-        SetViewButtons(wnd ? wnd->GetViewType() : 0);
-        return;
-    }
-    SetMovieViewCommand(type).Execute(TRUE);
+    // Every press is a step, the view already shown included.
+    SetMovieViewCommand(static_cast<int>(id) - idStoryboard + 1).Execute(TRUE);
 }
 
 void MovieTitleBar::OnToolboxButton() {

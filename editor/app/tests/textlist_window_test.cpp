@@ -66,9 +66,15 @@ TEST_F(TextlistInEditorTest, ShowsTheMovieAndUndoesItsEditsFromTheTopBarAndTheKe
     EXPECT_EQ(wnd->GetViewType(), 3);
     EXPECT_EQ(bar->GetCheckedView(), 3);
     EXPECT_EQ(undoer->GetUndoCount(), steps + 1);
-    Click(button);  // the view shown already: nothing recorded
+    // The button of the view shown chooses it again, as a step of its own that changes nothing.
+    Click(button);
     PumpAsTheProgram();
-    EXPECT_EQ(undoer->GetUndoCount(), steps + 1);
+    EXPECT_EQ(undoer->GetUndoCount(), steps + 2);
+    EXPECT_EQ(wnd->GetViewType(), 3);
+    EXPECT_EQ(bar->GetCheckedView(), 3);
+    undoer->Undo();
+    EXPECT_EQ(wnd->GetViewType(), 3);
+    EXPECT_EQ(bar->GetCheckedView(), 3);
 
     Textlist* list = wnd->GetTextlist();
     ASSERT_TRUE(list->IsWindowVisible());

@@ -124,15 +124,15 @@ TEST_F(MovieMakerTest, MakePauseAndCancelGoToThePanelShownAndNowhereWithoutOne) 
         EXPECT_TRUE(Command(maker, id));
         EXPECT_EQ(Update(id).enabled, -1);
     }
-    // Make while idle only; pause while making; stop while busy.
+    // Make while idle only; pause and cancel while making.
     maker->SetConformerType(0);
     TapeConformer* tape = maker->GetTapeConformer(false);
     struct Case {
         int state, make, pause, cancel;
     } cases[] = {{Conformer::stateIdle, 1, 0, 0},
                  {Conformer::stateMaking, 0, 1, 1},
-                 {Conformer::statePaused, 0, 0, 1},
-                 {Conformer::stateRendering, 0, 0, 1}};
+                 {Conformer::statePaused, 0, 0, 0},
+                 {Conformer::stateRendering, 0, 0, 0}};
     for (const Case& c : cases) {
         tape->SetState(c.state);
         EXPECT_EQ(Update(MovieMakerWnd::idMake).enabled, c.make) << c.state;
