@@ -1,5 +1,6 @@
 #include "media/SourcePosition.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "media/MediaTypes.h"
@@ -220,11 +221,13 @@ STDMETHODIMP ASourcePosition::CanSeekBackward(LONG* can) {
 }
 
 LONGLONG ASourcePosition::ToStreamTime(LONGLONG t) const {
-    // A rate of 0 or below is kept (GetRate answers it) but stretches nothing.
-    LONGLONG elapsed = t - m_llStart;
-    if (m_dRate > 0 && m_dRate != 1.0)
-        return static_cast<LONGLONG>(static_cast<double>(elapsed) / m_dRate);
-    return elapsed;
+    // The rate counts in whole steps: 2.5 plays as 2. A rate of 0 or below is kept (GetRate
+    // answers it) but stretches nothing; a slow rate, whose whole part is 0, stretches by itself.
+    const LONGLONG elapsed = t - m_llStart;
+    if (m_dRate <= 0 || m_dRate == 1.0)
+        return elapsed;
+    const double whole = std::trunc(m_dRate);
+    return static_cast<LONGLONG>(static_cast<double>(elapsed) / (whole >= 1 ? whole : m_dRate));
 }
 
 // ---- the stream ------------------------------------------------------------------------------

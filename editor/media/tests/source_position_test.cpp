@@ -60,7 +60,8 @@ TEST(SourcePosition, SecondsAndRates) {
     } cases[] = {
         {1.0, 4 * kSecond},
         {2.0, 2 * kSecond},
-        {2.5, 16000000},      // the true quotient, not the rate cut to 2
+        {2.5, 2 * kSecond},   // the rate cut to a whole number
+        {3.99, 4 * kSecond / 3},
         {0.5, 8 * kSecond},   // slow rates stretch instead of dividing by zero
     };
     for (const Case& c : cases) {
