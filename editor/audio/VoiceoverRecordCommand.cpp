@@ -14,11 +14,10 @@ void VoiceoverRecordCommand::Do(CArchive& ar) {
     ar << static_cast<DWORD>(1);
     recorder->Prepare();
     Toolbox* toolbox = GetToolbox(0);
-    VoiceoverRecorderTool* tool = toolbox ? toolbox->GetVoiceoverRecorderTool(0) : nullptr;
-    if (tool && tool->GetSafeHwnd() && recorder->GetState() == VoiceoverRecorder::stateStandby)
+    if (VoiceoverRecorderTool* tool = toolbox ? toolbox->GetVoiceoverRecorderTool(0) : nullptr)
         tool->Countdown();
-    else
-        recorder->BeginRecording();
+    // A preparation that failed leaves the recorder idle here.
+    recorder->BeginRecording();
 }
 
 void VoiceoverRecordCommand::Undo(CArchive& ar) {

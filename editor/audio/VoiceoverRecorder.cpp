@@ -144,9 +144,6 @@ void VoiceoverRecorder::BeginRecording() {
 }
 
 void VoiceoverRecorder::EndRecording() {
-    Toolbox* toolbox = GetToolbox(0);
-    if (VoiceoverRecorderTool* tool = toolbox ? toolbox->GetVoiceoverRecorderTool(0) : nullptr)
-        tool->CancelCountdown();
     SetState(stateBusy);
     m_mixer.SetPlaybackLineEnabled(AudioMixer::lineMic, FALSE);
     SwitchPlayer(modePreview);

@@ -108,15 +108,8 @@ void VoiceoverRecorderTool::Activate(bool activate, bool animated) {
         if (m_nTimer && GetSafeHwnd())
             KillTimer(m_nTimer);
         m_nTimer = 0;
-        if (m_bAutoStopPending && GetSafeHwnd())
-            KillTimer(kAutoStopTimerId);
-        m_bAutoStopPending = FALSE;
-        // Closing the tool ends what it started.
-        if (m_bCountingDown) {
-            CancelCountdown();
-            if (VoiceoverRecorder* recorder = Recorder())
-                recorder->EndRecording();
-        } else if (RecorderState() == VoiceoverRecorder::stateRecording) {
+        // Closing the tool ends the recording it started.
+        if (RecorderState() == VoiceoverRecorder::stateRecording) {
             m_record.SetCheck(0);
             VoiceoverStopCommand().Execute(TRUE);
         }
@@ -142,27 +135,19 @@ void VoiceoverRecorderTool::Update() {
                                                               : lampStandbyOn);
 }
 
+// The user waits for the count with the editor: nothing else happens until it ends, so that the
+// recording begins within the same command.
 void VoiceoverRecorderTool::Countdown() {
     if (!GetSafeHwnd())
         return;
     m_bCountingDown = TRUE;
-    m_nCountdownStep = 0;
-    ShowCountdownStep();
-}
-
-void VoiceoverRecorderTool::ShowCountdownStep() {
-    DrawPicture(m_countdown[m_nCountdownStep]);
-    SetTimer(kCountdownTimerId, kCountdownSteps[m_nCountdownStep], NULL);
-}
-
-void VoiceoverRecorderTool::CancelCountdown() {
-    if (!m_bCountingDown)
-        return;
-    if (GetSafeHwnd())
-        KillTimer(kCountdownTimerId);
+    for (int step = 0; step < 3; ++step) {
+        DrawPicture(m_countdown[step]);
+        ::Sleep(kCountdownSteps[step]);
+    }
     m_bCountingDown = FALSE;
+    // The last picture stays until the lamp is drawn again.
     m_nLampShown = kLampNone;
-    DrawLamp(LampFor(RecorderState(), ::GetTickCount()));
 }
 
 void VoiceoverRecorderTool::SetVolume(int level) {
@@ -175,8 +160,6 @@ BOOL VoiceoverRecorderTool::OnEraseBkgnd(CDC* dc) {
     m_nLampShown = kLampNone;
     if (!m_bCountingDown)
         DrawLamp(LampFor(RecorderState(), ::GetTickCount()));
-    else
-        DrawPicture(m_countdown[m_nCountdownStep]);
     return TRUE;
 }
 
@@ -200,25 +183,6 @@ void VoiceoverRecorderTool::OnTimer(UINT id) {
     case kTimerId:
         OnTick();
         break;
-    case kCountdownTimerId:
-        KillTimer(kCountdownTimerId);
-        if (!m_bCountingDown)
-            break;
-        if (++m_nCountdownStep < 3) {
-            ShowCountdownStep();
-        } else {
-            m_bCountingDown = FALSE;
-            m_nLampShown = kLampNone;
-            if (VoiceoverRecorder* recorder = Recorder())
-                recorder->BeginRecording();
-        }
-        break;
-    case kAutoStopTimerId:
-        KillTimer(kAutoStopTimerId);
-        m_bAutoStopPending = FALSE;
-        if (RecorderState() == VoiceoverRecorder::stateRecording)
-            StopRecording();
-        break;
     default:
         Tool::OnTimer(id);
         break;
@@ -228,7 +192,7 @@ void VoiceoverRecorderTool::OnTimer(UINT id) {
 void VoiceoverRecorderTool::OnTick() {
     VoiceoverRecorder* recorder = Recorder();
     Player* player = GetPlayer();
-    if (recorder && player && recorder->GetState() == VoiceoverRecorder::stateRecording && !m_bAutoStopPending) {
+    if (recorder && player && recorder->GetState() == VoiceoverRecorder::stateRecording) {
         const Timecode p = player->GetPosition();
         // One frame before the play list's last position: a player that stops at its end may never
         // report the last one.
@@ -236,9 +200,10 @@ void VoiceoverRecorderTool::OnTick() {
         Movie* movie = Movie::GetCurrent();
         ClipList* clips = movie ? movie->GetClipList() : nullptr;
         const bool overClip = clips && clips->FindClipAt(p, VoiceoverRecorder::kTrack, 0, 0) != nullptr;
+        // Half a second more is recorded, the editor waiting with it, before the stop.
         if ((p < e && overClip) || p >= e) {
-            m_bAutoStopPending = TRUE;
-            SetTimer(kAutoStopTimerId, kAutoStopDelay, NULL);
+            ::Sleep(kAutoStopDelay);
+            StopRecording();
         }
     }
     if (!m_bCountingDown)

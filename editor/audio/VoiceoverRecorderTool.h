@@ -2,7 +2,7 @@
 // slider, a meter fed by the recording line's peak, and a lamp that blinks while the recorder
 // stands by or records, with a countdown of three pictures before recording starts. While it is
 // the open tool it also stops a recording that reaches a sound-effect clip or the end of the
-// movie, half a second later. The countdown and that wait run on timers.
+// movie, half a second later. The countdown and that wait hold the editor until they end.
 #pragma once
 #include "model/Dib.h"
 #include "shell/Caliper.h"
@@ -14,8 +14,8 @@ class VoiceoverRecorderTool : public Tool {
     DECLARE_DYNAMIC(VoiceoverRecorderTool)
 public:
     enum { IDD = 1013, idRecord = 1843, idSlider = 1844 };
-    // The 100 ms tick while active, the countdown's steps and the wait before an automatic stop.
-    enum { kTimerId = 3042, kCountdownTimerId = 3047, kAutoStopTimerId = 3049 };
+    // The 100 ms tick while active.
+    enum { kTimerId = 3042 };
     enum { kBlinkPeriod = 1600, kBlinkOn = 1400, kAutoStopDelay = 500 };
     // The lamp pictures; kLampNone marks that none is shown.
     enum { lampStandbyOn = 0, lampStandbyOff = 1, lampRecordingOn = 2, lampRecordingOff = 3, kLampNone = 4 };
@@ -29,19 +29,15 @@ public:
     void Refresh() override;
     // The button and the lamp for the recorder's state; nothing while the tool is not active.
     void Update();
-    // Shows 3, 2 and 1 (one second, one second, half a second), then starts the recording.
+    // Shows 3, 2 and 1 (one second, one second, half a second) and returns when they are done.
     void Countdown();
-    // Ends a countdown without starting the recording.
-    void CancelCountdown();
     // Moves the slider to the level.
     void SetVolume(int level);
 
     // The lamp of a recorder state at a time of the system tick.
     static int LampFor(int state, DWORD tick);
     BOOL IsCountingDown() const { return m_bCountingDown; }
-    int GetCountdownStep() const { return m_nCountdownStep; }
     int GetLampShown() const { return m_nLampShown; }
-    BOOL IsAutoStopPending() const { return m_bAutoStopPending; }
     BOOL IsActive() const { return m_nTimer != 0; }
     DibButton& GetRecordButton() { return m_record; }
     Slider& GetSlider() { return m_slider; }
@@ -64,7 +60,6 @@ private:
     // Stops as the button would while recording.
     void StopRecording();
     void OnTick();
-    void ShowCountdownStep();
     // Draws the lamp picture unless it is the one shown.
     void DrawLamp(int index);
     void DrawPicture(Dib& picture);
@@ -76,8 +71,6 @@ private:
     Dib m_countdown[3];
     UINT_PTR m_nTimer = 0;
     BOOL m_bCountingDown = FALSE;
-    int m_nCountdownStep = 0;
-    BOOL m_bAutoStopPending = FALSE;
     int m_nLampShown = lampRecordingOff;
     int m_nMeter = 0;
 };

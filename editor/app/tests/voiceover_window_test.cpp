@@ -152,19 +152,16 @@ TEST_F(VoiceoverWindowTest, ARecordingLandsWhereItBeganAndTwoUndosTakeItAllBack)
     EXPECT_TRUE(ui.m_bEnabled);
     EXPECT_EQ(ui.m_nCheck, 0);
 
-    // The record button: standby with the countdown's pictures, one after the other on the timer,
-    // then recording while the movie plays.
+    // The record button: the countdown holds the editor for its two and a half seconds, and the
+    // same press has the recording running while the movie plays, so that no menu or undo comes
+    // between.
+    const uint64_t pressed = plat::Clock::PeekMs();
     PressRecord(tool);
-    EXPECT_EQ(recorder->GetState(), VoiceoverRecorder::stateStandby);
-    EXPECT_EQ(VoiceoverRecorder::GetPlayerMode(), VoiceoverRecorder::modeStandby);
-    ASSERT_TRUE(tool->IsCountingDown());
-    for (const char* picture : {"TOOL_VOICEOVER_3", "TOOL_VOICEOVER_2", "TOOL_VOICEOVER_1"}) {
-        const int step = tool->GetCountdownStep();
-        EXPECT_EQ(Shown(tool), Picture(tool, picture)) << picture;
-        ASSERT_TRUE(PumpUntil([&] { return !tool->IsCountingDown() || tool->GetCountdownStep() != step; }));
-    }
-    ASSERT_TRUE(PumpUntil([&] { return recorder->GetState() == VoiceoverRecorder::stateRecording; }));
+    EXPECT_GE(plat::Clock::PeekMs() - pressed, 2500u);
+    EXPECT_FALSE(tool->IsCountingDown());
+    ASSERT_EQ(recorder->GetState(), VoiceoverRecorder::stateRecording);
     EXPECT_EQ(VoiceoverRecorder::GetPlayerMode(), VoiceoverRecorder::modeRecording);
+    EXPECT_EQ(Shown(tool), Picture(tool, "TOOL_VOICEOVER_RECORDING_ON")) << "the lamp in place of the count";
     EXPECT_TRUE(player->IsPlaying());
     EXPECT_EQ(recorder->GetStartPosition(), 20);
     ui.Reset(VoiceoverRecorder::idRecord);
@@ -220,15 +217,24 @@ TEST_F(VoiceoverWindowTest, ARecordingStopsByItselfAtASoundEffectAndAtTheEnd) {
     MoveTo(10);
     tool->Refresh();
     EXPECT_TRUE(tool->GetRecordButton().IsWindowEnabled());
+    Player* player = GetPlayer();
     for (int from : {10, 95}) {
         SCOPED_TRACE(from);
         MoveTo(from);
         PressRecord(tool);
-        ASSERT_TRUE(PumpUntil([&] { return recorder->GetState() == VoiceoverRecorder::stateRecording; }));
-        ASSERT_TRUE(PumpUntil([&] { return recorder->GetState() == VoiceoverRecorder::stateIdle; }));
-        // Half a second after the sound effect's start, or after the last frame; the clip ends
-        // there (at the sound effect, which keeps its place).
+        ASSERT_EQ(recorder->GetState(), VoiceoverRecorder::stateRecording);
+        // The tick that finds the sound effect's start, or the last frame, waits half a second
+        // with the editor and stops. Here the tool's own ticks are held back for one sent once
+        // the player is there.
         const int reached = from == 10 ? 60 : 119;
+        tool->KillTimer(VoiceoverRecorderTool::kTimerId);
+        ASSERT_TRUE(PumpUntil([&] { return player->GetPosition() >= reached; }));
+        const uint64_t seen = plat::Clock::PeekMs();
+        tool->SendMessage(WM_TIMER, VoiceoverRecorderTool::kTimerId);
+        EXPECT_GE(plat::Clock::PeekMs() - seen, 500u);
+        EXPECT_EQ(recorder->GetState(), VoiceoverRecorder::stateIdle);
+        tool->SetTimer(VoiceoverRecorderTool::kTimerId, 100, NULL);
+        // The clip ends where the recording stopped (at the sound effect, which keeps its place).
         Clip* clip = NULL;
         for (Clip* effect : Effects())
             if (effect->GetStart() == from)
