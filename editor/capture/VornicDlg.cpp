@@ -67,7 +67,8 @@ BOOL VornicDlg::OnInitDialog() {
             combo->AddString(LoadResString(id));
     Settings* settings = GetSettings();
     if (settings) {
-        m_cableType = settings->GetCableType();
+        // The stored number itself: the settings read 4 or 7 as cable 2, the dialog shows them as 1.
+        m_cableType = settings->GetRegInt(HKEY_LOCAL_MACHINE, "Vornic", "Cable type", settings->GetCableType());
         m_port = settings->GetVornicPort();
     }
     HardwareManager* hardware = GetHardwareManager();

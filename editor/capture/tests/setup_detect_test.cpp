@@ -158,6 +158,23 @@ TEST_F(SetupDetectTest, CableDialogOffersFreePortsAndStoresTheChoice) {
     EXPECT_TRUE(dialog.m_bDecksClosed) << "the driver's channels let go of the port";
     EXPECT_EQ(settings->GetVornicPort(), 1) << "cancel stores nothing";
 
+    // The dialog shows the stored number as it is, where the settings read 4 and 7 as cable 2.
+    const struct {
+        int stored, entry;
+    } stored[] = {{1, 1}, {4, 1}, {7, 1}, {0, 0}, {2, 2}, {3, 3}};
+    for (const auto& c : stored) {
+        // As the settings hold it after a start that read the number.
+        settings->SetCableType(c.stored);
+        settings->SetRegInt(HKEY_LOCAL_MACHINE, "Vornic", "Cable type", c.stored);
+        int shown = -1;
+        VornicDlg again;
+        RunWithTimer(again, 0, IDCANCEL, nullptr, [&](HWND window) {
+            shown = static_cast<int>(::SendDlgItemMessageA(window, VornicDlg::idCableType, CB_GETCURSEL, 0, 0));
+        });
+        EXPECT_EQ(shown, c.entry) << c.stored;
+    }
+    settings->SetCableType(1);
+
     // Search, then OK: the port where the cable answered and the cable type are stored.
     VornicDlg search;
     RunWithTimer(search, 0, IDOK, nullptr, [&](HWND window) {
