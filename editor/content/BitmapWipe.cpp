@@ -11,12 +11,8 @@ IMPLEMENT_SERIAL(BitmapWipe, Wipe, VERSIONABLE_SCHEMA | 1)
 
 namespace {
 
-// A stored path is read only as a picture: a title file would go to the title library.
-BOOL LoadPicture(FileDib& picture, const CString& path) {
-    if (path.IsEmpty() || Dib::IsTitleFile(path))
-        return FALSE;
-    return picture.LoadFromFile(path);
-}
+// Any picture file the album lists, title files included (through the titler).
+BOOL LoadPicture(FileDib& picture, const CString& path) { return !path.IsEmpty() && picture.LoadFromFile(path); }
 
 }  // namespace
 

@@ -8,11 +8,9 @@ void SpiralWipe::Serialize(CArchive& ar) {
 }
 
 int SpiralWipe::CreateAlphaDib(DibSection& pattern) {
+    // The rings divide and are held to one; arms of none give rings without arms.
     if (m_nRings < 1)
         m_nRings = 1;
-    // Arms of none or fewer, only from a stored movie, are held to one like the rings.
-    if (m_nArms < 1)
-        m_nArms = 1;
     const int64_t rings = m_nRings, arms = m_nArms;
     ForEachPixel(pattern, [&](int, int, int dx, int dy) {
         const int64_t distance = Distance(dx, dy);

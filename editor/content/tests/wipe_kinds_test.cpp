@@ -173,8 +173,8 @@ TEST_F(WipeKindsTest, BlindsBandsStartAtTheirTopWhenInverted) {
 }
 
 TEST_F(WipeKindsTest, StoredCountsOfNoneAreHeldToOne) {
-    // Bands, rings and arms of none would divide by zero or draw nothing: they draw as one and the
-    // object keeps the one.
+    // Bands and rings of none would divide by zero or draw nothing: they draw as one and the
+    // object keeps the one. A spiral's arms of none are kept: rings without arms.
     RefPtr<HorizontalStreak> none(new HorizontalStreak(0, 0, 0, 0, 3));
     RefPtr<HorizontalStreak> one(new HorizontalStreak(0, 0, 0, 1, 3));
     EXPECT_EQ(Pixels(*Pattern(none)), Pixels(*Pattern(one)));
@@ -183,10 +183,18 @@ TEST_F(WipeKindsTest, StoredCountsOfNoneAreHeldToOne) {
     RefPtr<VerticalSnake> single(new VerticalSnake(0, 0, 0, 1, 3));
     EXPECT_EQ(Pixels(*Pattern(negative)), Pixels(*Pattern(single)));
     RefPtr<SpiralWipe> spiral(new SpiralWipe(0, 0, 0, 0, 0, 0));
-    RefPtr<SpiralWipe> spiralOne(new SpiralWipe(0, 0, 0, 0, 1, 1));
+    RefPtr<SpiralWipe> spiralOne(new SpiralWipe(0, 0, 0, 0, 1, 0));
     EXPECT_EQ(Pixels(*Pattern(spiral)), Pixels(*Pattern(spiralOne)));
     EXPECT_EQ(spiral->GetRings(), 1);
-    EXPECT_EQ(spiral->GetArms(), 1);
+    EXPECT_EQ(spiral->GetArms(), 0);
+    // Without arms nothing turns: the same distance either side of the centre changes together;
+    // one arm sweeps round from one side to the other.
+    RefPtr<SpiralWipe> armless(new SpiralWipe(0, 0, 0, 0, 3, 0)), oneArm(new SpiralWipe(0, 0, 0, 0, 3, 1));
+    RefPtr<Dib> rings = Pattern(armless), arm = Pattern(oneArm);
+    for (int d : {10, 35, 70}) {
+        EXPECT_EQ(At(*rings, WipeKindsW / 2 - d, 20), At(*rings, WipeKindsW / 2 + d, 20)) << d;
+        EXPECT_NE(At(*arm, WipeKindsW / 2 - d, 20), At(*arm, WipeKindsW / 2 + d, 20)) << d;
+    }
     // Huge values draw without overflowing.
     for (int bands : {INT32_MAX, INT32_MIN, 65536 * 3}) {
         RefPtr<HorizontalSnake> snake(new HorizontalSnake(0, 0, 0, bands, 3));

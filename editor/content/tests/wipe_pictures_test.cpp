@@ -1,12 +1,13 @@
-// Wipes taken from pictures: bitmap wipes from files (dark changes first) and from resources
-// (light changes first), found again in the extra-wipes folder after a move, with their display
-// names; shape wipes grown from "emf" resources and metafile files until they cover the frame.
+// Wipes taken from pictures: bitmap wipes from files (dark changes first), title files among them,
+// and from resources (light changes first), found again in the extra-wipes folder after a move,
+// with their display names; shape wipes grown from "emf" resources and metafile files until they cover the frame.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
 #include "content_kit.h"
+#include "titler_kit.h"
 #include "content/BitmapWipe.h"
 #include "content/PatternWipe.h"
 #include "model/DibSection.h"
@@ -99,6 +100,22 @@ TEST_F(WipePicturesTest, AMovedFileIsFoundAgainInTheExtraWipesFolder) {
     RefPtr<BitmapWipe> gone(BitmapWipe::BitmapWipeOfFile("D:\\Gone.bmp"));
     gone->GetPatternDib(W, H, 1.0);
     EXPECT_EQ(gone->GetPath(), "D:\\Gone.bmp");
+}
+
+// A title file that the transition album lists from the extra-wipes folder wipes as the titler
+// draws it: its dark ground first, its light text last.
+class TitleWipeTest : public titler_kit::TitlerTest {};
+
+TEST_F(TitleWipeTest, ATitleFileIsDrawnByTheTitler) {
+    const std::string record = titler_kit::StandInTitle("WIPE");
+    ASSERT_TRUE(titler->GetLibrary()->SetPrivateData(record.data(), static_cast<int>(record.size())));
+    const CString path = settings->GetQuillboxFolder() + "Letters.vtl";
+    ASSERT_TRUE(titler->SaveToFile(path));
+    RefPtr<BitmapWipe> title(BitmapWipe::BitmapWipeOfFile(path));
+    const std::vector<BYTE> p = Pixels(*title->GetPatternDib(W, H, 1.0));
+    EXPECT_EQ(Traces().find("BitmapWipe"), std::string::npos) << Traces();
+    EXPECT_EQ(p.front(), 255);
+    EXPECT_LT(*std::min_element(p.begin(), p.end()), 64);
 }
 
 TEST_F(WipePicturesTest, DisplayNames) {
