@@ -13,7 +13,6 @@
 #include <cstring>
 
 #include "audio/WaveFile.h"
-#include "media/AMovieFile.h"
 #include "media/VfwFile.h"
 #include "media/WaveFormat.h"
 #include "model/DibScale.h"
@@ -576,19 +575,6 @@ BOOL IsMpegFile(const CString& name) {
     return extension == ".mpg" || extension == ".mpv" || extension == ".m1v";
 }
 
-namespace {
-
-bool HasAviHeader(const CString& name) {
-    CFile file;
-    BYTE head[12] = {};
-    if (!file.Open(name, CFile::modeRead | CFile::shareDenyNone))
-        return false;
-    const UINT got = file.Read(head, sizeof head);
-    return got == sizeof head && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "AVI ", 4) == 0;
-}
-
-}  // namespace
-
 RefPtr<MediaFile> MediaFile::Create(const CString& name, UINT type, int index) {
     if (name.IsEmpty())
         return RefPtr<MediaFile>(new MediaFile(name, type, index));
@@ -603,17 +589,11 @@ RefPtr<MediaFile> MediaFile::Create(const CString& name, UINT type, int index) {
         if (file->IsOpen())
             return file;
     }
+    // Movies are AVI files, whatever their names: no other reader is tried.
     if (!avi) {
         RefPtr<MediaFile> file(new VfwFile(name, type, index));
         if (file->IsOpen())
             return file;
-        // Pictures of another kind of movie come through the media graph; an AVI file the AVI
-        // reader refused stays refused.
-        if (type == 0 && !HasAviHeader(name)) {
-            file = RefPtr<MediaFile>(new AMovieFile(name, type, index));
-            if (file->IsOpen())
-                return file;
-        }
     }
     LogMessage("MediaFile: can't open %s\n", static_cast<const char*>(name));
     return RefPtr<MediaFile>(new MediaFile(name, type, index));

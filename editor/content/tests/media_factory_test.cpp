@@ -11,7 +11,6 @@
 #include "kavlo/AviFixture.h"
 #include "kavlo/MidiFixture.h"
 #include "kavlo/WaveFixture.h"
-#include "media/AMovieFile.h"
 #include "media/VfwFile.h"
 #include "model/DibSection.h"
 #include "model/DibSectionDC.h"
@@ -41,8 +40,8 @@ protected:
 };
 
 // AVI names go to the AVI reader first; sound then tries a wave file; other names try the AVI
-// reader and, for pictures, the media graph's reader, unless the file is an AVI the AVI reader
-// refused. Each failure is traced, and the result is then an unopened base object.
+// reader, and no other: an MPEG or any other movie the AVI reader refuses is refused. Each failure
+// is traced, and the result is then an unopened base object.
 TEST_F(MediaFactory, KindsAreTriedInTheirTurn) {
     Write("movie.avi", Movie());
     Write("movie.mov", Movie());  // an AVI under another name
@@ -59,7 +58,7 @@ TEST_F(MediaFactory, KindsAreTriedInTheirTurn) {
         {"C:\\movie.mov", 0, RUNTIME_CLASS(VfwFile), ""},
         {"C:\\sound.avi", 1, RUNTIME_CLASS(WaveFile), "V"},
         {"C:\\sound.avi", 0, nullptr, "VB"},
-        {"C:\\song.mov", 0, nullptr, "VMB"},
+        {"C:\\song.mov", 0, nullptr, "VB"},
         {"C:\\song.mov", 1, nullptr, "WVB"},
         {"C:\\broken.mov", 0, nullptr, "VB"},
     };
