@@ -7,6 +7,7 @@
 #include "shell/Fonts.h"
 #include "shell/MessageLog.h"
 #include "shell/ScreenLayout.h"
+#include "shell/XDC.h"
 #include "shell/ZandorApp.h"
 #include "views/SelectionMap.h"
 #include "views/TextSnapshot.h"
@@ -377,13 +378,12 @@ void Textlist::PaintGrid() {
     CFont* oldFont = NULL;
     if (Fonts* fonts = GetFonts())
         oldFont = dc.SelectObject(fonts->GetNormalFont());
-    dc.SetTextColor(layout->GetTextlistColor1());
-    dc.SetBkMode(TRANSPARENT);
+    // Each title starts at its point, transparent over the header.
     for (int i = 0; i < 4; i++) {
         CString title;
         title.LoadString(ids[i]);
-        CSize size = dc.GetTextExtent(title);
-        dc.TextOut(area.left + points[i]->x, area.top + points[i]->y - size.cy / 2, title);
+        XDC::From(&dc)->DrawTextAt(title, CPoint(area.left + points[i]->x, area.top + points[i]->y),
+                                   layout->GetTextlistColor1(), XDC_TRANSPARENT, 8);
     }
     if (oldFont)
         dc.SelectObject(oldFont);

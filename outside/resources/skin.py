@@ -900,7 +900,8 @@ def skin(narrow):
         add("STORYBOARD_%s_WORM_BGD" % size, progress(ww, wh, HOT))
         add("STORYBOARD_%s_WORM_FGD" % size, progress(ww, wh, ORANGE))
 
-    header_h = 22
+    # Tall enough for the column titles, which start at y 11 of the header.
+    header_h = 26
     for name, w in (("LEFT", s(140, 200)), ("CENTER", 16), ("RIGHT", 1)):
         t = Picture(w, header_h)
         t.vgradient(0, 0, w, header_h, FACE, PANEL)

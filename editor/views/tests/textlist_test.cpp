@@ -192,12 +192,13 @@ TEST_F(TextlistWindowTest, HeaderTitlesAndWormPicturesComeFromTheResources) {
     ASSERT_TRUE(list->GetSafeHwnd());
     for (UINT id : {50687u, 50688u, 50689u, 50690u})
         EXPECT_FALSE(LoadResString(id).IsEmpty()) << id;
-    // Every title is written in the header colour beside its point.
+    // Every title is written in the header colour from its point down, nothing of it above.
     const RECT& area = *layout->GetTextlistStoryboardBigClipRect();
     for (const POINT* at : {layout->GetTextlistRect3(), layout->GetTextlistRect4(), layout->GetTextlistRect5(),
                             layout->GetTextlistRect6()}) {
-        CRect box(area.left + at->x, area.top + at->y - 8, area.left + at->x + 40, area.top + at->y + 8);
-        EXPECT_GT(Count(list->GetBackground(), box, layout->GetTextlistColor1()), 5) << at->x;
+        const int x = area.left + at->x, y = area.top + at->y;
+        EXPECT_GT(Count(list->GetBackground(), CRect(x, y, x + 40, y + 16), layout->GetTextlistColor1()), 5) << at->x;
+        EXPECT_EQ(Count(list->GetBackground(), CRect(x, y - 8, x + 40, y), layout->GetTextlistColor1()), 0) << at->x;
     }
     const RECT& worm = *layout->GetTextlistWormRect();
     EXPECT_EQ(list->GetWormImage().Width(), worm.right - worm.left);
