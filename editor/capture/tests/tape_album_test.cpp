@@ -205,6 +205,14 @@ TEST_F(TapeAlbumTest, ASceneFileThatCannotBeReadIsDetectedAgain) {
     EXPECT_EQ(settings->GetCapturedVideoFile(), "C:\\Video\\fresh.avi");
     ASSERT_FALSE(dialogs::RecordedDialogs().empty());
     EXPECT_EQ(dialogs::RecordedDialogs().back().caption, std::string(LoadResString(50344)));
+
+    // A file too short for the detector to report a cut (two frames) is one scene.
+    WriteScenes(Linux("Video/short.avi"), {2});
+    std::ofstream(Linux("Video/short.scn"));
+    LetProgressEnd();
+    EXPECT_EQ(album->OpenTape("C:\\Video\\short.avi"), 1);
+    EXPECT_EQ(AlbumScenes(), (Scenes{{0, 4}}));
+    EXPECT_EQ(FileScenes(), AlbumScenes());
 }
 
 // Cancelling the detection leaves the album empty and the setting empty, so the next start opens
