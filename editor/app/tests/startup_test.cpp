@@ -128,6 +128,22 @@ TEST_F(StartupTest, AFourBitDisplayEndsStartUpBeforeAnythingIsMade) {
     ExpectAutoPlayRestored();
 }
 
+// Started as an embedded server the editor registers its class factories and makes no frame; it
+// leaves AutoPlay alone until its exit, which puts the command back.
+TEST_F(StartupTest, AnEmbeddedStartLeavesAutoPlayToItsExit) {
+    LeaveAutoPlayAsACrashedRunDoes();
+    EXPECT_TRUE(Start("/Embedding"));
+    EXPECT_TRUE(app->IsStartingUp());
+    EXPECT_EQ(app->m_pMainWnd, nullptr);
+    EXPECT_EQ(Text(HKEY_LOCAL_MACHINE, kAutoCd, NULL), "");
+    EXPECT_EQ(Text(HKEY_LOCAL_MACHINE, kAutoCd, "save"), "cdplayer.exe /play");
+    Stop();
+    ExpectAutoPlayRestored();
+    // The switch took the user's control of the program away for the process; the next test's
+    // editor is the user's again.
+    AfxOleSetUserCtrl(TRUE);
+}
+
 // Each case starts once in its own process: a start-up runs once per program.
 struct InstallCase {
     const char* update;
