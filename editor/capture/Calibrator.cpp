@@ -104,6 +104,10 @@ BOOL Calibrator::StopAndRewind() {
     return TRUE;
 }
 
+BOOL Calibrator::WaitForRewind() {
+    return m_manualDeck || Wait(static_cast<DWORD>(m_repetitions) * 5000 + 10000);
+}
+
 void Calibrator::CountStep() {
     m_progressCount++;
     m_progress = m_progressMax ? static_cast<float>(m_progressCount) / m_progressMax : 0.0f;
@@ -147,8 +151,7 @@ int Calibrator::Measure() {
         if (!StopAndRewind() || !recorded)
             return 0;
         CountStep();
-        // The rewind of what was recorded.
-        if (!m_manualDeck && !Wait(static_cast<DWORD>(m_repetitions) * 5000 + 10000))
+        if (!WaitForRewind())
             return 0;
     }
     const BOOL played = Playback();
@@ -169,6 +172,13 @@ BOOL Calibrator::ShowColour(int level) {
 }
 
 BOOL Calibrator::Record() {
+    // The playback after the recording starts where the rewind leaves the tape, at its start, and
+    // looks for the first wipe by the time it has played: the recording starts there too. A tape
+    // left where it was last stopped would put the whole test that much later in the playback,
+    // past the playback's 16 seconds for a deck that pauses late. The rewind is given the time of
+    // the one after the recording.
+    if (!StopAndRewind() || !WaitForRewind())
+        return FALSE;
     m_pKestor->SetVideoSync(KR_LIVE);
     m_pKestor->SetVideoFormat(KR_INPUT_OFF);
     ShowColour(255);

@@ -84,6 +84,8 @@ protected:
     // Polls the clock until ms have passed; FALSE (status 3) when cancelled meanwhile.
     BOOL Wait(DWORD ms);
     BOOL StopAndRewind();
+    // The time a rewind of the test's own length takes (none for a deck the user rewinds).
+    BOOL WaitForRewind();
     void CountStep();
     BOOL Record();
     // Plays the recorded segments back with the box on the video input.

@@ -54,18 +54,36 @@ protected:
 };
 
 // The calibration reads the delays the tape maker counts from its commands: the record deck's
-// latencies and the frames its remote takes to send a code, on benches of other latencies and
-// send times and on both video standards. On the held clock the run is the same every time,
-// however busy the machine; one repetition shows the readings (the dialog's test runs three).
+// latencies and the frames its remote takes to send a code (1 to 15 bursts), on both video
+// standards. Each bench's blank tape stands where it was put in, after its leader, as the default
+// bench's does: the run rewinds it before recording. The playback finds the first wipe in its 16
+// seconds while twice the pause latency's excess over the record latency, with the send, is at
+// most W - 60 frames (W the 4-second wipe's frames); a deck beyond that fails with "no picture
+// change" and leaves no delays. On the held clock the run is the same every time, however busy
+// the machine; one repetition shows the readings (the dialog's test runs three).
 class CalibrationBenches : public CalibrationTest {};
 
 TEST_F(CalibrationBenches, TheCalibrationReadsTheDelaysTheTapeMakerCounts) {
     struct Case {
         int record, pause, bursts;
         bool pal;
+        int status;  // statusOk: read
     } cases[] = {
-        {45, 3, 3, false}, {20, 9, 3, false}, {60, 0, 1, false}, {30, 12, 5, false},
-        {10, 1, 2, false}, {45, 3, 3, true},  {30, 5, 5, true},
+        // NTSC: W = 120.
+        {45, 3, 3, false, Calibrator::statusOk},
+        {20, 9, 3, false, Calibrator::statusOk},
+        {60, 0, 1, false, Calibrator::statusOk},
+        {30, 12, 5, false, Calibrator::statusOk},
+        {10, 1, 2, false, Calibrator::statusOk},
+        {0, 15, 15, false, Calibrator::statusOk},   // the pause's latest excess, at the most bursts
+        {1000, 1000, 15, false, Calibrator::statusNoPictureChange},
+        // PAL: W = 100.
+        {45, 3, 3, true, Calibrator::statusOk},
+        {30, 5, 5, true, Calibrator::statusOk},
+        {20, 9, 3, true, Calibrator::statusOk},
+        {0, 19, 1, true, Calibrator::statusOk},     // the pause's latest excess, at the fewest bursts
+        {0, 7, 15, true, Calibrator::statusOk},     // and at the most
+        {0, 20, 1, true, Calibrator::statusNoPictureChange},  // the first wipe after the 16 seconds
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.record << "/" << c.pause << ", " << c.bursts << " bursts"
@@ -89,10 +107,23 @@ TEST_F(CalibrationBenches, TheCalibrationReadsTheDelaysTheTapeMakerCounts) {
         hardware.ApplyIrRecordSettings();
         const int send = TapeMaker::MsToFrames(c.bursts * deckwire::kBurstMs);
         calibration.m_repetitions = 1;
-        EXPECT_EQ(calibration.Run(), 1) << calibration.m_status;
-        EXPECT_EQ(calibration.m_status, Calibrator::statusOk);
-        EXPECT_EQ(calibration.m_recordResult, c.record + send);
-        EXPECT_EQ(calibration.m_pauseResult, c.pause + send);
+        const int ok = calibration.Run();
+        EXPECT_EQ(calibration.m_status, c.status);
+        if (c.status == Calibrator::statusOk) {
+            EXPECT_EQ(ok, 1);
+            EXPECT_EQ(calibration.m_recordResult, c.record + send);
+            EXPECT_EQ(calibration.m_pauseResult, c.pause + send);
+        } else {
+            EXPECT_EQ(ok, 0);
+            EXPECT_EQ(calibration.m_recordResult, 0);
+            EXPECT_EQ(calibration.m_pauseResult, 0);
+        }
+        // The recording goes with its bench.
+        hardware.DisconnectDecks();
+        cable->Flush();
+        auto guard = cable->Lock();
+        if (std::shared_ptr<devices::Tape> recorded = cable->FindTape(tape))
+            recorded->Erase();
     }
 }
 
