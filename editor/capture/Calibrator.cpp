@@ -76,6 +76,16 @@ int Calibrator::RecordFromLine(int line, int lines, int wipeLength) {
     return RoundedAverage((2 * (lines - line) - 5) * wipeLength, 2 * lines) - 34;
 }
 
+// The latest delays the wipes show. The readings hold while the edge has its whole softness, which
+// the library narrows over the last twentieth of a wipe: past that the edge lies nearer its window
+// and the reading is a frame off, and a record sample taken after the wipe up had gone gives one
+// reading whatever the delay. The pause is read off wipe frame pause + 59 (the last the deck
+// wrote), the record off wipe frame record + 34 (the sample): a deck later than these cannot be
+// measured, and its readings are not taken.
+int Calibrator::LastPauseSeen(int wipeLength) { return wipeLength * 95 / 100 - 59; }
+
+int Calibrator::LastRecordSeen(int wipeLength) { return wipeLength * 95 / 100 - 34; }
+
 BOOL Calibrator::Wait(DWORD ms) {
     const DWORD start = ::timeGetTime();
     while (::timeGetTime() - start < ms) {
@@ -276,7 +286,7 @@ BOOL Calibrator::Playback(KR_VIDEO_FORMAT input) {
         const int pause = PauseFromLine(line, lines, m_wipeLength);
         LogMessage("pause = %d, line = %d\n", pause, line);
         pauseSum += pause;
-        if (pause > -60 && pause <= m_wipeLength - 60 &&
+        if (pause > -60 && pause <= LastPauseSeen(m_wipeLength) &&
             (!havePause || (std::abs(pause - pauseMin) <= 15 && std::abs(pause - pauseMax) <= 15))) {
             pauseMin = havePause ? std::min(pauseMin, pause) : pause;
             pauseMax = havePause ? std::max(pauseMax, pause) : pause;
@@ -299,7 +309,7 @@ BOOL Calibrator::Playback(KR_VIDEO_FORMAT input) {
         const int record = RecordFromLine(line, lines, m_wipeLength);
         LogMessage("record = %d, line = %d\n", record, line);
         recordSum += record;
-        if (record >= 0 && record <= m_wipeLength &&
+        if (record >= 0 && record <= LastRecordSeen(m_wipeLength) &&
             (!haveRecord || (std::abs(record - recordMin) <= 30 && std::abs(record - recordMax) <= 30))) {
             recordMin = haveRecord ? std::min(recordMin, record) : record;
             recordMax = haveRecord ? std::max(recordMax, record) : record;

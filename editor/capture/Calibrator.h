@@ -62,6 +62,9 @@ public:
     // the sample taken 30 field pulses after the cut into the wipe up (its first frame written).
     static int PauseFromLine(int line, int lines, int wipeLength);
     static int RecordFromLine(int line, int lines, int wipeLength);
+    // The largest readings the wipes of a length can give truly; a larger one is not taken.
+    static int LastPauseSeen(int wipeLength);
+    static int LastRecordSeen(int wipeLength);
 
     KestorPlus* m_pKestor = NULL;
     DeckManager* m_pDeckManager = NULL;

@@ -56,11 +56,13 @@ protected:
 // The calibration reads the delays the tape maker counts from its commands: the record deck's
 // latencies and the frames its remote takes to send a code (1 to 15 bursts), on both video
 // standards. Each bench's blank tape stands where it was put in, after its leader, as the default
-// bench's does: the run rewinds it before recording. The playback finds the first wipe in its 16
-// seconds while twice the pause latency's excess over the record latency, with the send, is at
-// most W - 60 frames (W the 4-second wipe's frames); a deck beyond that fails with "no picture
-// change" and leaves no delays. On the held clock the run is the same every time, however busy
-// the machine; one repetition shows the readings (the dialog's test runs three).
+// bench's does: the run rewinds it before recording. The 4-second wipes (W frames) show a record
+// delay up to 0.95 W - 34 frames and a pause delay up to 0.95 W - 59, and the playback finds the
+// first wipe in its 16 seconds while twice the pause latency's excess over the record latency,
+// with the send, is at most W - 60 frames; a deck the settings accept beyond these fails with the
+// status the measurement ends with and leaves no delays. On the held clock the run is the same
+// every time, however busy the machine; one repetition shows the readings (the dialog's test runs
+// three).
 class CalibrationBenches : public CalibrationTest {};
 
 TEST_F(CalibrationBenches, TheCalibrationReadsTheDelaysTheTapeMakerCounts) {
@@ -75,14 +77,19 @@ TEST_F(CalibrationBenches, TheCalibrationReadsTheDelaysTheTapeMakerCounts) {
         {60, 0, 1, false, Calibrator::statusOk},
         {30, 12, 5, false, Calibrator::statusOk},
         {10, 1, 2, false, Calibrator::statusOk},
+        {74, 49, 3, false, Calibrator::statusOk},   // the latest record (80) and pause (55) delays
         {0, 15, 15, false, Calibrator::statusOk},   // the pause's latest excess, at the most bursts
+        {76, 0, 3, false, Calibrator::statusInconsistent},  // record 82: its sample read 81
+        {40, 52, 3, false, Calibrator::statusInconsistent},  // pause 58: its frame read 59
         {1000, 1000, 15, false, Calibrator::statusNoPictureChange},
         // PAL: W = 100.
         {45, 3, 3, true, Calibrator::statusOk},
         {30, 5, 5, true, Calibrator::statusOk},
         {20, 9, 3, true, Calibrator::statusOk},
+        {56, 31, 3, true, Calibrator::statusOk},    // the latest record (61) and pause (36) delays
         {0, 19, 1, true, Calibrator::statusOk},     // the pause's latest excess, at the fewest bursts
         {0, 7, 15, true, Calibrator::statusOk},     // and at the most
+        {58, 0, 3, true, Calibrator::statusInconsistent},  // record 63: its sample read 62
         {0, 20, 1, true, Calibrator::statusNoPictureChange},  // the first wipe after the 16 seconds
     };
     for (const Case& c : cases) {
