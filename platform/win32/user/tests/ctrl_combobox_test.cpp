@@ -303,6 +303,34 @@ TEST_F(ComboBoxTest, TheBoxIsAsHighAsItsFieldAndDropsToItsCreatedHeight) {
     EXPECT_EQ(lr.bottom - lr.top, 2 * item + 2);
 }
 
+TEST_F(ComboBoxTest, ADropDownBoxResizedTallerKeepsItsFieldAndDropsToTheNewHeight) {
+    HWND c = Combo(CBS_DROPDOWN, 100);
+    RECT before;
+    GetWindowRect(c, &before);
+    int field = before.bottom - before.top;
+    // A toolbar places its box with the dropped list's height, as the platform takes it.
+    SetWindowPos(c, nullptr, 20, 30, 140, 250, SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT w;
+    GetWindowRect(c, &w);
+    EXPECT_EQ(w.bottom - w.top, field);
+    EXPECT_EQ(w.right - w.left, 140);
+    RECT dropped;
+    SendMessageA(c, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped));
+    EXPECT_EQ(dropped.bottom, w.top + 250);
+    SendMessageA(c, CB_SHOWDROPDOWN, TRUE, 0);
+    HWND list = DroppedList();
+    ASSERT_NE(list, nullptr);
+    RECT lr;
+    GetWindowRect(list, &lr);
+    EXPECT_EQ(lr.top, w.bottom);
+    SendMessageA(c, CB_SHOWDROPDOWN, FALSE, 0);
+    // A simple box has no dropped list: it takes the height it is given.
+    HWND simple = Child("COMBOBOX", "", CBS_SIMPLE, 200, 10, 100, 80, 303);
+    SetWindowPos(simple, nullptr, 0, 0, 100, 120, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+    GetWindowRect(simple, &w);
+    EXPECT_EQ(w.bottom - w.top, 120);
+}
+
 TEST_F(ComboBoxTest, AScrollBarStyleGoesToTheListNotTheBox) {
     for (DWORD kind : {DWORD(CBS_DROPDOWNLIST), DWORD(CBS_SIMPLE)}) {
         HWND c = Combo(kind | WS_VSCROLL, 150, 320 + kind);

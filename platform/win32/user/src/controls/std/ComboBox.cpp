@@ -348,6 +348,19 @@ void FitHeight(HWND hwnd, Combo& c) {
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// A drop-down box sized taller than its field takes the new height as its dropped list's and
+// stays as high as its field, as a box created at that height does.
+void TakeDroppedHeight(HWND hwnd, Combo& c) {
+    if (!DropsDown(c))
+        return;
+    RECT w;
+    GetWindowRect(hwnd, &w);
+    if (w.bottom - w.top <= c.fieldHeight)
+        return;
+    c.droppedHeight = w.bottom - w.top;
+    FitHeight(hwnd, c);
+}
+
 bool ComboCreate(HWND hwnd, const Ptr& c, const CREATESTRUCTA& cs) {
     DWORD style = static_cast<DWORD>(cs.style);
     c->kind = style & 3;
@@ -509,7 +522,10 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             DestroyWindow(c->list);
         DetachState<Combo>(hwnd);
         return DefWindowProcA(hwnd, msg, wParam, lParam);
-    case WM_SIZE: Layout(hwnd, *c); return 0;
+    case WM_SIZE:
+        TakeDroppedHeight(hwnd, *c);
+        Layout(hwnd, *c);
+        return 0;
     case WM_GETDLGCODE: {
         LRESULT code = DLGC_WANTARROWS | DLGC_WANTCHARS;
         auto* m = reinterpret_cast<const MSG*>(lParam);
