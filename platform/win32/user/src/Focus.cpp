@@ -241,6 +241,12 @@ HWND WINAPI SetFocus(HWND hwnd) {
             }
             if (w->isDesktop)
                 return nullptr;
+            // A disabled window, or one inside a disabled window (a frame under a modal dialog),
+            // takes no focus: the dialog keeps the keys.
+            if (hwnd != old)
+                for (const Wnd* p = w; p && !p->isDesktop; p = p->parent)
+                    if (p->style & WS_DISABLED)
+                        return nullptr;
             HWND top = TopLevelOf(w)->handle;
             if (Input().active != top) {
                 lock.unlock();

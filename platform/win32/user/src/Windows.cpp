@@ -563,6 +563,16 @@ BOOL WINAPI EnableWindow(HWND hwnd, BOOL enable) {
     }
     if (enable) {
         Send(hwnd, WM_ENABLE, TRUE, 0);
+        // The active window took no keys while it was disabled (its modal dialog had them): it
+        // takes them now.
+        bool takeFocus;
+        {
+            Guard lock(Lock());
+            Wnd* w = Find(hwnd);
+            takeFocus = w && !w->IsChild() && Input().active == hwnd && !Find(Input().focus);
+        }
+        if (takeFocus)
+            SetFocus(hwnd);
         return TRUE;
     }
     if (wasDisabled)

@@ -418,6 +418,14 @@ TEST_F(FocusTest, FocusMovesWithMessagesInOrder) {
     SetFocus(a);
     EnableWindow(a, FALSE);
     EXPECT_EQ(GetFocus(), nullptr);
+    // A disabled window takes no focus, nor does a window inside a disabled one.
+    EXPECT_EQ(SetFocus(a), nullptr);
+    EXPECT_EQ(GetFocus(), nullptr);
+    EnableWindow(a, TRUE);
+    EnableWindow(p, FALSE);
+    EXPECT_EQ(SetFocus(a), nullptr);
+    EXPECT_EQ(GetFocus(), nullptr);
+    EnableWindow(p, TRUE);
     SetFocus(a);
     DestroyWindow(a);
     EXPECT_EQ(GetFocus(), p);

@@ -770,4 +770,53 @@ TEST_F(DialogsOnScreen, TheFontToolbarsLookEditorButtonEditsTheStylesLook) {
     EXPECT_FALSE(faceHidden());
 }
 
+// A colour picked in the look editor leaves the keys with the editor: the colour button hands
+// the focus back to the title only when no dialog holds the frame, so Enter then presses the
+// editor's OK and types nothing into the title behind it.
+TEST_F(DialogsOnScreen, AColourPickedInTheLookEditorLeavesItTheKeys) {
+    ASSERT_EQ(Run("field"), "");
+    ASSERT_EQ(Run("type \"Hello\""), "");
+    ASSERT_EQ(Run("select what=field"), "");
+    doc->UpdateViewsNow();
+    Pump();
+    bool keysInEditor = false;
+    dialogs::ScriptedAnswer editor;
+    editor.kind = dialogs::DialogKind::Dialog;
+    editor.action = [&](HWND sheet) {
+        auto* look = dynamic_cast<LOOKEDIT_PROP_SHEET*>(CWnd::FromHandlePermanent(sheet));
+        ASSERT_TRUE(look);
+        dialogs::ScriptedAnswer colour;
+        colour.kind = dialogs::DialogKind::ColorDialog;
+        colour.setColor = true;
+        colour.color = RGB(255, 255, 0);
+        dialogs::PushAnswer(colour);
+        // The face's colour button, clicked.
+        RECT r;
+        ::GetWindowRect(::GetDlgItem(look->m_facePage.m_hWnd, 1060), &r);
+        const POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        plat::user::InjectMouseMove(at.x, at.y);
+        plat::user::InjectClick(at.x, at.y, 0);
+        plat::user::PumpUntilIdle();
+        const HWND focus = ::GetFocus();
+        keysInEditor = ::GetActiveWindow() == sheet && focus && (focus == sheet || ::IsChild(sheet, focus));
+        // Enter, left for the editor's own loop.
+        plat::user::InjectKeyPress(VK_RETURN);
+    };
+    editor.button = 0;
+    dialogs::PushAnswer(editor);
+    // Should Enter not reach the editor, it is cancelled.
+    dialogs::PushButton(dialogs::DialogKind::Dialog, IDCANCEL);
+    Command(CMD_LOOK_EDITOR);
+    EXPECT_TRUE(keysInEditor);
+    EXPECT_EQ(dialogs::PendingAnswers(), 1u) << "Enter did not end the look editor";
+    dialogs::ClearAnswers();
+    EXPECT_EQ(Text(), "Hello");
+    // The editor's OK gave the selected letters the yellow face.
+    LETTER* first = doc->GetCurrentField(0)->GetFirstLetter(FALSE);
+    ASSERT_TRUE(first && first->GetLook());
+    DETAIL* face = first->GetLook()->FindDetail(ktag("face"));
+    ASSERT_TRUE(face);
+    EXPECT_EQ(Rgb(dynamic_cast<KCOLOR*>(face->GetShader())), 0xFFFF00u);
+}
+
 }  // namespace

@@ -802,7 +802,10 @@ BOOL WINAPI EndDialog(HWND dialog, INT_PTR result) {
             if (popup && popup != dialog)
                 heir = popup;
         }
-        SetActiveWindow(heir);
+        // An owner still disabled takes no keys: whoever disabled it activates it again once it
+        // is enabled (the framework's modal run does).
+        if (IsWindowEnabled(heir))
+            SetActiveWindow(heir);
     }
     PostMessageA(dialog, WM_NULL, 0, 0);  // wakes the modal loop
     return TRUE;

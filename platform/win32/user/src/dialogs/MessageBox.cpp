@@ -299,10 +299,13 @@ int ShowBox(const MSGBOXPARAMSA& params) {
     MessageBeep(box.type & MB_ICONMASK);
     if (box.type & MB_SETFOREGROUND)
         SetForegroundWindow(hwnd);
-    INT_PTR result = RunModal(hwnd, DialogKind::MessageBox, true);
+    // The windows are enabled again before the box goes, so that the activation passes to them.
+    INT_PTR result = RunModal(hwnd, DialogKind::MessageBox, disabled.empty());
     for (HWND h : disabled)
         if (IsWindow(h))
             EnableWindow(h, TRUE);
+    if (IsWindow(hwnd))
+        DestroyWindow(hwnd);
     int id = result > 0 ? static_cast<int>(result) : 0;
     plat::user::RecordMessageBox({box.owner, box.text, box.caption, box.type, id});
     return id;
