@@ -46,7 +46,10 @@ void Reorder(Wnd* w, HWND after, bool ownerOrder) {
                 group.push_back(k);
     }
     group.push_back(self);
-    if (ownerOrder && after != HWND_BOTTOM)
+    // A topmost window (a menu, a tip, a dropped list) leaves its owners where they are: they do
+    // not become topmost, nor rise above the topmost windows already shown (the menu that opened
+    // a submenu).
+    if (ownerOrder && after != HWND_BOTTOM && !Topmost(w))
         for (Wnd* o = Find(w->owner); o && o->parent == w->parent; o = Find(o->owner))
             if (IndexOf(kids, o) < kids.size())
                 group.push_back(kids[IndexOf(kids, o)]);

@@ -544,4 +544,55 @@ TEST_F(MenuTrackTest, ASecondPopupWhileOneRunsIsRefused) {
     EXPECT_FALSE(TrackPopupMenu(file_, 0, 0, 0, 0, reinterpret_cast<HWND>(0x99), nullptr));
 }
 
+// A command chosen in a submenu: both menus go and what they covered is painted again. Opening
+// the submenu neither makes its owner topmost nor lifts it over the menu that opened it.
+TEST_F(MenuTrackTest, ASubmenuChoiceLeavesNothingOfEitherMenuOnTheScreen) {
+    HMENU rows = CreatePopupMenu();
+    AppendMenuA(rows, MF_STRING, 301, "&Left");
+    AppendMenuA(rows, MF_STRING, 302, "&Center");
+    AppendMenuA(file_, MF_POPUP, reinterpret_cast<UINT_PTR>(rows), "&Rows");
+    const COLORREF green = RGB(0, 128, 0);
+    auto logging = rec_.handler;
+    rec_.handler = [logging, green](HWND h, UINT m, WPARAM w, LPARAM l, bool* handled) -> LRESULT {
+        logging(h, m, w, l, handled);
+        if (m != WM_PAINT)
+            return 0;
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        HBRUSH brush = CreateSolidBrush(green);
+        FillRect(dc, &ps.rcPaint, brush);
+        DeleteObject(brush);
+        EndPaint(h, &ps);
+        *handled = true;
+        return 0;
+    };
+    HWND frame = Frame();
+    RECT file;
+    GetMenuItemRect(frame, bar_, 0, &file);
+    RECT menu{};
+    bool frameTopmost = true;
+    Script({[&] {
+        GetWindowRect(FindWindowA("#32768", nullptr), &menu);
+        Press('R', 'r');
+    },
+            [&] {
+                frameTopmost = (GetWindowLongA(frame, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+                Press('C', 'c');
+            }});
+    MenuTrackClick(file);
+    plat::user::PumpUntilIdle();
+    EXPECT_EQ(Commands(), (std::vector<UINT>{302}));
+    EXPECT_FALSE(frameTopmost);
+    RECT client;
+    GetClientRect(frame, &client);
+    MapWindowPoints(frame, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    RECT under;
+    ASSERT_TRUE(IntersectRect(&under, &menu, &client));
+    int stale = 0;
+    for (int y = under.top; y < under.bottom; ++y)
+        for (int x = under.left; x < under.right; ++x)
+            stale += Pixel(x, y) != green;
+    EXPECT_EQ(stale, 0);
+}
+
 }  // namespace

@@ -931,4 +931,34 @@ TEST_F(NewUser, RampPresetLettersOfEveryNewTitleShowTheirFace) {
     }
 }
 
+// Text > Justify Rows > Center, chosen with the menus' keys: the rows are centred and nothing of
+// the Text menu stays on the screen over the bars and the title.
+TEST_F(NewUser, AJustificationFromTheTextMenuLeavesNoMenuBehind) {
+    Type("Row");
+    Idle();
+    HMENU bar = ::GetMenu(Frame()->GetSafeHwnd());
+    CRect text;
+    ASSERT_TRUE(::GetMenuItemRect(Frame()->GetSafeHwnd(), bar, 3, &text));
+    CRect menu;
+    bool opened = false;
+    plat::user::SetModalIdleHook([&](plat::user::ModalKind kind, HWND) {
+        if (kind != plat::user::ModalKind::Menu || opened)
+            return;
+        opened = true;
+        ::GetWindowRect(::FindWindowA("#32768", nullptr), &menu);
+        plat::user::InjectText("rc");  // Justify Rows, Center
+    });
+    g_recorded.clear();
+    Click(text.CenterPoint());
+    plat::user::SetModalIdleHook(nullptr);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(Recorded("justify center"), 1);
+    Idle();
+    const std::vector<COLORREF> shown = ScreenPixels(menu);
+    Frame()->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Idle();
+    EXPECT_EQ(Differing(shown, ScreenPixels(menu)), 0);
+    Shot("titler_text_menu_gone");
+}
+
 }  // namespace
