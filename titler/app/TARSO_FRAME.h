@@ -150,12 +150,15 @@ protected:
     afx_msg void OnBrowseLooks();
     afx_msg void OnLookEditor();
     // The macro menu (TarsoFrameMacros.cpp): the macro editor's text run, a macro file opened
-    // into an editor or run, and a K command line typed in a box.
+    // into an editor or run, a K command line typed in a box, and the recorder switched.
     afx_msg void OnRunMacro();
     afx_msg void OnUpdateRunMacro(CCmdUI* cmd);
     afx_msg void OnOpenMacro();
     afx_msg void OnRunMacroFile();
     afx_msg void OnCommandLine();
+    // Record Macro: the macro recorder on or off, the item ticked while it records.
+    afx_msg void OnRecordMacro();
+    afx_msg void OnUpdateRecordMacro(CCmdUI* cmd);
     // The cursor, nudge-step and mode panes sized to their longest texts; the message pane takes
     // what they leave.
     void SizeStatusPanes();

@@ -1,6 +1,7 @@
 // TARSO_FRAME: the Macro menu. The macro editor's text is run as a K program, a macro file is
 // opened into the editor or run by name, and a K command line typed into a box is run as the user
-// would type it. What the K text does reaches undo and the recorder the usual way.
+// would type it. What the K text does reaches undo and the recorder the usual way; Record Macro
+// switches the recorder.
 #include <afxdlgs.h>
 
 #include <algorithm>
@@ -117,6 +118,11 @@ void TARSO_FRAME::OnCommandLine() {
     GetDocManager()->ActivateDoc(-2, 1);
     RunReported([&] { run_command_line(last); });
 }
+
+// The recorder writes into the macro editor, which the recorder makes when none is open.
+void TARSO_FRAME::OnRecordMacro() { g_macroRecording = macro_recorder_on() ? 0 : 1; }
+
+void TARSO_FRAME::OnUpdateRecordMacro(CCmdUI* cmd) { cmd->SetCheck(macro_recorder_on() ? 1 : 0); }
 
 void TARSO_FRAME::SizeStatusPanes() {
     CClientDC dc(&m_statusBar);

@@ -961,4 +961,52 @@ TEST_F(NewUser, AJustificationFromTheTextMenuLeavesNoMenuBehind) {
     Shot("titler_text_menu_gone");
 }
 
+// Macro > Record Macro switches the recorder: ticked while it records, the letters typed then
+// are written into the macro editor as commands; chosen again, it stops.
+TEST_F(NewUser, RecordMacroFromTheMacroMenuWritesTheCommandsTyped) {
+    set_macro_recorder(FALSE, nullptr);  // as a user starts: the recorder off, writing to the editor
+    // Opens the Macro menu, notes whether Record Macro is ticked and chooses it.
+    auto record = [&] {
+        HMENU bar = ::GetMenu(Frame()->GetSafeHwnd());
+        int item = -1;
+        for (int i = 0; i < ::GetMenuItemCount(bar) && item < 0; i++)
+            if (HMENU popup = ::GetSubMenu(bar, i); popup && ::GetMenuState(popup, 34155, MF_BYCOMMAND) != ~0u)
+                item = i;
+        CRect macroItem;
+        EXPECT_TRUE(::GetMenuItemRect(Frame()->GetSafeHwnd(), bar, item, &macroItem));
+        bool ticked = false, shown = false;
+        plat::user::SetModalIdleHook([&](plat::user::ModalKind kind, HWND) {
+            if (kind != plat::user::ModalKind::Menu || shown)
+                return;
+            shown = true;
+            ticked = (::GetMenuState(::GetSubMenu(bar, item), 34155, MF_BYCOMMAND) & MF_CHECKED) != 0;
+            plat::user::InjectText("e");
+        });
+        Click(macroItem.CenterPoint());
+        plat::user::SetModalIdleHook(nullptr);
+        plat::Clock::Advance(GetDoubleClickTime() + 1);  // the next click is a click of its own
+        EXPECT_TRUE(shown) << "no Macro menu";
+        return ticked;
+    };
+    auto written = [] {
+        CString text;
+        if (KEDIT_DOC* macro = get_macro_doc(0))
+            macro->GetText(text);
+        return std::string(static_cast<LPCSTR>(text));
+    };
+    Type("a");
+    EXPECT_EQ(written(), "");
+    EXPECT_FALSE(record());
+    EXPECT_TRUE(macro_recorder_on());
+    Type("bc");
+    const std::string recorded = written();
+    EXPECT_NE(recorded.find("letter b"), std::string::npos) << recorded;
+    EXPECT_NE(recorded.find("letter c"), std::string::npos) << recorded;
+    EXPECT_EQ(recorded.find("letter a"), std::string::npos) << recorded;
+    EXPECT_TRUE(record()) << "Record Macro is not ticked while recording";
+    EXPECT_FALSE(macro_recorder_on());
+    Type("d");
+    EXPECT_EQ(written(), recorded);
+}
+
 }  // namespace
