@@ -429,6 +429,10 @@ int SceneMaker::Start() {
 
 int SceneMaker::Run() {
     const Timecode now = GetPosition(NULL);
+    // Played since Start: a deck that reports stop has run to its tape's end. The frames the
+    // segment still waits for are not on the tape, and the position never gets to them.
+    if (SourceTapeEnded())
+        return EndWithTheSourceTape(now);
     if (m_loadStillInRun && m_recordingStarted && !m_pMaker->IsEffectHeld() && !m_pMaker->IsOverlayWaiting()) {
         m_loadStillInRun = FALSE;
         ClipMaker* out = m_pMaker->GetPrimaryOut();
@@ -445,6 +449,27 @@ int SceneMaker::Run() {
             m_pMaker->GetKestor()->GrabPicon(1);
     }
     return PrimaryMaker::Run();
+}
+
+BOOL SceneMaker::SourceTapeEnded() const {
+    // An infrared source deck tells no state of its own.
+    Settings* settings = GetSettings();
+    if (settings && settings->GetSourceDeckType() == Deck::typeIrSource)
+        return FALSE;
+    return m_pMaker->GetLastSourceState() == 1;
+}
+
+int SceneMaker::EndWithTheSourceTape(Timecode now) {
+    if (!m_liveAgain) {
+        Trace("SceneMaker::Run: the source tape ended at %s; the segment ends there", (LPCTSTR)now.FormatShort());
+        if (m_recordingStarted && !m_paused)
+            m_pMaker->PauseRecording();
+        m_recordingStarted = m_paused = TRUE;
+        m_grabPending = FALSE;
+        m_pMaker->SetVideoSync(0);
+        m_liveAgain = TRUE;
+    }
+    return 0;
 }
 
 void SceneMaker::HoldPosition(BOOL hold, int) {

@@ -121,6 +121,11 @@ private:
     void LoadNextGraphic();
     // When the in-transition and the overlay let the box's buffers go.
     Timecode BuffersFreeAt() const;
+    // Whether the source deck has stopped by itself, at its tape's end.
+    BOOL SourceTapeEnded() const;
+    // The rest of the segment is not on the source tape: the recording pauses where the tape
+    // ended (it does not begin when it has not yet) and the segment is done.
+    int EndWithTheSourceTape(Timecode now);
 
     BOOL m_loadStillInRun = FALSE, m_loadStillAtStart = FALSE;
 };

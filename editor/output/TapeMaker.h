@@ -137,6 +137,8 @@ public:
     Kestor* GetKestor();
     Timecode GetSourcePosition(Timecode* position);
     int GetSourceState();
+    // The state of the source deck's latest reading, without a new one.
+    int GetLastSourceState() const { return m_lastSourceState.load(); }
     // Keeps what a reading of the source deck's status told: its position, its state, and when a
     // playing deck began its latest frame.
     void NoteSourceFrame(int position, int state);

@@ -592,6 +592,39 @@ TEST_F(RunControl, ATapeThatStopsMovingEndsTheRunWithAMessage) {
     EXPECT_EQ(plat::dialogs::RecordedDialogs().size(), asked + 2);
 }
 
+// A tape captured to its end gives a last scene that ends on the tape's last frame (1619 of the
+// sample tape), and the frames the capture took from the stopped deck after it, which are not on
+// the tape at all. The source deck stops at the tape's end: the run makes what the tape has and
+// completes, without waiting for frames that never come or blaming the deck.
+TEST_F(RunControl, ScenesToAndPastTheTapesEndCompleteTheRun) {
+    TapeMaker::SetPollTimeout(5000);
+    struct Case {
+        const char* what;
+        int pastTheEnd;  // frames of a scene after the tape's end
+    } cases[] = {{"the last scene ends with the tape", 0}, {"a scene past the tape's end follows", 60}};
+    for (const Case& c : cases) {
+        if (std::shared_ptr<devices::Tape> blank = cable->FindTape("blank"))
+            blank->Erase();
+        // The sample tape put in afresh, at its start.
+        cable->SetDeck(0, cable->GetOptions().decks[0]);
+        RefPtr<ClipList> movie(new ClipList);
+        RefPtr<SourceTape> tape = Tape("a");
+        AddScene(*movie, tape, 0, 1500, 120);
+        if (c.pastTheEnd)
+            AddScene(*movie, tape, 120, 1620, c.pastTheEnd);
+        movie->LinkClips();
+        StepMaker maker;
+        const size_t asked = plat::dialogs::RecordedDialogs().size();
+        Run(maker, movie);
+        EXPECT_TRUE(maker.IsCompleted()) << c.what << "\n" << log_kit::TracesAfterHeader("C:\\deck.log");
+        EXPECT_FALSE(maker.Has("TapeMaker::RunSegment(): the tape stopped moving")) << c.what;
+        // Only the question for the tape.
+        EXPECT_EQ(plat::dialogs::RecordedDialogs().size(), asked + 1) << c.what;
+        EXPECT_NEAR(FramesOf(1500, 1620), 120, 4) << c.what << "\n" << TapeMakerDescribe(Recorded());
+        EXPECT_FALSE(maker.IsRecording()) << c.what;
+    }
+}
+
 TEST_F(RunControl, WithoutTheInitialRecordPauseItIsOnlyArmed) {
     settings->SetSendInitialRecPause(FALSE);
     settings->SetSendFinalStop(FALSE);
