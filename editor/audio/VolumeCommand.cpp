@@ -7,6 +7,7 @@
 #include "model/Movie.h"
 #include "model/RefPtr.h"
 #include "views/Timeline.h"
+#include "views/Toolbox.h"
 #include "views/Track.h"
 
 IMPLEMENT_SERIAL(VolumeCommand, ClipListCommand, VERSIONABLE_SCHEMA | 1)
@@ -59,6 +60,12 @@ void VolumeCommand::UndoTail(CArchive& ar, VolumeList* restored) {
 }
 
 void VolumeCommand::Undo(CArchive& ar) { UndoTail(ar, NULL); }
+
+void VolumeCommand::Redo(CArchive& ar) {
+    Do(ar);
+    if (Toolbox* toolbox = GetToolbox(0))
+        toolbox->RefreshCurrentTool();
+}
 
 // Only edits of the same track fold into one step. A merged step keeps the newest command with the
 // oldest undo data: across tracks its undo would spread one track's stored envelope over the other

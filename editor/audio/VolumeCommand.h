@@ -20,6 +20,9 @@ public:
     // Only edits of one track fold into one undo step: the step restores that track.
     BOOL CanMergeWith(Command* older) override;
     void Undo(CArchive& ar) override;
+    // Done again, then the open tool shows the envelope where the player stands, as undo leaves
+    // it (the volume tool refreshes after its own edits, not after one from the menu or the keys).
+    void Redo(CArchive& ar) override;
     BOOL StopsPlayer() override { return FALSE; }
 
     // The envelope of the command's track, as the timeline's track keeps it.

@@ -101,6 +101,31 @@ TEST_F(VolumeToolTest, ReversingTheSliderCommitsTheFirstRampAsItsOwnStep) {
     EXPECT_EQ(EffectPoints(), (Points{{10, 500}, {13, 700}}));
 }
 
+// Undo and redo from the menu or the keys bring an envelope back: the panel's sliders show its
+// level where the player stands, as after the panel's own edits.
+TEST_F(VolumeToolTest, UndoAndRedoLeaveTheSlidersOnTheEnvelopeTheyBringBack) {
+    Toolbox* toolbox = view->GetToolbox(0);
+    toolbox->SelectTool(Toolbox::toolVolumeChanger, 0);
+    ASSERT_EQ(toolbox->GetCurrentTool(), tool);
+    movie->SetPlayerTime(30);
+    ASSERT_TRUE(tool->BeginSlide(3));
+    Tick(3, 40, 800);
+    Release(3);
+    movie->SetPlayerTime(45);
+    tool->Refresh();
+    ASSERT_EQ(tool->GetSlider(3).GetPos(), 800);
+    auto levelShown = [&] {
+        VolumeList* envelope = Row(3)->GetVolumeList();
+        const int time = movie->GetPlayerTime().GetValue();
+        return std::pair(tool->GetSlider(3).GetPos(), envelope ? envelope->GetLevelAt(time) : 500);
+    };
+    undoer.Undo();
+    EXPECT_EQ(levelShown().first, levelShown().second) << "undone";
+    undoer.Redo();
+    EXPECT_EQ(levelShown().first, levelShown().second) << "redone";
+    EXPECT_EQ(levelShown().first, 800) << "redone";
+}
+
 TEST_F(VolumeToolTest, FadeButtonsAndSlidersAreOnlyForTracksWithAClipThere) {
     struct Case {
         int t;
