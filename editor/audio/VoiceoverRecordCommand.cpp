@@ -20,6 +20,8 @@ void VoiceoverRecordCommand::Do(CArchive& ar) {
     recorder->BeginRecording();
 }
 
+void VoiceoverRecordCommand::Redo(CArchive& ar) { ar << static_cast<DWORD>(1); }
+
 void VoiceoverRecordCommand::Undo(CArchive& ar) {
     DWORD kept = 0;
     ar >> kept;

@@ -136,7 +136,7 @@ protected:
 
 };
 
-TEST_F(VoiceoverWindowTest, ARecordingLandsWhereItBeganAndTwoUndosTakeItAllBack) {
+TEST_F(VoiceoverWindowTest, ARecordingLandsWhereItBeganTwoUndosTakeItAllBackAndTwoRedosPutItBack) {
     ASSERT_TRUE(StartOnBench(false));
     MakeMovie(300);
     VoiceoverRecorderTool* tool = OpenTool();
@@ -197,11 +197,32 @@ TEST_F(VoiceoverWindowTest, ARecordingLandsWhereItBeganAndTwoUndosTakeItAllBack)
     EXPECT_GT(Loudest(file), 1000) << "the microphone's tone";
 
     Undoer* undoer = app->m_pUndoer;
+    const auto recorded = model_kit::Times(*Movie::GetCurrentClipList());
     undoer->Undo();
     EXPECT_TRUE(Effects().empty());
     undoer->Undo();
     EXPECT_EQ(recorder->GetState(), VoiceoverRecorder::stateIdle);
     EXPECT_EQ(model_kit::State(*Movie::GetCurrentClipList()), before);
+
+    // Redone, both steps bring back the recording that was made, the same clip of the same file,
+    // without a countdown or a recording of their own.
+    const uint64_t redone = plat::Clock::PeekMs();
+    undoer->Redo();
+    EXPECT_EQ(recorder->GetState(), VoiceoverRecorder::stateIdle);
+    EXPECT_LT(plat::Clock::PeekMs() - redone, 2500u) << "no countdown";
+    EXPECT_TRUE(Effects().empty());
+    undoer->Redo();
+    EXPECT_EQ(recorder->GetState(), VoiceoverRecorder::stateIdle);
+    EXPECT_EQ(recorder->GetFileName(), file) << "no new recording";
+    EXPECT_EQ(model_kit::Times(*Movie::GetCurrentClipList()), recorded);
+    effects = Effects();
+    ASSERT_EQ(effects.size(), 1u);
+    EXPECT_EQ(effects[0]->GetAsset()->GetFileName(), file);
+    EXPECT_EQ(effects[0]->GetStart(), 20);
+    EXPECT_EQ(effects[0]->GetDuration().GetValue(), length);
+    // And undone again.
+    undoer->Undo();
+    EXPECT_TRUE(Effects().empty());
 }
 
 TEST_F(VoiceoverWindowTest, ARecordingStopsByItselfAtASoundEffectAndAtTheEnd) {
