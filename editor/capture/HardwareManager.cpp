@@ -231,6 +231,14 @@ void HardwareManager::SetDeckVideoStandard(int standard) {
     }
 }
 
+int HardwareManager::OnVornicDlgCommand() {
+    // Left holding decks on closed channels, every later command and status would go nowhere
+    // until the program started again.
+    CloseSourceDeck(FALSE);
+    CloseRecordDeck(FALSE);
+    return 0;
+}
+
 int HardwareManager::DisconnectDecks() {
     if (!m_bConnected || !m_pDeckManager)
         return 0;

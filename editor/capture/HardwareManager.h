@@ -48,8 +48,10 @@ public:
     // open again is let go (the next accessor tries anew). Without a deck manager nothing is done:
     // it is made from the settings.
     void SetDeckVideoStandard(int standard);
-    // The cable set-up dialog's notice; changes nothing.
-    int OnVornicDlgCommand() { return 0; }
+    // The cable set-up dialog's notice, when it closed the driver's channels: the decks held on
+    // them answer no more (and the cable may be on another port now), so they are let go and
+    // open again where they are next asked for. 0.
+    int OnVornicDlgCommand();
 
     // A transport command to the source deck, with the box's video sync (4 and 5 turn into the
     // searches 7 and 6 while the deck is not stopped). 1 when the deck took it.

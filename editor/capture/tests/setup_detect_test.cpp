@@ -189,6 +189,40 @@ TEST_F(SetupDetectTest, CableDialogOffersFreePortsAndStoresTheChoice) {
     EXPECT_EQ(settings->GetCableType(), 1);
 }
 
+// The set-up lets go of the driver's channels while it runs. Closed with Cancel, or with OK after
+// a search, the decks open again where they are next asked for and answer: the source deck plays.
+TEST_F(SetupDetectTest, TheDecksAnswerAgainAfterTheCableSetUp) {
+    settings->SetVornicPort(0);
+    settings->SetCableType(1);
+    for (const int button : {IDCANCEL, IDOK}) {
+        SCOPED_TRACE(button == IDOK ? "OK after a search" : "Cancel");
+        ASSERT_NE(hardware.GetSourceDeck(TRUE, TRUE), nullptr);
+        ASSERT_NE(hardware.GetRecordDeck(TRUE, TRUE), nullptr);
+        hardware.SourceCommand(1);
+        plat::Clock::Advance(500);
+        VornicDlg dialog;
+        RunWithTimer(dialog, 0, button, nullptr, [&](HWND window) {
+            if (button != IDOK)
+                return;
+            plat::dialogs::PushAnswer({plat::dialogs::DialogKind::Dialog,
+                                       [](HWND detect) { ::SendMessageA(detect, WM_TIMER, DetectVornicDlg::timerDetect, 0); },
+                                       IDOK});
+            ::SendMessageA(window, WM_COMMAND, VornicDlg::idDetect, 0);
+            plat::user::PumpUntilIdle();
+        });
+        ASSERT_TRUE(dialog.m_bDecksClosed);
+        ASSERT_NE(hardware.GetSourceDeck(TRUE, TRUE), nullptr);
+        EXPECT_EQ(hardware.SourceCommand(2), 1);
+        plat::Clock::Advance(1000);
+        int position = 0, state = 0;
+        ASSERT_TRUE(hardware.GetSourceStatus(&position, &state));
+        EXPECT_EQ(state, 2) << "playing";
+        EXPECT_GT(position, -60) << "the tape moved";
+        ASSERT_NE(hardware.GetRecordDeck(TRUE, TRUE), nullptr);
+        EXPECT_EQ(hardware.RecordCommand(1), 1) << "the record deck takes a command";
+    }
+}
+
 TEST_F(SetupDetectTest, BoxSearchFindsItsPrinterPort) {
     Bench("[Ports]\r\nLPT1=\r\nLPT2=box\r\n[Port addresses]\r\nLPT3=0\r\nLPT4=0\r\n");
     DetectKavloMixerDlg dialog;
